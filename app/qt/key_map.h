@@ -2,6 +2,8 @@
 // Windows virtual-key code with the extended-key flag, through one table.
 #pragma once
 
+#include "corvel/devices/host.h"
+
 #include <QString>
 #include <Qt>
 #include <set>
@@ -23,7 +25,7 @@ VirtualKey TranslateQtKey(int qtKey, bool keypad, bool control);
 // The host keyboard as of the event being handled: modifiers from the event, the keys held down
 // from the presses and releases seen, and the Caps Lock toggle from the Caps Lock key and from
 // the case of typed letters.
-class EventKeyState {
+class EventKeyState final : public KeyState {
 public:
     // Takes a key press; `text` is what the key typed.
     void Press(int virtualKey, Qt::KeyboardModifiers modifiers, const QString& text, bool autoRepeat);
@@ -34,10 +36,10 @@ public:
     // Forgets held keys, as when the window loses the keyboard.
     void ReleaseAll();
 
-    bool IsControlDown() const { return control; }
-    bool IsShiftDown() const { return shift; }
-    bool IsCapsLockOn() const { return capsLock; }
-    bool IsKeyHeld(int virtualKey) const { return held.count(virtualKey) != 0; }
+    bool IsControlDown() const override { return control; }
+    bool IsShiftDown() const override { return shift; }
+    bool IsCapsLockOn() const override { return capsLock; }
+    bool IsKeyHeld(int virtualKey) const override { return held.count(virtualKey) != 0; }
     void SetCapsLock(bool on) { capsLock = on; }
 
 private:

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace corvel {
 
@@ -162,6 +163,9 @@ public:
     void AfterSlice();
     // Title ends: Running, pacing restarted, terminal and status drawn.
     void EndTitle();
+
+    // New pictures, as after a change of the system colours; PaintPanel shows them.
+    void ReplaceGraphics(PanelGraphics replacement) { graphics = std::move(replacement); }
 
     int HeldButton() const { return heldButton; }
     bool HelpOpened() const { return helpOpened; }
