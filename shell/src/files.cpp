@@ -123,7 +123,9 @@ std::vector<std::string> ListRamFiles(const ProgramFolder& folder) {
 bool WriteFileWhole(const std::string& path, std::string_view bytes) {
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temporaryName(1, '.');
+    temporaryName.append(target.filename().string()).append(".XXXXXX");
+    std::string temporary = (folder / temporaryName).string();
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0) return false;
 

@@ -102,7 +102,9 @@ void ProfileText::SetString(std::string_view section, std::string_view key, std:
 
     const auto span = FindSection(lines, section);
     if (!span) {
-        lines.push_back("[" + std::string(section) + "]" + lineEnd);
+        std::string header(1, '[');
+        header.append(section).append("]").append(lineEnd);
+        lines.push_back(std::move(header));
         lines.push_back(std::move(newLine));
         endsWithLineBreak = true;
         return;

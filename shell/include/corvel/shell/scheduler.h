@@ -57,7 +57,7 @@ public:
     static constexpr std::uint32_t BenchmarkMilliseconds = 5000;
 
     // A scheduler that runs `machine` against `clock`; both must outlive it.
-    RunScheduler(Machine& machine, Clock& clock) : machine(machine), clock(clock) {}
+    RunScheduler(Machine& machineToRun, Clock& pacingClock) : machine(machineToRun), clock(pacingClock) {}
 
     std::uint32_t EmulationSpeed = 10; // tenths of a MHz
     std::uint32_t IrqClock = 0;        // cycles between IRQ pulls, 0 off
