@@ -1,13 +1,450 @@
-// Placeholder interpreter: every opcode is a one-byte, two-cycle no-op until the real one lands.
+// The 65C02 interpreter: one instruction is a shape (read, write, read-modify-write, branch, ...)
+// applied to an addressing mode and an operation. Every opcode's behaviour is derived at compile
+// time from its row of OpcodeTable, and the 256 instantiations form one flat switch.
 #include "corvel/core/machine.h"
+#include "corvel/core/opcodes.h"
+
+#include <cstdint>
+#include <string_view>
 
 namespace corvel {
+namespace {
 
-std::uint32_t Machine::ExecuteInstruction() {
-    state.PC = static_cast<std::uint16_t>(state.PC + 1);
-    return 2 + ServiceInterrupts();
+#define CORVEL_ALWAYS_INLINE [[gnu::always_inline]] inline
+
+constexpr std::uint8_t Byte(unsigned value) { return static_cast<std::uint8_t>(value); }
+constexpr std::uint16_t Word(unsigned value) { return static_cast<std::uint16_t>(value); }
+
+constexpr unsigned DevicePageHigh = IoPageBase >> 8;
+// Writes test "below the firmware" first because nearly all of them go to RAM; that order is only
+// right while the device page lies inside the firmware range.
+static_assert(IoPageBase >= FirmwareBase);
+
+// A byte of decimal-mode arithmetic read as two digits; a nibble above 9 counts with its binary
+// value (0x0F reads as 15, 0xFF as 165), as this CPU does.
+constexpr int DecimalValue(std::uint8_t value) { return 10 * (value >> 4) + (value & 0x0F); }
+constexpr std::uint8_t DecimalByte(int value) { return Byte(((value / 10) << 4) | (value % 10)); }
+
+template <std::uint8_t Opcode> constexpr bool Named(std::string_view name) { return Mnemonic(Opcode) == name; }
+
+// The families whose bit number or flag is part of the mnemonic: RMB0-RMB7, BBR0-BBR7, ...
+template <std::uint8_t Opcode> constexpr bool InFamily(std::string_view prefix) {
+    return Mnemonic(Opcode).size() == 4 && Mnemonic(Opcode).substr(0, 3) == prefix;
 }
 
-std::uint32_t Machine::ServiceInterrupts() { return 0; }
+// The CPU while instructions run. The registers live in members of a local object so that the
+// compiler keeps them in host registers: stored in MachineState they would have to be reloaded
+// after every memory store, since a byte store may alias any byte. Store() writes them back.
+// Device handlers are called in the middle of an instruction and so see MachineState as it was
+// before the run; they may pull the interrupt lines, which are read from MachineState every time.
+class Cpu {
+public:
+    explicit Cpu(Machine& machine)
+        : machine_(machine), memory_(machine.memory.data()), a_(machine.state.A), x_(machine.state.X),
+          y_(machine.state.Y), p_(machine.state.P), s_(Byte(machine.state.S)), pc_(machine.state.PC) {}
+
+    void Store() const {
+        MachineState& state = machine_.state;
+        state.A = a_;
+        state.X = x_;
+        state.Y = y_;
+        state.P = p_;
+        state.S = Word(0x0100 | s_);
+        state.PC = pc_;
+    }
+
+    std::uint16_t ProgramCounter() const { return pc_; }
+
+    // One instruction and the interrupt check after it; the cycles of both.
+    CORVEL_ALWAYS_INLINE std::uint32_t Step() {
+        std::uint32_t cycles = 0;
+#define CORVEL_CASE(n)                                                                                       \
+    case (n): cycles = Execute<(n)>(); break;
+#define CORVEL_CASES_4(n) CORVEL_CASE(n) CORVEL_CASE((n) + 1) CORVEL_CASE((n) + 2) CORVEL_CASE((n) + 3)
+#define CORVEL_CASES_16(n)                                                                                   \
+    CORVEL_CASES_4(n) CORVEL_CASES_4((n) + 4) CORVEL_CASES_4((n) + 8) CORVEL_CASES_4((n) + 12)
+#define CORVEL_CASES_64(n)                                                                                   \
+    CORVEL_CASES_16(n) CORVEL_CASES_16((n) + 16) CORVEL_CASES_16((n) + 32) CORVEL_CASES_16((n) + 48)
+        switch (Fetch()) {
+            CORVEL_CASES_64(0x00)
+            CORVEL_CASES_64(0x40)
+            CORVEL_CASES_64(0x80)
+            CORVEL_CASES_64(0xC0)
+        }
+#undef CORVEL_CASES_64
+#undef CORVEL_CASES_16
+#undef CORVEL_CASES_4
+#undef CORVEL_CASE
+        return cycles + ServiceInterrupts();
+    }
+
+    // The check that ends every instruction: NMI first, then IRQ; 7 cycles for an entry, else 0.
+    CORVEL_ALWAYS_INLINE std::uint32_t ServiceInterrupts() {
+        const MachineState& state = machine_.state;
+        if (state.irqLine != 0 && state.nmiLine != 0) [[likely]] return 0;
+        return ServiceAPulledLine();
+    }
+
+private:
+    // ---- Memory paths -------------------------------------------------------------------------
+
+    // Opcodes and address operands come straight from memory, never from the device page.
+    CORVEL_ALWAYS_INLINE std::uint8_t Fetch() { return memory_[pc_++]; }
+    CORVEL_ALWAYS_INLINE std::uint16_t FetchWord() {
+        const std::uint16_t word = ReadWord(pc_);
+        pc_ = Word(pc_ + 2u);
+        return word;
+    }
+    // Pointers and vectors: a word straight from memory, wrapping at 0xFFFF but not in page zero.
+    CORVEL_ALWAYS_INLINE std::uint16_t ReadWord(std::uint16_t address) const {
+        return Word(memory_[address] | memory_[Word(address + 1u)] << 8);
+    }
+
+    CORVEL_ALWAYS_INLINE std::uint8_t Read(std::uint16_t address) {
+        if ((address >> 8) == DevicePageHigh) [[unlikely]]
+            return machine_.IoReadTable[address & 0xFF](0, 0);
+        return memory_[address];
+    }
+    CORVEL_ALWAYS_INLINE void Write(std::uint16_t address, std::uint8_t value) {
+        if (address < FirmwareBase) [[likely]] {
+            memory_[address] = value;
+        } else if ((address >> 8) == DevicePageHigh) {
+            machine_.IoWriteTable[address & 0xFF](1, value);
+        } else if ((address & 0xFF80) == RamBlockBase) {
+            memory_[address] = value;
+        } // the rest of the firmware range drops the write
+    }
+
+    // The stack: page 1, S wrapping inside it in both directions.
+    CORVEL_ALWAYS_INLINE void Push(std::uint8_t value) {
+        memory_[0x0100 | s_] = value;
+        --s_;
+    }
+    CORVEL_ALWAYS_INLINE std::uint8_t Pull() {
+        ++s_;
+        return memory_[0x0100 | s_];
+    }
+    // Return addresses go high byte first.
+    CORVEL_ALWAYS_INLINE void PushWord(std::uint16_t word) {
+        Push(Byte(word >> 8));
+        Push(Byte(word));
+    }
+    CORVEL_ALWAYS_INLINE std::uint16_t PullWord() {
+        const std::uint8_t low = Pull();
+        return Word(low | Pull() << 8);
+    }
+
+    // ---- Addressing modes ---------------------------------------------------------------------
+
+    // The address of the operand; for an immediate operand the address of the operand byte itself,
+    // which is then read through the device-page rule like any data.
+    template <AddressingMode Mode> CORVEL_ALWAYS_INLINE std::uint16_t EffectiveAddress() {
+        using enum AddressingMode;
+        if constexpr (Mode == Immediate) return pc_++;
+        else if constexpr (Mode == ZeroPage) return Fetch();
+        else if constexpr (Mode == ZeroPageX) return Byte(Fetch() + x_);
+        else if constexpr (Mode == ZeroPageY) return Byte(Fetch() + y_);
+        else if constexpr (Mode == Absolute) return FetchWord();
+        else if constexpr (Mode == AbsoluteX) return Word(FetchWord() + x_);
+        else if constexpr (Mode == AbsoluteY) return Word(FetchWord() + y_);
+        else if constexpr (Mode == ZeroPageXIndirect) return ReadWord(Byte(Fetch() + x_));
+        else if constexpr (Mode == ZeroPageIndirectY) return Word(ReadWord(Fetch()) + y_);
+        else if constexpr (Mode == ZeroPageIndirect) return ReadWord(Fetch());
+        else static_assert(Mode == Immediate, "mode has no data operand");
+    }
+
+    template <AddressingMode Mode> CORVEL_ALWAYS_INLINE std::uint8_t Operand() {
+        return Read(EffectiveAddress<Mode>());
+    }
+
+    // Read-modify-write: exactly one read and then one write of the result, nothing else.
+    template <AddressingMode Mode, typename Operation> CORVEL_ALWAYS_INLINE void Modify(Operation operation) {
+        const std::uint16_t address = EffectiveAddress<Mode>();
+        Write(address, operation(Read(address)));
+    }
+
+    // ---- Flags --------------------------------------------------------------------------------
+
+    CORVEL_ALWAYS_INLINE void SetFlag(std::uint8_t mask, bool set) {
+        p_ = Byte((p_ & ~mask) | (set ? mask : 0));
+    }
+    // Sets N and Z from `value` and returns it.
+    CORVEL_ALWAYS_INLINE std::uint8_t Load(std::uint8_t value) {
+        p_ = Byte((p_ & ~(flag::N | flag::Z)) | (value & flag::N) | (value == 0 ? flag::Z : 0));
+        return value;
+    }
+    CORVEL_ALWAYS_INLINE unsigned Carry() const { return p_ & flag::C; }
+
+    // ---- Operations ---------------------------------------------------------------------------
+
+    CORVEL_ALWAYS_INLINE void Compare(std::uint8_t reg, std::uint8_t operand) {
+        Load(Byte(reg - operand));
+        SetFlag(flag::C, reg >= operand);
+    }
+
+    // ADC and SBC; both return the extra cycle that decimal mode costs.
+    CORVEL_ALWAYS_INLINE std::uint32_t AddWithCarry(std::uint8_t operand) {
+        if (p_ & flag::D) [[unlikely]] {
+            const int sum = DecimalValue(a_) + DecimalValue(operand) + static_cast<int>(Carry());
+            SetFlag(flag::C, sum > 99);
+            a_ = Load(DecimalByte(sum % 100)); // V keeps its value in decimal mode
+            return 1;
+        }
+        const unsigned sum = a_ + operand + Carry();
+        SetFlag(flag::C, sum > 0xFF);
+        SetFlag(flag::V, (~(a_ ^ operand) & (a_ ^ sum) & 0x80) != 0);
+        a_ = Load(Byte(sum));
+        return 0;
+    }
+    CORVEL_ALWAYS_INLINE std::uint32_t SubtractWithBorrow(std::uint8_t operand) {
+        const int borrow = 1 - static_cast<int>(Carry());
+        if (p_ & flag::D) [[unlikely]] {
+            const int difference = DecimalValue(a_) - DecimalValue(operand) - borrow;
+            SetFlag(flag::C, difference >= 0);
+            a_ = Load(DecimalByte((difference % 100 + 100) % 100)); // V keeps its value
+            return 1;
+        }
+        const int difference = a_ - operand - borrow;
+        SetFlag(flag::C, difference >= 0);
+        SetFlag(flag::V, ((a_ ^ operand) & (a_ ^ difference) & 0x80) != 0);
+        a_ = Load(Byte(static_cast<unsigned>(difference)));
+        return 0;
+    }
+
+    CORVEL_ALWAYS_INLINE std::uint8_t ShiftLeft(std::uint8_t value) {
+        SetFlag(flag::C, value & 0x80);
+        return Load(Byte(value << 1));
+    }
+    CORVEL_ALWAYS_INLINE std::uint8_t ShiftRight(std::uint8_t value) {
+        SetFlag(flag::C, value & 0x01);
+        return Load(Byte(value >> 1));
+    }
+    CORVEL_ALWAYS_INLINE std::uint8_t RotateLeft(std::uint8_t value) {
+        const unsigned carryIn = Carry();
+        SetFlag(flag::C, value & 0x80);
+        return Load(Byte(value << 1 | carryIn));
+    }
+    CORVEL_ALWAYS_INLINE std::uint8_t RotateRight(std::uint8_t value) {
+        const unsigned carryIn = Carry() << 7;
+        SetFlag(flag::C, value & 0x01);
+        return Load(Byte(value >> 1 | carryIn));
+    }
+
+    // A relative branch: the offset byte is always taken; a taken branch costs one more cycle.
+    CORVEL_ALWAYS_INLINE std::uint32_t Branch(bool taken) {
+        const auto offset = static_cast<std::int8_t>(Fetch());
+        if (!taken) return 0;
+        pc_ = Word(pc_ + offset);
+        return 1;
+    }
+
+    // BRK, IRQ and NMI: return address and status on the stack, I set, D kept.
+    CORVEL_ALWAYS_INLINE void EnterInterrupt(std::uint8_t pushedStatus, std::uint16_t vector) {
+        PushWord(pc_);
+        Push(pushedStatus);
+        p_ = Byte(p_ | flag::I);
+        pc_ = ReadWord(vector);
+    }
+
+    // Reached only when a line is pulled: WAI ends, NMI is entered whatever I holds, IRQ when I is
+    // clear. The NMI entry sets I, so at most one entry happens per instruction.
+    [[gnu::noinline]] std::uint32_t ServiceAPulledLine() {
+        MachineState& state = machine_.state;
+        if (state.stopped) return 0; // STP: the lines stay as they are until a reset
+        std::uint32_t cycles = 0;
+        if (state.nmiLine == 0) {
+            EndWait(state);
+            p_ = Byte(p_ | flag::I);
+            EnterInterrupt(p_, 0xFFFA);
+            state.nmiLine = 1; // the NMI entry releases its line
+            cycles = 7;
+        }
+        if (state.irqLine == 0) {
+            EndWait(state); // also when I is set: WAI then ends without an interrupt
+            if (p_ & flag::I) return cycles;
+            p_ = Byte(p_ | flag::I);
+            EnterInterrupt(p_, 0xFFFE); // the line stays pulled until an RTI releases it
+            cycles += 7;
+        }
+        return cycles;
+    }
+    CORVEL_ALWAYS_INLINE void EndWait(MachineState& state) {
+        if (!state.waiting) return;
+        ++pc_; // past the WAI
+        state.waiting = 0;
+    }
+
+    // ---- One opcode ---------------------------------------------------------------------------
+
+    // Executes the instruction of `Opcode` (already fetched); returns its cycles before the
+    // interrupt check.
+    template <std::uint8_t Opcode> CORVEL_ALWAYS_INLINE std::uint32_t Execute() {
+        using enum AddressingMode;
+        constexpr AddressingMode mode = OpcodeTable[Opcode].mode;
+        constexpr std::uint32_t cycles = CycleTable[Opcode];
+        constexpr unsigned bit = (Opcode >> 4) & 7; // RMBn, SMBn, BBRn, BBSn
+        constexpr auto is = [](std::string_view name) { return Named<Opcode>(name); };
+
+        // Loads, stores, transfers.
+        if constexpr (is("LDA")) a_ = Load(Operand<mode>());
+        else if constexpr (is("LDX")) x_ = Load(Operand<mode>());
+        else if constexpr (is("LDY")) y_ = Load(Operand<mode>());
+        else if constexpr (is("STA")) Write(EffectiveAddress<mode>(), a_);
+        else if constexpr (is("STX")) Write(EffectiveAddress<mode>(), x_);
+        else if constexpr (is("STY")) Write(EffectiveAddress<mode>(), y_);
+        else if constexpr (is("STZ")) Write(EffectiveAddress<mode>(), 0);
+        else if constexpr (is("TAX")) x_ = Load(a_);
+        else if constexpr (is("TAY")) y_ = Load(a_);
+        else if constexpr (is("TXA")) a_ = Load(x_);
+        else if constexpr (is("TYA")) a_ = Load(y_);
+        else if constexpr (is("TSX")) x_ = Load(s_);
+        else if constexpr (is("TXS")) s_ = x_;
+        else if constexpr (is("INX")) x_ = Load(Byte(x_ + 1));
+        else if constexpr (is("INY")) y_ = Load(Byte(y_ + 1));
+        else if constexpr (is("DEX")) x_ = Load(Byte(x_ - 1));
+        else if constexpr (is("DEY")) y_ = Load(Byte(y_ - 1));
+        // Logic, arithmetic, compares.
+        else if constexpr (is("ORA")) a_ = Load(a_ | Operand<mode>());
+        else if constexpr (is("AND")) a_ = Load(a_ & Operand<mode>());
+        else if constexpr (is("EOR")) a_ = Load(a_ ^ Operand<mode>());
+        else if constexpr (is("ADC")) return cycles + AddWithCarry(Operand<mode>());
+        else if constexpr (is("SBC")) return cycles + SubtractWithBorrow(Operand<mode>());
+        else if constexpr (is("CMP")) Compare(a_, Operand<mode>());
+        else if constexpr (is("CPX")) Compare(x_, Operand<mode>());
+        else if constexpr (is("CPY")) Compare(y_, Operand<mode>());
+        else if constexpr (is("BIT")) {
+            const std::uint8_t operand = Operand<mode>();
+            SetFlag(flag::Z, (a_ & operand) == 0);
+            if constexpr (mode != Immediate) p_ = Byte((p_ & ~(flag::N | flag::V)) | (operand & 0xC0));
+        }
+        // Shifts, rotates, increments: accumulator forms are listed with the implied mode.
+        else if constexpr (is("ASL") && mode == Implied) a_ = ShiftLeft(a_);
+        else if constexpr (is("LSR") && mode == Implied) a_ = ShiftRight(a_);
+        else if constexpr (is("ROL") && mode == Implied) a_ = RotateLeft(a_);
+        else if constexpr (is("ROR") && mode == Implied) a_ = RotateRight(a_);
+        else if constexpr (is("ASL")) Modify<mode>([this](std::uint8_t v) { return ShiftLeft(v); });
+        else if constexpr (is("LSR")) Modify<mode>([this](std::uint8_t v) { return ShiftRight(v); });
+        else if constexpr (is("ROL")) Modify<mode>([this](std::uint8_t v) { return RotateLeft(v); });
+        else if constexpr (is("ROR")) Modify<mode>([this](std::uint8_t v) { return RotateRight(v); });
+        else if constexpr (is("INC")) Modify<mode>([this](std::uint8_t v) { return Load(Byte(v + 1)); });
+        else if constexpr (is("DEC")) Modify<mode>([this](std::uint8_t v) { return Load(Byte(v - 1)); });
+        else if constexpr (is("INA")) a_ = Load(Byte(a_ + 1));
+        else if constexpr (is("DEA")) a_ = Load(Byte(a_ - 1));
+        // The 65C02 bit instructions. RMB and SMB set N and Z from the result on this CPU.
+        else if constexpr (is("TSB") || is("TRB")) {
+            constexpr bool setBits = Named<Opcode>("TSB");
+            Modify<mode>([this](std::uint8_t v) {
+                SetFlag(flag::Z, (a_ & v) == 0);
+                return setBits ? Byte(v | a_) : Byte(v & ~a_);
+            });
+        } else if constexpr (InFamily<Opcode>("RMB")) {
+            Modify<mode>([this](std::uint8_t v) { return Load(Byte(v & ~(1u << bit))); });
+        } else if constexpr (InFamily<Opcode>("SMB")) {
+            Modify<mode>([this](std::uint8_t v) { return Load(Byte(v | 1u << bit)); });
+        } else if constexpr (InFamily<Opcode>("BBR") || InFamily<Opcode>("BBS")) {
+            const std::uint8_t tested = Read(Fetch());
+            const bool bitSet = (tested >> bit) & 1;
+            return cycles + Branch(InFamily<Opcode>("BBS") ? bitSet : !bitSet);
+        }
+        // Branches and jumps.
+        else if constexpr (is("BPL")) return cycles + Branch(!(p_ & flag::N));
+        else if constexpr (is("BMI")) return cycles + Branch(p_ & flag::N);
+        else if constexpr (is("BVC")) return cycles + Branch(!(p_ & flag::V));
+        else if constexpr (is("BVS")) return cycles + Branch(p_ & flag::V);
+        else if constexpr (is("BCC")) return cycles + Branch(!(p_ & flag::C));
+        else if constexpr (is("BCS")) return cycles + Branch(p_ & flag::C);
+        else if constexpr (is("BNE")) return cycles + Branch(!(p_ & flag::Z));
+        else if constexpr (is("BEQ")) return cycles + Branch(p_ & flag::Z);
+        else if constexpr (is("BRA")) Branch(true); // its 3 cycles include the taken branch
+        else if constexpr (is("JMP") && mode == Absolute) pc_ = ReadWord(pc_);
+        else if constexpr (is("JMP") && mode == AbsoluteIndirect) pc_ = ReadWord(ReadWord(pc_));
+        else if constexpr (is("JMP") && mode == AbsoluteXIndirect) pc_ = ReadWord(Word(ReadWord(pc_) + x_));
+        // Stack, subroutines, interrupts.
+        else if constexpr (is("JSR")) {
+            const std::uint16_t target = ReadWord(pc_);
+            PushWord(Word(pc_ + 1u)); // the address of the JSR's last byte
+            pc_ = target;
+        } else if constexpr (is("RTS")) pc_ = Word(PullWord() + 1u);
+        else if constexpr (is("BRK")) {
+            ++pc_; // the byte after BRK is skipped
+            EnterInterrupt(Byte(p_ | flag::B), 0xFFFE); // B only in the pushed byte; D is kept
+            p_ = Byte(p_ & ~flag::B);
+        } else if constexpr (is("RTI")) {
+            p_ = Byte(Pull() & ~flag::I); // every RTI leaves interrupts enabled
+            machine_.state.irqLine = 1;   // and acknowledges the IRQ line
+            pc_ = PullWord();
+        } else if constexpr (is("PHA")) Push(a_);
+        else if constexpr (is("PHX")) Push(x_);
+        else if constexpr (is("PHY")) Push(y_);
+        else if constexpr (is("PHP")) {
+            p_ = Byte(p_ | flag::R); // R is set in P itself; B is pushed as it stands
+            Push(p_);
+        } else if constexpr (is("PLA")) a_ = Load(Pull());
+        else if constexpr (is("PLX")) x_ = Load(Pull());
+        else if constexpr (is("PLY")) y_ = Load(Pull());
+        else if constexpr (is("PLP")) p_ = Pull(); // all eight bits, B and R included
+        // Flags.
+        else if constexpr (is("CLC")) SetFlag(flag::C, false);
+        else if constexpr (is("SEC")) SetFlag(flag::C, true);
+        else if constexpr (is("CLI")) SetFlag(flag::I, false);
+        else if constexpr (is("SEI")) SetFlag(flag::I, true);
+        else if constexpr (is("CLD")) SetFlag(flag::D, false);
+        else if constexpr (is("SED")) SetFlag(flag::D, true);
+        else if constexpr (is("CLV")) SetFlag(flag::V, false);
+        // WAI and STP execute again on every call until an interrupt line or a reset ends them.
+        else if constexpr (is("WAI")) {
+            --pc_;
+            machine_.state.waiting = 1;
+        } else if constexpr (is("STP")) {
+            --pc_;
+            machine_.state.stopped = 1;
+        }
+        // NOP and the undefined opcodes: skip the operand bytes, read nothing.
+        else if constexpr (is("NOP")) pc_ = Word(pc_ + InstructionLength(Opcode) - 1u);
+        else static_assert(Opcode != Opcode, "opcode without behaviour");
+        return cycles;
+    }
+
+    Machine& machine_;
+    std::uint8_t* memory_;
+    std::uint8_t a_;
+    std::uint8_t x_;
+    std::uint8_t y_;
+    std::uint8_t p_;
+    std::uint8_t s_; // the low byte of the stack address; the stack is always page 1
+    std::uint16_t pc_;
+};
+
+} // namespace
+
+std::uint32_t Machine::ExecuteInstruction() {
+    Cpu cpu(*this);
+    const std::uint32_t cycles = cpu.Step();
+    cpu.Store();
+    return cycles;
+}
+
+std::uint32_t Machine::ServiceInterrupts() {
+    Cpu cpu(*this);
+    const std::uint32_t cycles = cpu.ServiceInterrupts();
+    cpu.Store();
+    return cycles;
+}
+
+RunOutcome Machine::RunUntilTrap(std::uint64_t maxInstructions) {
+    Cpu cpu(*this);
+    RunOutcome outcome;
+    while (outcome.instructions < maxInstructions) {
+        const std::uint16_t before = cpu.ProgramCounter();
+        outcome.cycles += cpu.Step();
+        ++outcome.instructions;
+        if (cpu.ProgramCounter() == before) [[unlikely]] {
+            outcome.trapped = true;
+            break;
+        }
+    }
+    cpu.Store();
+    return outcome;
+}
 
 } // namespace corvel

@@ -2,9 +2,18 @@
 // device page at 0xA000, and the instruction interpreter. Needs only the standard library, so
 // the core can be embedded in tools outside the simulator.
 //
-// Usage: construct a Machine, fill `memory`, claim device-page offsets with ClaimRead/ClaimWrite,
-// call ResetMachine, then call ExecuteInstruction in a loop. Pull `state.irqLine` or
-// `state.nmiLine` to 0 between calls to interrupt the CPU.
+// Usage: construct a Machine (64 KB: put it on the heap), fill `memory`, claim device-page offsets
+// with ClaimRead/ClaimWrite/ClaimBoth, call ResetMachine, then call ExecuteInstruction in a loop.
+// Pull `state.irqLine` or `state.nmiLine` to 0 between calls to interrupt the CPU. Everything runs
+// on one thread; change `state` and `memory` only between calls, never from another thread.
+//
+// The address space as the CPU's data accesses see it:
+//   0x0000-0x7FFF  RAM (page 0, the stack in page 1, the rest)       writes stored
+//   0x8000-0xFFFF  firmware image                                    writes dropped silently
+//   0xA000-0xA0FF  device page: IoReadTable / IoWriteTable by offset  memory under it untouched
+//   0xA600-0xA67F  128 bytes of RAM inside the firmware range         writes stored
+// Opcodes, address operands, pointers, vectors and the stack always go straight to `memory`.
+// Vectors: NMI 0xFFFA, reset 0xFFFC, IRQ and BRK 0xFFFE, little-endian.
 #pragma once
 
 #include <array>
@@ -21,73 +30,89 @@ inline constexpr std::uint16_t FirmwareBase = 0x8000;
 inline constexpr std::uint16_t RamBlockBase = 0xA600;
 inline constexpr std::uint16_t RamBlockSize = 0x80;
 
-// The status register's bits, "NVRBDIZC" from bit 7 down.
+// The status register's bits, "NVRBDIZC" from bit 7 down. R and B are ordinary stored bits with
+// no effect on execution.
 namespace flag {
-inline constexpr std::uint8_t C = 0x01;
-inline constexpr std::uint8_t Z = 0x02;
-inline constexpr std::uint8_t I = 0x04;
-inline constexpr std::uint8_t D = 0x08;
-inline constexpr std::uint8_t B = 0x10;
-inline constexpr std::uint8_t R = 0x20;
-inline constexpr std::uint8_t V = 0x40;
-inline constexpr std::uint8_t N = 0x80;
+inline constexpr std::uint8_t C = 0x01; // carry
+inline constexpr std::uint8_t Z = 0x02; // zero
+inline constexpr std::uint8_t I = 0x04; // IRQ disable
+inline constexpr std::uint8_t D = 0x08; // decimal mode for ADC and SBC
+inline constexpr std::uint8_t B = 0x10; // break: set only in the byte BRK pushes
+inline constexpr std::uint8_t R = 0x20; // set by ResetMachine and PHP
+inline constexpr std::uint8_t V = 0x40; // overflow
+inline constexpr std::uint8_t N = 0x80; // negative
 } // namespace flag
 
-// The CPU's registers and input lines. S holds the full stack address, 0x0100-0x01FF.
+// The CPU's registers and input lines.
 struct MachineState {
-    std::uint8_t A = 0;
-    std::uint8_t X = 0;
-    std::uint8_t Y = 0;
-    std::uint8_t P = flag::R;
-    std::uint16_t PC = 0;
-    std::uint16_t S = 0x01FF;
-    std::uint8_t irqLine = 1; // 1 released, 0 pulled
-    std::uint8_t nmiLine = 1; // 1 released, 0 pulled
-    std::uint8_t waiting = 0; // set by WAI until a line is found pulled
-    std::uint8_t stopped = 0; // set by STP until the next ResetMachine
+    std::uint8_t A = 0;       // accumulator
+    std::uint8_t X = 0;       // index register X
+    std::uint8_t Y = 0;       // index register Y
+    std::uint8_t P = flag::R; // status, all eight bits stored; whole whenever no instruction runs
+    std::uint16_t PC = 0;     // address of the next opcode
+    std::uint16_t S = 0x01FF; // full stack address, 0x0100-0x01FF; the next push stores at S
+    std::uint8_t irqLine = 1; // IRQ input: 1 released, 0 pulled; released by RTI and reset
+    std::uint8_t nmiLine = 1; // NMI input: 1 released, 0 pulled; released by the NMI entry and reset
+    std::uint8_t waiting = 0; // 1 from WAI until a line is found pulled
+    std::uint8_t stopped = 0; // 1 from STP until the next ResetMachine
 };
 
 // A device-register handler. `access` is 0 for a read (then `value` is 0) and 1 for a write;
 // the result is the byte read (ignored on a write). `device` is the object the handler serves.
+// Handlers run in the middle of an instruction: they may pull an interrupt line, but must not read
+// or change the registers in MachineState, which are not current then.
 using IoHandler = std::uint8_t (*)(void* device, std::uint8_t access, std::uint8_t value);
 
 // One slot of a handler table: the handler and the device object it is called with.
 struct IoSlot {
     IoHandler handler;
     void* device;
+    // Calls the handler with its device object.
     std::uint8_t operator()(std::uint8_t access, std::uint8_t value) const { return handler(device, access, value); }
 };
 
 // Every offset that no device claims: reads 0, ignores writes (it returns its access indicator).
 std::uint8_t UnmappedRegister(void* device, std::uint8_t access, std::uint8_t value);
 
+// What a RunUntilTrap call did.
+struct RunOutcome {
+    std::uint64_t instructions = 0; // instructions executed
+    std::uint64_t cycles = 0;       // their cycles, interrupt entries included
+    bool trapped = false;           // the last instruction left PC where it was
+};
+
 class Machine {
 public:
+    // The CPU's registers and lines; change them only between instructions.
     MachineState state;
-    // MemoryImage: the flat 64 KB address space, indexed by the 16-bit address.
+    // MemoryImage: the flat 64 KB address space, indexed by the 16-bit address. Writing it directly
+    // bypasses the write protection (that is how firmware and RAM images are loaded).
     std::array<std::uint8_t, 0x10000> memory{};
     // The device page's handlers, by offset. Filled before the machine first runs.
     std::array<IoSlot, 256> IoReadTable;
     std::array<IoSlot, 256> IoWriteTable;
 
-    // A machine with zeroed memory, reset registers and every device offset unmapped.
+    // A machine with zeroed memory, power-on registers (P = 0x20, S = 0x01FF, PC = 0, lines
+    // released) and every device offset unmapped. Call ResetMachine once memory holds the vectors.
     Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // Installs `handler` for reads (ClaimRead), writes (ClaimWrite) or both of one device offset.
+    // Installs `handler` with `device` for reads of one device offset.
     void ClaimRead(std::uint8_t offset, IoHandler handler, void* device);
+    // Installs `handler` with `device` for writes of one device offset.
     void ClaimWrite(std::uint8_t offset, IoHandler handler, void* device);
+    // Installs `handler` with `device` for reads and writes of one device offset.
     void ClaimBoth(std::uint8_t offset, IoHandler handler, void* device);
 
-    // A data read: the device page goes to IoReadTable, everything else to memory.
+    // A data read: the device page calls IoReadTable with (0, 0), everything else reads memory.
     std::uint8_t BusRead(std::uint16_t address) {
         if ((address & 0xFF00) == (IoPageBase & 0xFF00)) return IoReadTable[address & 0xFF](0, 0);
         return memory[address];
     }
 
-    // A data write: the device page goes to IoWriteTable; RAM and the RAM block store; the rest
-    // of the firmware range drops the write.
+    // A data write: the device page calls IoWriteTable with (1, value); RAM and the RAM block
+    // store; the rest of the firmware range drops the write.
     void BusWrite(std::uint16_t address, std::uint8_t value) {
         if ((address & 0xFF00) == (IoPageBase & 0xFF00)) {
             IoWriteTable[address & 0xFF](1, value);
@@ -96,17 +121,19 @@ public:
         }
     }
 
-    // A little-endian word straight from memory; wraps at 0xFFFF but not inside page zero.
+    // A little-endian word straight from memory; wraps at 0xFFFF but not inside page zero (a
+    // pointer at 0x00FF takes its high byte from 0x0100).
     std::uint16_t ReadWord(std::uint16_t address) const {
         return static_cast<std::uint16_t>(memory[address] |
                                           memory[static_cast<std::uint16_t>(address + 1)] << 8);
     }
 
-    // The stack in page 1; S wraps inside the page in both directions.
+    // Stores `value` at S, then moves S down, wrapping from 0x0100 to 0x01FF.
     void PushByte(std::uint8_t value) {
         memory[state.S] = value;
-        state.S = state.S == 0x0100 ? 0x01FF : static_cast<std::uint16_t>(state.S - 1);
+        state.S = state.S <= 0x0100 ? 0x01FF : static_cast<std::uint16_t>(state.S - 1);
     }
+    // Moves S up, wrapping from 0x01FF to 0x0100, and returns the byte there.
     std::uint8_t PullByte() {
         state.S = state.S >= 0x01FF ? 0x0100 : static_cast<std::uint16_t>(state.S + 1);
         return memory[state.S];
@@ -117,10 +144,18 @@ public:
     void ResetMachine();
 
     // Executes one instruction, then the interrupt check; returns the cycles taken (1 to 15).
+    // WAI and STP return with PC on themselves, so the next call executes them again.
     std::uint32_t ExecuteInstruction();
 
-    // The interrupt check that ends every instruction; returns the cycles of an interrupt entry (0 or 7).
+    // The interrupt check that ends every ExecuteInstruction: NMI, then IRQ unless I is set;
+    // returns the cycles of an interrupt entry (0 or 7).
     std::uint32_t ServiceInterrupts();
+
+    // Executes instructions exactly as repeated ExecuteInstruction calls would, up to
+    // `maxInstructions`, stopping early after an instruction that leaves PC where it was (a
+    // `JMP *`, a branch to itself, or a WAI or STP that keeps executing). The fast path for
+    // callers that need no per-instruction work: benchmarks, test programs, tools.
+    RunOutcome RunUntilTrap(std::uint64_t maxInstructions);
 };
 
 } // namespace corvel

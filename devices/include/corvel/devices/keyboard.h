@@ -1,0 +1,52 @@
+// The keyboard device at device-page offsets 0x00 (data) and 0x01 (strobe): a one-key latch
+// filled from host key-downs through a table indexed by Windows virtual-key codes.
+#pragma once
+
+#include "corvel/core/machine.h"
+#include "corvel/devices/host.h"
+
+#include <array>
+#include <cstdint>
+
+namespace corvel {
+
+// One row per virtual-key code AND 0x7F (rows 0-111); columns plain, Ctrl, Shift, Ctrl+Shift.
+// Each byte is the character the machine receives, 0 for none.
+using KeyTranslationRow = std::array<std::uint8_t, 4>;
+extern const std::array<KeyTranslationRow, 112> KeyTranslationTable;
+
+// The keyboard's state. All zero when the program starts; a CPU reset leaves it alone.
+struct KeyboardLatch {
+    std::uint8_t capsLock = 0;   // the host's Caps Lock toggle as last read
+    int lastVirtualKey = 0;      // code of the last key-down that was translated
+    std::uint8_t keyCode = 0;    // the character it gave, 0 for none
+    std::uint8_t keyWaiting = 0; // 1 while a nonzero character waits to be taken
+};
+
+class Keyboard {
+public:
+    // A keyboard that resets `machine` on Ctrl+Break or Ctrl+F12 and reads modifiers from `keys`.
+    Keyboard(Machine& machine, const KeyState& keys) : machineToReset(machine), hostKeys(keys) {}
+
+    KeyboardLatch latch;
+
+    // One host key-down: Caps Lock refresh, the reset keys, then the key replaces the latch's
+    // content (a key whose translation is 0 empties it). The extended-key flag plays no part.
+    void KeyDown(int virtualKey, bool extendedKey = false);
+    // Reads the host's Caps Lock toggle into the latch.
+    void RefreshCapsLock() { latch.capsLock = hostKeys.IsCapsLockOn() ? 1 : 0; }
+
+    // Offset 0x00 read: the character, bit 7 set while it waits. Changes nothing.
+    std::uint8_t ReadData() const {
+        return static_cast<std::uint8_t>(latch.keyCode | (latch.keyWaiting ? 0x80 : 0x00));
+    }
+    // Offset 0x01 read or write: acknowledges the key; returns the character with bit 7 set
+    // while the host still holds the key down.
+    std::uint8_t Strobe();
+
+private:
+    Machine& machineToReset;
+    const KeyState& hostKeys;
+};
+
+} // namespace corvel

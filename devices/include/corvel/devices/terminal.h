@@ -1,0 +1,85 @@
+// The terminal at device-page offset 0x10: a 24 x 80 glass-teletype screen buffer (output always
+// lands on the bottom line, a line feed scrolls, a full line wraps), and the capture file that
+// receives every byte written while capture is on.
+#pragma once
+
+#include "corvel/devices/host.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace corvel {
+
+enum class Capture : std::uint8_t {
+    Off = 0,
+    On = 1,
+    Busy = 2, // only while a captured byte is being handled: the panel shows its third light
+};
+
+class Terminal {
+public:
+    static constexpr int VisibleRows = 24;
+    static constexpr int Columns = 80;
+    static constexpr int BottomRow = VisibleRows - 1;
+    // Row 24 is a spare of 80 spaces that scrolling copies into the bottom row.
+    static constexpr int SpareRow = VisibleRows;
+
+    // A terminal that rings the bell on `speaker`. Rows start empty, cursor at row 23 column 0.
+    explicit Terminal(Speaker& speaker) : hostSpeaker(speaker) {}
+    ~Terminal() { CloseCapture(); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Each row is a NUL-terminated string: only the bytes before its first NUL are shown.
+    std::array<std::array<char, Columns + 1>, VisibleRows + 1> rows{};
+    int cursorRow = BottomRow; // 23, or 22 after a backspace stepped back over a wrap
+    int cursorColumn = 0;
+    std::uint8_t wrapPending = 0;  // a line wrapped; the next backspace at column 0 climbs back
+    std::uint8_t screenDirty = 0;  // output waits to be painted; the painter clears it
+    std::uint8_t reverseVideo = 0; // 0 white on black, 1 black on white
+    Capture CaptureState = Capture::Off;
+    // The name last typed into the capture dialog; kept for the whole run, not in the settings.
+    std::string CaptureFileName;
+
+    // Called with every byte written to the terminal register, all 8 bits, before the screen
+    // sees it (the headless front end prints them).
+    std::function<void(std::uint8_t)> outputSink;
+    // Called while CaptureState is Busy for each captured byte, so the panel can show it.
+    std::function<void()> captureActivity;
+
+    // Offset 0x10 read: the terminal is always ready.
+    static std::uint8_t TerminalStatus() { return 0x01; }
+    // Offset 0x10 write: captures the byte, then applies its low 7 bits to the screen.
+    void TerminalPutChar(std::uint8_t byte);
+    // Blanks the screen for a start-up pass: rows 0-23 one space, row 24 eighty spaces. The
+    // cursor, wrap, dirty and reverse-video flags and the capture stay as they are.
+    void TerminalInit();
+    // Moves rows 1-24 up one place; the spare row becomes a blank bottom line. Cursor unmoved.
+    void TerminalScroll();
+    // The visible text of row `row` (0-24): its bytes up to the first NUL.
+    std::string_view RowText(int row) const;
+
+    // Opens `path` for appending (created when missing); capture is On when it opened and Off,
+    // with no file, when it did not. Returns whether it opened.
+    bool OpenCapture(const std::string& path);
+    // Flushes and closes the capture file if one is open; capture is Off afterwards.
+    void CloseCapture();
+    // True while a capture file is open.
+    bool IsCaptureFileOpen() const { return captureFile != nullptr; }
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    void CopyRow(int from, int to);
+
+    Speaker& hostSpeaker;
+    std::unique_ptr<std::FILE, FileCloser> captureFile;
+};
+
+} // namespace corvel

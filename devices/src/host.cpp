@@ -1,0 +1,28 @@
+// The serial port number to device path mapping.
+#include "corvel/devices/host.h"
+
+#include <utility>
+
+namespace corvel {
+
+SerialPortPaths::SerialPortPaths() {
+    for (unsigned port = 1; port <= PortCount; ++port)
+        paths[port - 1] = DefaultDevicePath(port);
+}
+
+std::string SerialPortPaths::DevicePath(unsigned portNumber) const {
+    if (portNumber < 1 || portNumber > PortCount) return {};
+    return paths[portNumber - 1];
+}
+
+void SerialPortPaths::SetDevicePath(unsigned portNumber, std::string path) {
+    if (portNumber < 1 || portNumber > PortCount) return;
+    paths[portNumber - 1] = std::move(path);
+}
+
+std::string SerialPortPaths::DefaultDevicePath(unsigned portNumber) {
+    if (portNumber < 1 || portNumber > PortCount) return {};
+    return "/dev/ttyS" + std::to_string(portNumber - 1);
+}
+
+} // namespace corvel
