@@ -630,7 +630,6 @@ go_return:
         tsx
         stx saved_s
         cld
-        jsr put_crlf
         jmp warm_start
 
 ; ==== R [reg value] : show or set the registers saved at the last break ========================
@@ -654,6 +653,7 @@ cmd_register:
         sta saved_pc+1
         bra show_regs
 @single:
+        lda line_buffer,x
         ldy #4                  ; find the letter among A X Y P S
 @find:  cmp reg_letters,y
         beq @found
@@ -664,7 +664,9 @@ cmd_register:
         stx pos
         phy
         jsr require_byte
+        sta temp
         jsr require_end
+        lda temp
         ply
         cpy #3                  ; P: B cannot be set, bit 5 always reads 1
         bne @put
@@ -730,7 +732,9 @@ cmd_load:
         inc load_errors
         pla
         bra @colon              ; a colon there starts the next record at once
-@end:   jsr put_crlf
+@end:   jsr load_char           ; the rest of the end record's line
+        cmp #CR
+        bne @end
         print loaded_text
         lda load_bytes+1
         jsr put_hex
@@ -739,6 +743,9 @@ cmd_load:
         print bytes_text
         lda load_errors
         beq @done
+        lda #'$'
+        jsr put_char
+        lda load_errors
         jsr put_hex
         print errors_text
 @done:  rts
@@ -1009,7 +1016,7 @@ nmi_text:
 load_text:
         .byte "Send Intel HEX records; Esc cancels.", CR, LF, 0
 loaded_text:
-        .byte "Loaded ", 0
+        .byte "Loaded $", 0
 bytes_text:
         .byte " bytes", CR, LF, 0
 errors_text:
