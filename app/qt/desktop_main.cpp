@@ -3,6 +3,7 @@
 #include "desktop_main.h"
 
 #include "corvel/frontpanel/simulator_panel.h"
+#include "corvel/resources/resource_paths.h"
 #include "corvel/shell/files.h"
 #include "corvel/shell/settings.h"
 #include "desktop_window.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
@@ -119,7 +121,8 @@ std::vector<std::string> FirmwareFiles(const ProgramFolder& folder) {
 // The simulator bound to one window: its dialogs, the loop's slices and the panel's drawing hooks.
 class SimulatorBinding final : public SimulatorDialogs, public LoopDriver {
 public:
-    SimulatorBinding(Simulator& simulator, Clock& clock) : simulator(simulator), clock(clock), panel(simulator) {}
+    SimulatorBinding(Simulator& driven, Clock& millisecondClock)
+        : simulator(driven), clock(millisecondClock), panel(driven) {}
 
     SimulatorPanel& Panel() { return panel; }
 
@@ -219,8 +222,10 @@ private:
     SimulatorPanel panel;
 };
 
-// The manual: beside the program, in its installed share folder, or in the source tree.
-QString FindManual(const ProgramFolder& folder) {
+// The manual: built into the program, else beside it, in its installed share folder or in the
+// source tree.
+QUrl FindManual(const ProgramFolder& folder) {
+    if (QFile::exists(resources::ManualUrl().toString().mid(3))) return resources::ManualUrl();
     const QString programDirectory = QCoreApplication::applicationDirPath();
     const QStringList candidates = {
         QString::fromStdString(folder.Resolve("manual.html")),
@@ -230,9 +235,9 @@ QString FindManual(const ProgramFolder& folder) {
         QStringLiteral(CORVEL_SOURCE_DOCS "/manual.html"),
     };
     for (const QString& candidate : candidates) {
-        if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath();
+        if (QFileInfo::exists(candidate)) return QUrl::fromLocalFile(QFileInfo(candidate).canonicalFilePath());
     }
-    return QString();
+    return QUrl();
 }
 
 const char* const DesktopUsage =
@@ -246,6 +251,18 @@ const char* const DesktopUsage =
 } // namespace
 
 int DesktopMain(int argc, char** argv) {
+    // Help and version need no display: they are answered before Qt connects to one.
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(DesktopUsage, stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("corvel %s\n", CORVEL_VERSION_TEXT);
+            return 0;
+        }
+    }
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     std::vector<std::string> arguments;
@@ -254,14 +271,6 @@ int DesktopMain(int argc, char** argv) {
     if (!parse.error.empty()) {
         std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), DesktopUsage);
         return 2;
-    }
-    if (parse.options.help) {
-        std::fputs(DesktopUsage, stdout);
-        return 0;
-    }
-    if (parse.options.version) {
-        std::printf("corvel %s\n", CORVEL_VERSION_TEXT);
-        return 0;
     }
 
     QtMessageBoxes messages;
@@ -284,7 +293,7 @@ int DesktopMain(int argc, char** argv) {
     if (parse.options.romFile) simulator.firmwareOverride = *parse.options.romFile;
     simulator.computer.keyboard.RefreshCapsLock();
     const QtResourcePictures pictures;
-    const QString manual = FindManual(simulator.Folder());
+    const QUrl manual = FindManual(simulator.Folder());
 
     do {
         simulator.StartupPass();

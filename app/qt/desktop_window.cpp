@@ -2,6 +2,8 @@
 // button strip, the capture dialog, the restart question, help and closing.
 #include "desktop_window.h"
 
+#include "corvel/resources/resource_paths.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -21,22 +23,18 @@
 namespace corvel {
 
 std::optional<Picture> QtResourcePictures::LoadPicture(std::string_view name) const {
-    const QString file = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) + ".png";
-    for (const char* folder : {":/corvel/pictures/", ":/pictures/", ":/corvel/", ":/"}) {
-        QImage image(QString::fromLatin1(folder) + file);
-        if (image.isNull()) continue;
-        image = image.convertToFormat(QImage::Format_RGB32);
-        Picture picture;
-        picture.width = image.width();
-        picture.height = image.height();
-        picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
-        for (int y = 0; y < picture.height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-            std::copy(row, row + picture.width, picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width);
-        }
-        return picture;
+    QImage image(resources::PicturePath(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))));
+    if (image.isNull()) return std::nullopt;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    Picture picture;
+    picture.width = image.width();
+    picture.height = image.height();
+    picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        std::copy(row, row + picture.width, picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width);
     }
-    return std::nullopt;
+    return picture;
 }
 
 namespace {
@@ -52,9 +50,9 @@ PanelColours PanelColoursFromPalette(const QPalette& palette) {
 }
 
 DesktopWindow::DesktopWindow(PanelMachine& simulator, SimulatorDialogs& simulatorDialogs, EventKeyState& keyState,
-                             const PictureSource& pictureSource, QString manual)
+                             const PictureSource& pictureSource, QUrl manualUrl)
     : machine(simulator), dialogs(simulatorDialogs), keys(keyState), pictures(pictureSource),
-      manualPath(std::move(manual)), backing(WindowClientWidth, WindowClientHeight),
+      manual(std::move(manualUrl)), backing(WindowClientWidth, WindowClientHeight),
       panel(simulator, *this, LoadPanelGraphics(pictureSource, PanelColoursFromPalette(QApplication::palette()))) {
     setWindowTitle(QStringLiteral("Corvel (SYM-1 Version)"));
     setFixedSize(WindowClientWidth, WindowClientHeight);
@@ -208,8 +206,8 @@ void DesktopWindow::OpenHelp() {
         help->setWindowTitle(QStringLiteral("Corvel Help"));
         help->setOpenExternalLinks(true);
         help->resize(720, 600);
-        if (!manualPath.isEmpty() && QFile::exists(manualPath)) {
-            help->setSource(QUrl::fromLocalFile(manualPath));
+        if (manual.isValid()) {
+            help->setSource(manual);
         } else {
             help->setHtml(QStringLiteral("<h1>Corvel</h1><p>The manual was not found beside the program.</p>"));
         }

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 
@@ -40,7 +41,7 @@ class DesktopWindow final : public QWidget, public PanelHost {
 public:
     // `keys` is the key state the emulated keyboard reads; the window keeps it current.
     DesktopWindow(PanelMachine& machine, SimulatorDialogs& dialogs, EventKeyState& keys,
-                  const PictureSource& pictures, QString manualPath);
+                  const PictureSource& pictures, QUrl manual);
     ~DesktopWindow() override;
 
     FrontPanel& Panel() { return panel; }
@@ -83,7 +84,7 @@ private:
     SimulatorDialogs& dialogs;
     EventKeyState& keys;
     const PictureSource& pictures;
-    QString manualPath;
+    QUrl manual;
     QtImageSurface backing;
     FrontPanel panel;
     QTimer wakeTimer;

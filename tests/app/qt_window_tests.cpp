@@ -90,7 +90,7 @@ struct WindowFixture : ::testing::Test {
     FakeDialogs dialogs;
     EventKeyState keys;
     NoPictures pictures;
-    DesktopWindow window{machine, dialogs, keys, pictures, QString()};
+    DesktopWindow window{machine, dialogs, keys, pictures, QUrl()};
 };
 
 TEST_F(WindowFixture, TypedKeysReachTheMachineWithTheirKeyState) {

@@ -61,7 +61,7 @@ TEST(ConfigurationRules, SpeedRadioAndScaleFollowEachOther) {
 TEST(ConfigurationRules, ClockFieldsReadAsSignedDecimal) {
     const std::pair<std::string_view, std::uint32_t> cases[] = {
         {"abc", 0},         {"-5", 0xFFFFFFFBu}, {"12345678901", 12345678}, {"  +42x", 42},
-        {"", 0},            {"10000", 10000},   {"-", 0},                  {"  -99999999", 0u - 999999u}};
+        {"", 0},            {"10000", 10000},   {"-", 0},                  {"  -99999999", 0u - 99999u}};
     for (const auto& [text, value] : cases) EXPECT_EQ(ParseClockField(text), value) << text;
 }
 

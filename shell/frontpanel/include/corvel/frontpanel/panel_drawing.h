@@ -5,15 +5,13 @@
 
 #include "corvel/core/machine.h"
 #include "corvel/frontpanel/surface.h"
+#include "corvel/shell/scheduler.h"
 
 #include <array>
 #include <optional>
 #include <string_view>
 
 namespace corvel {
-
-// What the machine is doing, as the panel, the key routing and the scheduler see it.
-enum class RunState : int { Title = 0, Suspended = 1, Running = 2, Debugging = 3, Stepping = 4 };
 
 inline constexpr int WindowClientWidth = 572;
 inline constexpr int WindowClientHeight = 465;

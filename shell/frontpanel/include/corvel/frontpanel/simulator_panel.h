@@ -31,7 +31,7 @@ private:
 
 class SimulatorPanel final : public PanelMachine {
 public:
-    explicit SimulatorPanel(Simulator& simulator) : simulator(simulator) {}
+    explicit SimulatorPanel(Simulator& driven) : simulator(driven) {}
 
     RunState GetRunState() const override { return simulator.runState; }
     void SetRunState(RunState state) override { simulator.runState = state; }
