@@ -1,0 +1,61 @@
+// Where the program's files live. Every file the program opens is named relative to one folder,
+// the program folder, and resolved here: the executable's own folder, a folder given on the command
+// line, or, for an installed program whose folder is not writable, the user's data folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvel {
+
+class ProgramFolder {
+public:
+    // The folder `folder`; its text ends in a separator.
+    explicit ProgramFolder(const std::filesystem::path& folder);
+
+    // The folder's path, ending in its separator.
+    const std::string& Path() const { return folderText; }
+    // The full path of `name` inside the folder: the folder's text followed by the name as given.
+    std::string Resolve(std::string_view name) const { return folderText + std::string(name); }
+
+private:
+    std::string folderText;
+};
+
+// What the process knows when it looks for its folder.
+struct ProgramFolderSources {
+    std::filesystem::path executablePath;               // this program's executable
+    std::optional<std::filesystem::path> chosenFolder;  // --folder DIR
+    std::optional<std::string> xdgDataHome;             // $XDG_DATA_HOME
+    std::optional<std::string> home;                    // $HOME
+};
+
+struct ProgramFolderChoice {
+    std::filesystem::path folder;
+    // Set once, when the user's data folder was made and seeded on this run: what to tell the user.
+    std::optional<std::string> notice;
+    // Set when no usable folder could be found or made: what went wrong.
+    std::optional<std::string> error;
+};
+
+// Chooses the program folder: the chosen folder when given (it must exist), else the executable's
+// folder when it is writable, else the user's data folder ($XDG_DATA_HOME/corvel or
+// ~/.local/share/corvel), created on first use and seeded with the firmware (*.rom), symbol (*.sym)
+// and RAM image (*.RAM) files found beside the executable or in its share folder.
+ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSources& sources);
+
+// The sources of this process: /proc/self/exe and the environment.
+ProgramFolderSources CurrentProgramFolderSources(std::optional<std::filesystem::path> chosenFolder);
+
+// The names of the RAM image files in `folder`: ordinary files whose extension is .RAM in any letter
+// case, sorted.
+std::vector<std::string> ListRamFiles(const ProgramFolder& folder);
+
+// Writes `bytes` to `path` whole or not at all: a temporary file in the same folder is written,
+// flushed and renamed over the target. False, with the target untouched, when anything failed.
+bool WriteFileWhole(const std::string& path, std::string_view bytes);
+
+} // namespace corvel

@@ -1,0 +1,36 @@
+// The host services the shell itself reaches: a millisecond clock for pacing and the modal message
+// boxes the user sees. Small interfaces of our own; the front ends implement them (Qt, or the
+// terminal for the headless run) and tests implement them as fakes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvel {
+
+// A monotonic millisecond counter. Only differences of two readings matter, taken modulo 2^32.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // The current reading in milliseconds; wraps modulo 2^32.
+    virtual std::uint32_t NowMilliseconds() = 0;
+};
+
+// The caption of every message box the simulator shows, except the configuration ones.
+inline constexpr const char* SimulatorCaption = "Corvel (SYM-1 Version)";
+inline constexpr const char* ConfigurationCaption = "Configuration";
+inline constexpr const char* BenchmarkCaption = "Benchmark Results";
+
+enum class MessageIcon : std::uint8_t { Information, Warning, Error, Question };
+
+// Modal message boxes. While one is open the machine does not run.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Shows `text` under `caption` with `icon` and returns once the user has closed it.
+    virtual void ShowMessage(MessageIcon icon, const std::string& caption, const std::string& text) = 0;
+    // Asks a yes/no question; true when the user answered yes.
+    virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+};
+
+} // namespace corvel

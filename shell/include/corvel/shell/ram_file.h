@@ -1,0 +1,60 @@
+// RAM image files: a 4-byte little-endian header (start address, length) followed by the block's
+// bytes. Blocks reach only below the device page: a block is cut to end at 0xA000 and one that
+// starts there or above is neither loaded nor saved. Bytes go straight between the file and the
+// memory image, past the CPU's write rules (a load may fill 0x8000-0x9FFF).
+#pragma once
+
+#include "corvel/core/machine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvel {
+
+inline constexpr const char* RamFileFailureMessage = "Unable to open the requested RAM data file.";
+
+struct RamFileHeader {
+    std::uint16_t address = 0;
+    std::uint16_t length = 0;
+};
+
+enum class RamFileOutcome : std::uint8_t {
+    Done,       // the block was loaded or saved
+    OpenFailed, // the file would not open or could not be written: show RamFileFailureMessage
+    Nothing,    // nothing to move (no block below the device page, or no data): no message
+};
+
+struct RamFileResult {
+    RamFileOutcome outcome = RamFileOutcome::Nothing;
+    std::uint16_t address = 0;    // the block's start as used
+    std::uint16_t length = 0;     // the block's length after the cut at the device page
+    std::size_t bytesMoved = 0;   // bytes actually loaded or saved
+};
+
+// The header of the file at `path`; bytes the file lacks count as 0. nullopt when it will not open.
+std::optional<RamFileHeader> ReadRamFileHeader(const std::string& path);
+
+// Loads the file at `path` into memory at `address` (the header's when nullopt), `length` bytes
+// (the header's when 0), cut at the device page. A short file fills fewer bytes; a file shorter
+// than its header loads nothing. Memory is not touched unless the file opened.
+RamFileResult LoadRamFile(Machine& machine, const std::string& path, std::optional<std::uint16_t> address,
+                          std::uint16_t length);
+
+// Saves `length` bytes of memory from `address`, cut at the device page, with their header, to
+// `path`. Zero length or a start at the device page or above saves nothing. The file is replaced
+// whole or not at all.
+RamFileResult SaveRamFile(const Machine& machine, const std::string& path, std::uint16_t address,
+                          std::uint16_t length);
+
+// The file name a typed save name gives: at most 11 characters, everything from the first full stop
+// replaced by ".ram" ("prog" -> "prog.ram", "prog.x.y" -> "prog.ram"); empty when `typed` is empty.
+std::string RamFileNameFromTyped(std::string_view typed);
+
+// An address or length field: its first 8 characters read as hexadecimal (blanks, a sign and a 0x
+// prefix allowed, digits up to the first other character, none gives 0), cut to 16 bits.
+std::uint16_t ParseHexField(std::string_view text);
+
+} // namespace corvel

@@ -1,0 +1,156 @@
+// The program folder and the one way files are replaced (temporary file, then rename), so a file
+// the program rewrites is never left half written.
+#include "corvel/shell/files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WithSeparator(const fs::path& folder) {
+    std::string text = folder.string();
+    if (text.empty() || text.back() != '/') text += '/';
+    return text;
+}
+
+bool HasExtension(const fs::path& path, std::string_view extension) {
+    const std::string actual = path.extension().string();
+    return actual.size() == extension.size() &&
+           std::equal(actual.begin(), actual.end(), extension.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+bool IsSeedFile(const fs::directory_entry& entry) {
+    std::error_code error;
+    if (!entry.is_regular_file(error)) return false;
+    return HasExtension(entry.path(), ".rom") || HasExtension(entry.path(), ".sym") ||
+           HasExtension(entry.path(), ".ram");
+}
+
+// Copies the seed files of `from` into `to`, keeping any file `to` already has.
+void SeedFrom(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    if (!fs::is_directory(from, error)) return;
+    for (const auto& entry : fs::directory_iterator(from, error)) {
+        if (!IsSeedFile(entry)) continue;
+        std::error_code copyError;
+        fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::skip_existing, copyError);
+    }
+}
+
+} // namespace
+
+ProgramFolder::ProgramFolder(const fs::path& folder) : folderText(WithSeparator(folder)) {}
+
+ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSources& sources) {
+    ProgramFolderChoice choice;
+    std::error_code error;
+    if (sources.chosenFolder) {
+        const fs::path folder = fs::absolute(*sources.chosenFolder, error);
+        if (!error) fs::create_directories(folder, error);
+        if (error || !fs::is_directory(folder)) {
+            choice.error = "The folder " + sources.chosenFolder->string() + " cannot be used: it is not a folder.";
+        }
+        choice.folder = folder;
+        return choice;
+    }
+
+    const fs::path executableFolder = sources.executablePath.parent_path();
+    if (!executableFolder.empty() && ::access(executableFolder.c_str(), W_OK) == 0) {
+        choice.folder = executableFolder;
+        return choice;
+    }
+
+    // An installed program: its folder belongs to the system, so the user's files live elsewhere.
+    fs::path dataHome;
+    if (sources.xdgDataHome && !sources.xdgDataHome->empty() && fs::path(*sources.xdgDataHome).is_absolute()) {
+        dataHome = *sources.xdgDataHome;
+    } else if (sources.home && !sources.home->empty()) {
+        dataHome = fs::path(*sources.home) / ".local" / "share";
+    } else {
+        choice.error = "There is no writable folder for the simulator's files: set HOME or use --folder.";
+        choice.folder = executableFolder;
+        return choice;
+    }
+    choice.folder = dataHome / "corvel";
+    if (fs::is_directory(choice.folder, error)) return choice;
+    fs::create_directories(choice.folder, error);
+    if (error) {
+        choice.error = "The folder " + choice.folder.string() + " cannot be created.";
+        return choice;
+    }
+    SeedFrom(executableFolder, choice.folder);
+    SeedFrom(executableFolder.parent_path() / "share" / "corvel", choice.folder);
+    choice.notice = "The simulator keeps its settings and files in " + WithSeparator(choice.folder) +
+                    " because its own folder cannot be written. The firmware, symbol and RAM image files "
+                    "installed with it were copied there.";
+    return choice;
+}
+
+ProgramFolderSources CurrentProgramFolderSources(std::optional<fs::path> chosenFolder) {
+    ProgramFolderSources sources;
+    std::error_code error;
+    sources.executablePath = fs::read_symlink("/proc/self/exe", error);
+    sources.chosenFolder = std::move(chosenFolder);
+    if (const char* xdg = std::getenv("XDG_DATA_HOME")) sources.xdgDataHome = xdg;
+    if (const char* home = std::getenv("HOME")) sources.home = home;
+    return sources;
+}
+
+std::vector<std::string> ListRamFiles(const ProgramFolder& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder.Path(), error)) {
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) && HasExtension(entry.path(), ".ram")) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool WriteFileWhole(const std::string& path, std::string_view bytes) {
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temporaryName(1, '.');
+    temporaryName.append(target.filename().string()).append(".XXXXXX");
+    std::string temporary = (folder / temporaryName).string();
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0) return false;
+
+    // The new file gets the old one's permissions, or the usual ones for a new file.
+    struct stat existing {};
+    mode_t mode;
+    if (::stat(path.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool written = ::fchmod(descriptor, mode) == 0;
+    std::size_t offset = 0;
+    while (written && offset < bytes.size()) {
+        const ssize_t count = ::write(descriptor, bytes.data() + offset, bytes.size() - offset);
+        if (count <= 0) written = false;
+        else offset += static_cast<std::size_t>(count);
+    }
+    written = written && ::fsync(descriptor) == 0;
+    written = (::close(descriptor) == 0) && written;
+    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+} // namespace corvel

@@ -1,0 +1,56 @@
+// Building the 64 KB address space from the firmware file.
+#include "corvel/shell/memory_image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+
+namespace corvel {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` for reading when it names an ordinary file (a folder does not count as a firmware file).
+FileHandle OpenOrdinaryFile(const std::string& path) {
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) return nullptr;
+    struct stat status {};
+    if (::fstat(::fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    return file;
+}
+
+void StoreVector(Machine& machine, std::uint16_t at, std::uint16_t target) {
+    machine.memory[at] = static_cast<std::uint8_t>(target & 0xFF);
+    machine.memory[at + 1] = static_cast<std::uint8_t>(target >> 8);
+}
+
+} // namespace
+
+FirmwareLoadResult LoadMemoryImage(Machine& machine, const std::string& firmwarePath) {
+    FirmwareLoadResult result;
+    std::fill(machine.memory.begin(), machine.memory.begin() + FirmwareBase, std::uint8_t{0});
+    std::fill(machine.memory.begin() + FirmwareBase, machine.memory.end(), std::uint8_t{0xFF});
+    if (const auto file = OpenOrdinaryFile(firmwarePath)) {
+        result.firmwareOpened = true;
+        result.bytesRead = std::fread(machine.memory.data() + FirmwareBase, 1, FirmwareSize, file.get());
+    } else {
+        StoreVector(machine, 0xFFFA, FallbackNmiVector);
+        StoreVector(machine, 0xFFFC, FallbackResetVector);
+        StoreVector(machine, 0xFFFE, FallbackIrqVector);
+    }
+    ClearRamAndReset(machine);
+    return result;
+}
+
+void ClearRamAndReset(Machine& machine) {
+    std::fill(machine.memory.begin(), machine.memory.begin() + FirmwareBase, std::uint8_t{0});
+    std::fill_n(machine.memory.begin() + RamBlockBase, RamBlockSize, std::uint8_t{0});
+    machine.ResetMachine();
+}
+
+} // namespace corvel

@@ -1,0 +1,102 @@
+// RAM image files, read and written straight against the memory image.
+#include "corvel/shell/ram_file.h"
+
+#include "corvel/shell/files.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+namespace corvel {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The length that keeps [address, address + length) below the device page (sum taken unwrapped).
+std::uint16_t CutAtDevicePage(std::uint16_t address, std::uint16_t length) {
+    if (std::uint32_t{address} + length > IoPageBase) return static_cast<std::uint16_t>(IoPageBase - address);
+    return length;
+}
+
+} // namespace
+
+std::optional<RamFileHeader> ReadRamFileHeader(const std::string& path) {
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) return std::nullopt;
+    std::uint8_t bytes[4] = {0, 0, 0, 0};
+    const std::size_t count = std::fread(bytes, 1, sizeof bytes, file.get());
+    (void)count; // a short header keeps zeros where it ends
+    return RamFileHeader{static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8),
+                         static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8)};
+}
+
+RamFileResult LoadRamFile(Machine& machine, const std::string& path, std::optional<std::uint16_t> address,
+                          std::uint16_t length) {
+    RamFileResult result;
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        result.outcome = RamFileOutcome::OpenFailed;
+        return result;
+    }
+    std::uint8_t header[4];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return result;
+    result.address = address.value_or(static_cast<std::uint16_t>(header[0] | header[1] << 8));
+    result.length = length != 0 ? length : static_cast<std::uint16_t>(header[2] | header[3] << 8);
+    if (result.address >= IoPageBase) return result;
+    result.length = CutAtDevicePage(result.address, result.length);
+    result.bytesMoved = std::fread(machine.memory.data() + result.address, 1, result.length, file.get());
+    result.outcome = RamFileOutcome::Done;
+    return result;
+}
+
+RamFileResult SaveRamFile(const Machine& machine, const std::string& path, std::uint16_t address,
+                          std::uint16_t length) {
+    RamFileResult result;
+    result.address = address;
+    if (length == 0 || address >= IoPageBase) return result;
+    result.length = CutAtDevicePage(address, length);
+    std::string bytes;
+    bytes.reserve(4u + result.length);
+    bytes.push_back(static_cast<char>(address & 0xFF));
+    bytes.push_back(static_cast<char>(address >> 8));
+    bytes.push_back(static_cast<char>(result.length & 0xFF));
+    bytes.push_back(static_cast<char>(result.length >> 8));
+    bytes.append(reinterpret_cast<const char*>(machine.memory.data() + address), result.length);
+    if (!WriteFileWhole(path, bytes)) {
+        result.outcome = RamFileOutcome::OpenFailed;
+        return result;
+    }
+    result.outcome = RamFileOutcome::Done;
+    result.bytesMoved = result.length;
+    return result;
+}
+
+std::string RamFileNameFromTyped(std::string_view typed) {
+    typed = typed.substr(0, 11);
+    if (typed.empty()) return {};
+    return std::string(typed.substr(0, typed.find('.'))) + ".ram";
+}
+
+std::uint16_t ParseHexField(std::string_view text) {
+    text = text.substr(0, 8);
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+        i += 2;
+    }
+    std::uint32_t value = 0;
+    for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        value = value * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    return static_cast<std::uint16_t>(negative ? 0u - value : value);
+}
+
+} // namespace corvel
