@@ -5,6 +5,13 @@
 //   0x01    A001     keyboard strobe (bit 7: key held)      strobe, same as the read
 //   0x10    A010     terminal status, always 0x01           terminal output
 //   0x20    A020     speaker click, reads 0xFF              speaker click
+//   0x30    A030     serial data received, 0 when none      serial data sent
+//   0x31    A031     serial status                          status worked out, dropped
+//   0x32    A032     serial command register                serial command register (parity)
+//   0x33    A033     serial control register                serial control register (speed, word)
+//   0x40    A040     parallel data from the host port       parallel data to the host port
+//   0x41    A041     parallel status from the host port     ignored, touches no host port
+//   0x42    A042     parallel control from the host port    parallel control to the host port
 //   others           0                                      ignored
 #include "corvel/devices/computer.h"
 
@@ -34,15 +41,47 @@ std::uint8_t SpeakerRegister(void* device, std::uint8_t, std::uint8_t) {
     return As<SpeakerDevice>(device).SpeakerClick();
 }
 
+std::uint8_t SerialDataRegister(void* device, std::uint8_t access, std::uint8_t value) {
+    if (access == 0) return As<SerialDevice>(device).ReadData();
+    As<SerialDevice>(device).WriteData(value);
+    return 0x00;
+}
+std::uint8_t SerialStatusRegister(void* device, std::uint8_t, std::uint8_t) {
+    return As<SerialDevice>(device).Status();
+}
+std::uint8_t SerialCommandRegister(void* device, std::uint8_t access, std::uint8_t value) {
+    return As<SerialDevice>(device).CommandRegister(access != 0, value);
+}
+std::uint8_t SerialControlRegister(void* device, std::uint8_t access, std::uint8_t value) {
+    return As<SerialDevice>(device).ControlRegister(access != 0, value);
+}
+std::uint8_t ParallelDataRegister(void* device, std::uint8_t access, std::uint8_t value) {
+    return As<ParallelPort>(device).DataRegister(access != 0, value);
+}
+std::uint8_t ParallelStatusRegister(void* device, std::uint8_t access, std::uint8_t) {
+    return As<ParallelPort>(device).StatusRegister(access != 0);
+}
+std::uint8_t ParallelControlRegister(void* device, std::uint8_t access, std::uint8_t value) {
+    return As<ParallelPort>(device).ControlRegister(access != 0, value);
+}
+
 } // namespace
 
 Computer::Computer(const HostInterfaces& host)
-    : keyboard(machine, host.keys), terminal(host.speaker), speaker(host.speaker) {
+    : keyboard(machine, host.keys), terminal(host.speaker), speaker(host.speaker), serial(host.serialPort),
+      parallel(host.parallelPort) {
     machine.ClaimRead(0x00, KeyboardDataRegister, &keyboard);
     machine.ClaimBoth(0x01, KeyboardStrobeRegister, &keyboard);
     machine.ClaimRead(0x10, TerminalStatusRegister, &terminal);
     machine.ClaimWrite(0x10, TerminalOutputRegister, &terminal);
     machine.ClaimBoth(0x20, SpeakerRegister, &speaker);
+    machine.ClaimBoth(0x30, SerialDataRegister, &serial);
+    machine.ClaimBoth(0x31, SerialStatusRegister, &serial);
+    machine.ClaimBoth(0x32, SerialCommandRegister, &serial);
+    machine.ClaimBoth(0x33, SerialControlRegister, &serial);
+    machine.ClaimBoth(0x40, ParallelDataRegister, &parallel);
+    machine.ClaimBoth(0x41, ParallelStatusRegister, &parallel);
+    machine.ClaimBoth(0x42, ParallelControlRegister, &parallel);
 }
 
 } // namespace corvel

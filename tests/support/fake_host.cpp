@@ -4,6 +4,7 @@
 namespace corvel::test {
 
 bool FakeSerialPort::Open(unsigned portNumber) {
+    ++openAttempts;
     if (openPort != 0 || availablePorts.count(portNumber) == 0) return false;
     openPort = portNumber;
     ++openCount;

@@ -8,6 +8,8 @@
 #include "corvel/core/machine.h"
 #include "corvel/devices/host.h"
 #include "corvel/devices/keyboard.h"
+#include "corvel/devices/parallel.h"
+#include "corvel/devices/serial.h"
 #include "corvel/devices/speaker.h"
 #include "corvel/devices/terminal.h"
 
@@ -27,6 +29,8 @@ public:
     Keyboard keyboard;
     Terminal terminal;
     SpeakerDevice speaker;
+    SerialDevice serial;
+    ParallelPort parallel;
 
     // The CPU's data accesses, device page included (the debugger's port commands use these too).
     std::uint8_t BusRead(std::uint16_t address) { return machine.BusRead(address); }

@@ -48,6 +48,7 @@ public:
     std::vector<std::uint8_t> written;
     std::vector<SerialLineSettings> lineSettingsApplied;
     unsigned openPort = 0; // 0 while closed
+    int openAttempts = 0;
     int openCount = 0;
     int closeCount = 0;
     int readCalls = 0;
