@@ -228,10 +228,9 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     Simulator simulator(SimulatorHost{clock, messages, HostInterfaces{keys, speaker, serialPort, parallelPort}},
                         ProgramFolder(folderChoice.folder), HostRunningOnOs());
 
-    // Files named on the command line are relative to the current folder, as a shell user expects.
-    std::error_code error;
     if (options.romFile) {
-        simulator.firmwareOverride = std::filesystem::absolute(*options.romFile, error).string();
+        simulator.firmwareOverride = simulator.Folder().ResolveCommandLine(*options.romFile);
+        std::error_code error;
         if (!std::filesystem::is_regular_file(*simulator.firmwareOverride, error)) {
             return fail("The firmware file " + *options.romFile + " cannot be opened.");
         }
@@ -244,9 +243,8 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         return report;
     }
     if (options.loadFile) {
-        const RamFileResult loaded = LoadRamFile(simulator.computer.machine,
-                                                 std::filesystem::absolute(*options.loadFile, error).string(),
-                                                 std::nullopt, 0);
+        const RamFileResult loaded = LoadRamFile(
+            simulator.computer.machine, simulator.Folder().ResolveCommandLine(*options.loadFile), std::nullopt, 0);
         if (loaded.outcome == RamFileOutcome::OpenFailed) return fail(std::string(RamFileFailureMessage) + " (" + *options.loadFile + ")");
         if (loaded.outcome == RamFileOutcome::Nothing) {
             return fail("The RAM image " + *options.loadFile + " holds no block below 0xA000.");
