@@ -33,7 +33,8 @@ std::set<std::uint16_t> ReadExpectedTraps(const std::string& path) {
 
 std::string ExpectedTrapsPath(std::string image) {
     const std::string suffix = ".bin";
-    if (image.size() > suffix.size() && image.compare(image.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (image.size() > suffix.size() &&
+        image.compare(image.size() - suffix.size(), suffix.size(), suffix) == 0)
         image.resize(image.size() - suffix.size());
     return image + ".expected_traps.tsv";
 }
@@ -41,9 +42,11 @@ std::string ExpectedTrapsPath(std::string image) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string image =
-        argc > 1 && argv[1][0] != 0 ? argv[1] : std::string(CORVEL_CONFORMANCE_DIR) + "/6502_functional_test.BR.bin";
-    const auto successTrap = static_cast<std::uint16_t>(argc > 2 ? std::strtoul(argv[2], nullptr, 16) : 0x3469);
+    const std::string image = argc > 1 && argv[1][0] != 0
+                                  ? argv[1]
+                                  : std::string(CORVEL_CONFORMANCE_DIR) + "/6502_functional_test.BR.bin";
+    const auto successTrap =
+        static_cast<std::uint16_t>(argc > 2 ? std::strtoul(argv[2], nullptr, 16) : 0x3469);
     const long repeats = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 1;
     if (repeats < 1) {
         std::fprintf(stderr, "cpu_benchmark: REPEATS must be at least 1\n");
@@ -94,7 +97,8 @@ int main(int argc, char** argv) {
     // does not, so on a shared machine it is the steadier figure.
     const auto report = [&](const char* clock, double elapsed) {
         std::printf("%-9s seconds %.3f   emulated MIPS %.1f   emulated MHz %.1f\n", clock, elapsed,
-                    static_cast<double>(instructions) / elapsed / 1e6, static_cast<double>(cycles) / elapsed / 1e6);
+                    static_cast<double>(instructions) / elapsed / 1e6,
+                    static_cast<double>(cycles) / elapsed / 1e6);
     };
     report("wall", seconds);
     report("processor", cpuSeconds);
