@@ -1,7 +1,10 @@
 // Interpreter speed: runs a 65C02 conformance image to its success trap in-process and prints the
 // instructions and cycles executed, the host time, and the emulated MIPS and MHz.
 //
-//   cpu_benchmark [IMAGE] [SUCCESS_TRAP_HEX] [REPEATS]     (an empty IMAGE takes the default)
+//   cpu_benchmark [IMAGE] [SUCCESS_TRAP_HEX] [REPEATS] [run|step]
+//
+// An empty IMAGE takes the default. "run" (the default) drives the core's own loop, RunUntilTrap;
+// "step" calls ExecuteInstruction once per instruction, as the run scheduler does.
 //
 // IMAGE defaults to the 6502 functional test image; its success trap to 0x3469. Traps listed in
 // the image's *.expected_traps.tsv (this CPU's deliberate differences) are stepped over as the
@@ -39,6 +42,19 @@ std::string ExpectedTrapsPath(std::string image) {
     return image + ".expected_traps.tsv";
 }
 
+// The same contract as RunUntilTrap, one ExecuteInstruction call at a time.
+corvel::RunOutcome StepUntilTrap(corvel::Machine& machine) {
+    corvel::RunOutcome outcome;
+    for (;;) {
+        const std::uint16_t before = machine.state.PC;
+        outcome.cycles += machine.ExecuteInstruction();
+        ++outcome.instructions;
+        if (machine.state.PC == before) break;
+    }
+    outcome.trapped = true;
+    return outcome;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +66,11 @@ int main(int argc, char** argv) {
     const long repeats = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 1;
     if (repeats < 1) {
         std::fprintf(stderr, "cpu_benchmark: REPEATS must be at least 1\n");
+        return 2;
+    }
+    const std::string mode = argc > 4 ? argv[4] : "run";
+    if (mode != "run" && mode != "step") {
+        std::fprintf(stderr, "cpu_benchmark: the mode is run or step\n");
         return 2;
     }
 
@@ -74,7 +95,8 @@ int main(int argc, char** argv) {
         machine->state = corvel::MachineState{};
         machine->state.PC = 0x0400;
         for (;;) {
-            const corvel::RunOutcome outcome = machine->RunUntilTrap(UINT64_MAX);
+            const corvel::RunOutcome outcome =
+                mode == "run" ? machine->RunUntilTrap(UINT64_MAX) : StepUntilTrap(*machine);
             instructions += outcome.instructions;
             cycles += outcome.cycles;
             const std::uint16_t trap = machine->state.PC;
@@ -90,7 +112,7 @@ int main(int argc, char** argv) {
     const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
 
     std::printf("image         %s\n", image.c_str());
-    std::printf("runs          %ld\n", repeats);
+    std::printf("runs          %ld (%s)\n", repeats, mode.c_str());
     std::printf("instructions  %llu\n", static_cast<unsigned long long>(instructions));
     std::printf("cycles        %llu\n", static_cast<unsigned long long>(cycles));
     // Wall time counts the moments the host gave the processor to other programs; processor time
