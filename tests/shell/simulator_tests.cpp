@@ -18,7 +18,9 @@ protected:
     test::FakeHost host;
     test::FakeClock clock;
     test::RecordingMessageBoxes messages;
-    Simulator simulator{SimulatorHost{clock, messages, host.Interfaces()}, ProgramFolder(folder.Path()), ThisHost};
+    SerialPortPaths serialPortPaths;
+    Simulator simulator{SimulatorHost{clock, messages, host.Interfaces(), &serialPortPaths},
+                        ProgramFolder(folder.Path()), ThisHost};
 };
 
 TEST_F(SimulatorTest, AFirstStartWithoutFilesWritesTheSettingsAndBuildsTheFallbackImage) {
@@ -53,6 +55,20 @@ TEST_F(SimulatorTest, AFirstStartWithoutFilesWritesTheSettingsAndBuildsTheFallba
     EXPECT_EQ(simulator.scheduler.IrqClock, 500u);
     EXPECT_EQ(simulator.computer.machine.state.PC, 0xE000);
     EXPECT_EQ(simulator.computer.machine.memory[0x1000], 0x00); // a restart loses RAM
+}
+
+TEST_F(SimulatorTest, TheSettingsChooseTheSerialPortAndTheColdStartClosesIt) {
+    folder.Write("corvel.ini", "[OS]\nCurrentBuildNumber=21\nRunningOnOS=4660\n[Configuration]\n"
+                               "Serial Port=2\nEmulation Speed=10\n[Simulation]\nIRQ Clock=0\nNMI Clock=0\n"
+                               "[Serial Ports]\nCOM2=/dev/pts/9\n");
+    simulator.StartupPass();
+    EXPECT_EQ(serialPortPaths.DevicePath(2), "/dev/pts/9");
+    EXPECT_EQ(serialPortPaths.DevicePath(1), "/dev/ttyS0");
+    simulator.computer.BusWrite(0xA030, 0x41);
+    EXPECT_EQ(host.serialPort.openPort, 2u);
+    EXPECT_EQ(host.serialPort.written, std::vector<std::uint8_t>{0x41});
+    simulator.ColdStart();
+    EXPECT_EQ(host.serialPort.openPort, 0u);
 }
 
 TEST_F(SimulatorTest, AFirmwareFileNamedOnTheCommandLineWinsOverTheSetting) {

@@ -6,6 +6,11 @@
 #include "corvel/shell/simulator.h"
 #include "posix_host.h"
 
+#ifdef CORVEL_HEADLESS_HOST_PORTS
+#include "corvel/host/linux_parallel_port.h"
+#include "corvel/host/qt_serial_port.h"
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -223,10 +228,17 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     headless::MonotonicClock clock;
     headless::NoKeyState keys;
     NullSpeaker speaker;
+    SerialPortPaths serialPortPaths;
+#ifdef CORVEL_HEADLESS_HOST_PORTS
+    QtHostSerialPort serialPort(serialPortPaths);
+    LinuxParallelPort parallelPort;
+#else
     headless::AbsentSerialPort serialPort;
     headless::AbsentParallelPort parallelPort;
-    Simulator simulator(SimulatorHost{clock, messages, HostInterfaces{keys, speaker, serialPort, parallelPort}},
-                        ProgramFolder(folderChoice.folder), HostRunningOnOs());
+#endif
+    Simulator simulator(
+        SimulatorHost{clock, messages, HostInterfaces{keys, speaker, serialPort, parallelPort}, &serialPortPaths},
+        ProgramFolder(folderChoice.folder), HostRunningOnOs());
 
     if (options.romFile) {
         simulator.firmwareOverride = simulator.Folder().ResolveCommandLine(*options.romFile);
@@ -296,6 +308,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         }
     }
     report.runMilliseconds = clock.NowMilliseconds() - runStart;
+    simulator.computer.serial.SerialShutdown();
 
     if (options.dumpScreen) {
         WriteAll(streams.output, std::string(outputEndsLine ? "" : "\n") + ScreenDump(simulator, report.cycles), outputFailed);
