@@ -103,6 +103,12 @@ TEST(PanelPictures, CommittedPicturesAreWhatTheDrawingCodeProduces) {
         EXPECT_TRUE(LoadStored(PicturePath(drawn.name)) == drawn.image.convertToFormat(QImage::Format_ARGB32))
             << "run the regenerate-artwork target and commit resources/pictures";
     }
+    for (const auto& drawn : corvel::artwork::DrawManualPictures()) {
+        SCOPED_TRACE(drawn.name.toStdString());
+        EXPECT_TRUE(LoadStored(QStringLiteral(":/manual/pictures/") + drawn.name + QStringLiteral(".png")) ==
+                    drawn.image.convertToFormat(QImage::Format_ARGB32))
+            << "run the regenerate-artwork target and commit docs/pictures";
+    }
     for (int size : corvel::artwork::IconSizes()) {
         SCOPED_TRACE(size);
         const QImage stored = LoadStored(IconPath(size));
