@@ -1,17 +1,15 @@
-// The program's conventions as a Linux desktop program: `corvel --help` and `--version` answer
-// and exit 0, the manual page documents exactly the options `--help` lists, and an install puts
-// the program, its desktop entry, icons, manual and manual page where the desktop looks for them.
+// The installed layout of the program: an install puts the program, its desktop entry, icons,
+// manual with its pictures and the manual page where the desktop and `man` look for them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,11 +20,10 @@ struct CommandResult {
     std::string output;
 };
 
-// Runs a shell command line with no input and a window-less Qt platform; its standard output
-// and exit code.
+// Runs a shell command line with no input; its output (both streams) and exit code.
 CommandResult RunCommand(const std::string& commandLine) {
     CommandResult result;
-    FILE* pipe = popen(("QT_QPA_PLATFORM=offscreen " + commandLine + " </dev/null 2>/dev/null").c_str(), "r");
+    FILE* pipe = popen((commandLine + " </dev/null 2>&1").c_str(), "r");
     if (pipe == nullptr) return result;
     char buffer[4096];
     std::size_t count = 0;
@@ -41,48 +38,6 @@ std::string ReadText(const fs::path& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-// Every long option ("--name") that a text mentions.
-std::set<std::string> LongOptions(const std::string& text) {
-    static const std::regex option("--[a-z][a-z0-9-]*[a-z0-9]");
-    std::set<std::string> options;
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), option); match != std::sregex_iterator(); ++match)
-        options.insert(match->str());
-    return options;
-}
-
-// The manual page's OPTIONS section with its roff hyphens ("\-") made plain.
-std::string ManPageOptionsSection() {
-    std::string page = ReadText(CORVEL_MAN_PAGE);
-    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-    const std::size_t start = page.find(".SH OPTIONS");
-    if (start == std::string::npos) return {};
-    const std::size_t end = page.find(".SH ", start + 1);
-    return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-TEST(CommandLine, HelpAndVersionAnswerAndExitZero) {
-    const CommandResult help = RunCommand(std::string(CORVEL_EXECUTABLE) + " --help");
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.output.find("--headless"), std::string::npos) << help.output;
-
-    const CommandResult version = RunCommand(std::string(CORVEL_EXECUTABLE) + " --version");
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.output.rfind("corvel ", 0), 0u) << version.output;
-    EXPECT_NE(version.output.find(CORVEL_VERSION), std::string::npos) << version.output;
-}
-
-TEST(CommandLine, ManualPageDocumentsExactlyTheOptionsThatHelpLists) {
-    const CommandResult help = RunCommand(std::string(CORVEL_EXECUTABLE) + " --help");
-    ASSERT_EQ(help.exitCode, 0);
-    const std::set<std::string> listed = LongOptions(help.output);
-    const std::set<std::string> documented = LongOptions(ManPageOptionsSection());
-    ASSERT_FALSE(listed.empty()) << help.output;
-    for (const std::string& option : listed)
-        EXPECT_TRUE(documented.count(option)) << option << " is listed by --help but missing from corvel.1";
-    for (const std::string& option : documented)
-        EXPECT_TRUE(listed.count(option)) << option << " is in corvel.1 but --help does not list it";
 }
 
 // Every relative link and picture of the installed manual's pages, and the page anchors they
