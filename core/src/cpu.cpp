@@ -14,8 +14,12 @@ namespace {
 
 #define CORVEL_ALWAYS_INLINE [[gnu::always_inline]] inline
 
-constexpr std::uint8_t Byte(unsigned value) { return static_cast<std::uint8_t>(value); }
-constexpr std::uint16_t Word(unsigned value) { return static_cast<std::uint16_t>(value); }
+constexpr std::uint8_t Byte(unsigned value) {
+    return static_cast<std::uint8_t>(value);
+}
+constexpr std::uint16_t Word(unsigned value) {
+    return static_cast<std::uint16_t>(value);
+}
 
 constexpr unsigned DevicePageHigh = IoPageBase >> 8;
 // Writes test "below the firmware" first because nearly all of them go to RAM; that order is only
@@ -24,10 +28,16 @@ static_assert(IoPageBase >= FirmwareBase);
 
 // A byte of decimal-mode arithmetic read as two digits; a nibble above 9 counts with its binary
 // value (0x0F reads as 15, 0xFF as 165), as this CPU does.
-constexpr int DecimalValue(std::uint8_t value) { return 10 * (value >> 4) + (value & 0x0F); }
-constexpr std::uint8_t DecimalByte(int value) { return Byte(((value / 10) << 4) | (value % 10)); }
+constexpr int DecimalValue(std::uint8_t value) {
+    return 10 * (value >> 4) + (value & 0x0F);
+}
+constexpr std::uint8_t DecimalByte(int value) {
+    return Byte(((value / 10) << 4) | (value % 10));
+}
 
-template <std::uint8_t Opcode> constexpr bool Named(std::string_view name) { return Mnemonic(Opcode) == name; }
+template <std::uint8_t Opcode> constexpr bool Named(std::string_view name) {
+    return Mnemonic(Opcode) == name;
+}
 
 // The families whose bit number or flag is part of the mnemonic: RMB0-RMB7, BBR0-BBR7, ...
 template <std::uint8_t Opcode> constexpr bool InFamily(std::string_view prefix) {
@@ -101,7 +111,9 @@ public:
     CORVEL_ALWAYS_INLINE std::uint32_t Step() {
         std::uint32_t cycles = 0;
 #define CORVEL_CASE(n)                                                                                       \
-    case (n): cycles = Execute<(n)>(); break;
+    case (n):                                                                                                \
+        cycles = Execute<(n)>();                                                                             \
+        break;
 #define CORVEL_CASES_4(n) CORVEL_CASE(n) CORVEL_CASE((n) + 1) CORVEL_CASE((n) + 2) CORVEL_CASE((n) + 3)
 #define CORVEL_CASES_16(n)                                                                                   \
     CORVEL_CASES_4(n) CORVEL_CASES_4((n) + 4) CORVEL_CASES_4((n) + 8) CORVEL_CASES_4((n) + 12)
@@ -127,7 +139,8 @@ public:
         static_assert(offsetof(MachineState, nmiLine) == offsetof(MachineState, irqLine) + 1);
         std::uint16_t lines;
         std::memcpy(&lines, &machine_.state.irqLine, sizeof lines);
-        if (lines == 0x0101) [[likely]] return 0;
+        if (lines == 0x0101) [[likely]]
+            return 0;
         // Rare: hand the registers over through MachineState, so that this object never has its
         // address taken and its members stay in host registers.
         Store();
@@ -140,7 +153,9 @@ private:
     // ---- Memory paths -------------------------------------------------------------------------
 
     // Opcodes and address operands come straight from memory, never from the device page.
-    CORVEL_ALWAYS_INLINE std::uint8_t Fetch() { return machine_.memory[pc_++]; }
+    CORVEL_ALWAYS_INLINE std::uint8_t Fetch() {
+        return machine_.memory[pc_++];
+    }
     CORVEL_ALWAYS_INLINE std::uint16_t FetchWord() {
         const std::uint16_t word = ReadWord(pc_);
         pc_ = Word(pc_ + 2u);
@@ -191,6 +206,7 @@ private:
     // which is then read through the device-page rule like any data.
     template <AddressingMode Mode> CORVEL_ALWAYS_INLINE std::uint16_t EffectiveAddress() {
         using enum AddressingMode;
+        // clang-format off
         if constexpr (Mode == Immediate) return pc_++;
         else if constexpr (Mode == ZeroPage) return Fetch();
         else if constexpr (Mode == ZeroPageX) return Byte(Fetch() + x_);
@@ -202,6 +218,7 @@ private:
         else if constexpr (Mode == ZeroPageIndirectY) return Word(ReadWord(Fetch()) + y_);
         else if constexpr (Mode == ZeroPageIndirect) return ReadWord(Fetch());
         else static_assert(Mode == Immediate, "mode has no data operand");
+        // clang-format on
     }
 
     template <AddressingMode Mode> CORVEL_ALWAYS_INLINE std::uint8_t Operand() {
@@ -224,7 +241,9 @@ private:
         p_ = Byte((p_ & ~(flag::N | flag::Z)) | (value & flag::N) | (value == 0 ? flag::Z : 0));
         return value;
     }
-    CORVEL_ALWAYS_INLINE unsigned Carry() const { return p_ & flag::C; }
+    CORVEL_ALWAYS_INLINE unsigned Carry() const {
+        return p_ & flag::C;
+    }
 
     // ---- Operations ---------------------------------------------------------------------------
 
@@ -300,6 +319,7 @@ private:
         constexpr unsigned bit = (Opcode >> 4) & 7; // RMBn, SMBn, BBRn, BBSn
         constexpr auto is = [](std::string_view name) { return Named<Opcode>(name); };
 
+        // clang-format off
         // Loads, stores, transfers.
         if constexpr (is("LDA")) a_ = Load(Operand<mode>());
         else if constexpr (is("LDX")) x_ = Load(Operand<mode>());
@@ -418,6 +438,7 @@ private:
         // NOP and the undefined opcodes: skip the operand bytes, read nothing.
         else if constexpr (is("NOP")) pc_ = Word(pc_ + InstructionLength(Opcode) - 1u);
         else static_assert(Opcode != Opcode, "opcode without behaviour");
+        // clang-format on
         return cycles;
     }
 

@@ -4,7 +4,6 @@
 #include "corvel/core/machine.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,8 +41,12 @@ struct InstructionCase {
     std::uint16_t at = 0x0200;
 };
 
-void PrintTo(const InstructionCase& c, std::ostream* out) { *out << c.name; }
-std::string CaseName(const testing::TestParamInfo<InstructionCase>& param) { return param.param.name; }
+void PrintTo(const InstructionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+std::string CaseName(const testing::TestParamInfo<InstructionCase>& param) {
+    return param.param.name;
+}
 
 class Instruction : public testing::TestWithParam<InstructionCase> {};
 
@@ -52,7 +55,8 @@ TEST_P(Instruction, GivesRegistersMemoryPcAndCycles) {
     auto machine = std::make_unique<Machine>();
     for (std::size_t i = 0; i < c.program.size(); ++i)
         machine->memory[static_cast<std::uint16_t>(c.at + i)] = c.program[i];
-    for (const Poke& poke : c.memoryBefore) machine->memory[poke.address] = poke.value;
+    for (const Poke& poke : c.memoryBefore)
+        machine->memory[poke.address] = poke.value;
     machine->state = {c.before.a, c.before.x, c.before.y, c.before.p, c.at, c.before.s, 1, 1, 0, 0};
 
     EXPECT_EQ(machine->ExecuteInstruction(), c.cycles);

@@ -3,9 +3,8 @@
 // and immediate operands reach a device register.
 #include "corvel/core/machine.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -234,7 +233,8 @@ protected:
         machine->ClaimBoth(0x10, RecordingRegister::Handle, &reg);
     }
     void Program(std::uint16_t at, std::vector<std::uint8_t> bytes) {
-        for (std::uint8_t byte : bytes) machine->memory[at++] = byte;
+        for (std::uint8_t byte : bytes)
+            machine->memory[at++] = byte;
     }
 };
 
@@ -245,11 +245,10 @@ TEST_F(DevicePage, ReadModifyWriteMakesOneReadThenOneWrite) {
         std::uint8_t registerValue;
         std::uint8_t written;
     };
-    for (const Case& c : {Case{"INC abs", {0xEE, 0x10, 0xA0}, 0x01, 0x02},
-                          Case{"ASL abs,X", {0x1E, 0x0F, 0xA0}, 0x81, 0x02},
-                          Case{"ROR abs", {0x6E, 0x10, 0xA0}, 0x02, 0x01},
-                          Case{"TSB abs", {0x0C, 0x10, 0xA0}, 0xF0, 0xFF},
-                          Case{"TRB abs", {0x1C, 0x10, 0xA0}, 0xFF, 0xF0}}) {
+    for (const Case& c :
+         {Case{"INC abs", {0xEE, 0x10, 0xA0}, 0x01, 0x02}, Case{"ASL abs,X", {0x1E, 0x0F, 0xA0}, 0x81, 0x02},
+          Case{"ROR abs", {0x6E, 0x10, 0xA0}, 0x02, 0x01}, Case{"TSB abs", {0x0C, 0x10, 0xA0}, 0xF0, 0xFF},
+          Case{"TRB abs", {0x1C, 0x10, 0xA0}, 0xFF, 0xF0}}) {
         reg.calls.clear();
         reg.readValue = c.registerValue;
         machine->memory[0xA010] = 0x77;

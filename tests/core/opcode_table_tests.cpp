@@ -3,10 +3,9 @@
 #include "corvel/core/machine.h"
 #include "corvel/core/opcodes.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +29,8 @@ struct MapRow {
     std::array<int, 9> opcodes; // imm, zp, zp-indexed, abs, abs,X, abs,Y, (zp,X), (zp),Y, (zp)
 };
 constexpr std::array<AddressingMode, 9> MapColumns{
-    AddressingMode::Immediate, AddressingMode::ZeroPage,          AddressingMode::ZeroPageX,
-    AddressingMode::Absolute,  AddressingMode::AbsoluteX,         AddressingMode::AbsoluteY,
+    AddressingMode::Immediate,         AddressingMode::ZeroPage,          AddressingMode::ZeroPageX,
+    AddressingMode::Absolute,          AddressingMode::AbsoluteX,         AddressingMode::AbsoluteY,
     AddressingMode::ZeroPageXIndirect, AddressingMode::ZeroPageIndirectY, AddressingMode::ZeroPageIndirect};
 // clang-format off
 const std::vector<MapRow> OpcodeMap{
@@ -71,20 +70,23 @@ struct SingleForm {
 std::vector<SingleForm> SingleForms() {
     using enum AddressingMode;
     std::vector<SingleForm> forms{
-        {"ASL", 0x0A, Implied}, {"ROL", 0x2A, Implied},  {"LSR", 0x4A, Implied}, {"ROR", 0x6A, Implied},
-        {"INA", 0x1A, Implied}, {"DEA", 0x3A, Implied},  {"TAX", 0xAA, Implied}, {"TAY", 0xA8, Implied},
-        {"TXA", 0x8A, Implied}, {"TYA", 0x98, Implied},  {"TSX", 0xBA, Implied}, {"TXS", 0x9A, Implied},
-        {"INX", 0xE8, Implied}, {"INY", 0xC8, Implied},  {"DEX", 0xCA, Implied}, {"DEY", 0x88, Implied},
-        {"CLC", 0x18, Implied}, {"SEC", 0x38, Implied},  {"CLI", 0x58, Implied}, {"SEI", 0x78, Implied},
-        {"CLD", 0xD8, Implied}, {"SED", 0xF8, Implied},  {"CLV", 0xB8, Implied}, {"NOP", 0xEA, Implied},
-        {"BPL", 0x10, Relative}, {"BMI", 0x30, Relative}, {"BVC", 0x50, Relative}, {"BVS", 0x70, Relative},
-        {"BCC", 0x90, Relative}, {"BCS", 0xB0, Relative}, {"BNE", 0xD0, Relative}, {"BEQ", 0xF0, Relative},
-        {"BRA", 0x80, Relative}, {"JMP", 0x4C, Absolute}, {"JMP", 0x6C, AbsoluteIndirect},
-        {"JMP", 0x7C, AbsoluteXIndirect}, {"BRK", 0x00, Implied}, {"JSR", 0x20, Absolute},
-        {"RTI", 0x40, Implied}, {"RTS", 0x60, Implied}, {"PHP", 0x08, Implied}, {"PLP", 0x28, Implied},
-        {"PHA", 0x48, Implied}, {"PLA", 0x68, Implied}, {"PHY", 0x5A, Implied}, {"PLY", 0x7A, Implied},
-        {"PHX", 0xDA, Implied}, {"PLX", 0xFA, Implied}, {"WAI", 0xCB, UndefinedOneByte},
-        {"STP", 0xDB, UndefinedOneByte}};
+        {"ASL", 0x0A, Implied},          {"ROL", 0x2A, Implied},          {"LSR", 0x4A, Implied},
+        {"ROR", 0x6A, Implied},          {"INA", 0x1A, Implied},          {"DEA", 0x3A, Implied},
+        {"TAX", 0xAA, Implied},          {"TAY", 0xA8, Implied},          {"TXA", 0x8A, Implied},
+        {"TYA", 0x98, Implied},          {"TSX", 0xBA, Implied},          {"TXS", 0x9A, Implied},
+        {"INX", 0xE8, Implied},          {"INY", 0xC8, Implied},          {"DEX", 0xCA, Implied},
+        {"DEY", 0x88, Implied},          {"CLC", 0x18, Implied},          {"SEC", 0x38, Implied},
+        {"CLI", 0x58, Implied},          {"SEI", 0x78, Implied},          {"CLD", 0xD8, Implied},
+        {"SED", 0xF8, Implied},          {"CLV", 0xB8, Implied},          {"NOP", 0xEA, Implied},
+        {"BPL", 0x10, Relative},         {"BMI", 0x30, Relative},         {"BVC", 0x50, Relative},
+        {"BVS", 0x70, Relative},         {"BCC", 0x90, Relative},         {"BCS", 0xB0, Relative},
+        {"BNE", 0xD0, Relative},         {"BEQ", 0xF0, Relative},         {"BRA", 0x80, Relative},
+        {"JMP", 0x4C, Absolute},         {"JMP", 0x6C, AbsoluteIndirect}, {"JMP", 0x7C, AbsoluteXIndirect},
+        {"BRK", 0x00, Implied},          {"JSR", 0x20, Absolute},         {"RTI", 0x40, Implied},
+        {"RTS", 0x60, Implied},          {"PHP", 0x08, Implied},          {"PLP", 0x28, Implied},
+        {"PHA", 0x48, Implied},          {"PLA", 0x68, Implied},          {"PHY", 0x5A, Implied},
+        {"PLY", 0x7A, Implied},          {"PHX", 0xDA, Implied},          {"PLX", 0xFA, Implied},
+        {"WAI", 0xCB, UndefinedOneByte}, {"STP", 0xDB, UndefinedOneByte}};
     for (int n = 0; n < 8; ++n) {
         const std::string bit = std::to_string(n);
         forms.push_back({"BBR" + bit, 0x0F + 0x10 * n, ZeroPageRelative});
@@ -130,16 +132,19 @@ TEST(OpcodeTable, MatchesTheOpcodeMapAndCoversEveryOpcodeOnce) {
             check(row.opcodes[column], name, mode);
         }
     }
-    for (const SingleForm& form : SingleForms()) check(form.opcode, form.mnemonic, form.mode);
+    for (const SingleForm& form : SingleForms())
+        check(form.opcode, form.mnemonic, form.mode);
     for (const UndefinedGroup& group : UndefinedOpcodes) {
         for (int opcode : group.opcodes) {
             const auto mode = static_cast<AddressingMode>(group.length); // modes 1-3 are these lengths
             check(opcode, "NOP", mode);
-            EXPECT_EQ(corvel::InstructionLength(static_cast<std::uint8_t>(opcode)), group.length) << Hex(opcode);
+            EXPECT_EQ(corvel::InstructionLength(static_cast<std::uint8_t>(opcode)), group.length)
+                << Hex(opcode);
             EXPECT_EQ(corvel::CycleTable[opcode], group.cycles) << Hex(opcode);
         }
     }
-    for (int opcode = 0; opcode < 256; ++opcode) EXPECT_EQ(seen[opcode], 1) << Hex(opcode);
+    for (int opcode = 0; opcode < 256; ++opcode)
+        EXPECT_EQ(seen[opcode], 1) << Hex(opcode);
 }
 
 TEST(OpcodeTable, ModeLengthsAndFormats) {
@@ -149,11 +154,12 @@ TEST(OpcodeTable, ModeLengthsAndFormats) {
         const char* format;
     };
     using enum AddressingMode;
-    for (const Case c : {Case{Implied, 1, ""}, Case{UndefinedThreeBytes, 3, ""}, Case{Immediate, 2, "#$%02X"},
-                         Case{Absolute, 3, "%s"}, Case{ZeroPage, 2, "%s"}, Case{AbsoluteX, 3, "%s,X"},
-                         Case{ZeroPageY, 2, "%s,Y"}, Case{Relative, 2, "%s"}, Case{ZeroPageRelative, 3, "%s %s"},
-                         Case{ZeroPageXIndirect, 2, "(%s,X)"}, Case{AbsoluteXIndirect, 3, "(%s,X)"},
-                         Case{ZeroPageIndirectY, 2, "(%s),Y"}, Case{AbsoluteIndirect, 3, "(%s)"}}) {
+    for (const Case c :
+         {Case{Implied, 1, ""}, Case{UndefinedThreeBytes, 3, ""}, Case{Immediate, 2, "#$%02X"},
+          Case{Absolute, 3, "%s"}, Case{ZeroPage, 2, "%s"}, Case{AbsoluteX, 3, "%s,X"},
+          Case{ZeroPageY, 2, "%s,Y"}, Case{Relative, 2, "%s"}, Case{ZeroPageRelative, 3, "%s %s"},
+          Case{ZeroPageXIndirect, 2, "(%s,X)"}, Case{AbsoluteXIndirect, 3, "(%s,X)"},
+          Case{ZeroPageIndirectY, 2, "(%s),Y"}, Case{AbsoluteIndirect, 3, "(%s)"}}) {
         const auto& entry = corvel::ModeTable[static_cast<std::size_t>(c.mode)];
         EXPECT_EQ(entry.length, c.length) << static_cast<int>(c.mode);
         EXPECT_STREQ(entry.format, c.format) << static_cast<int>(c.mode);
