@@ -10,6 +10,11 @@
 #include "main_loop.h"
 #include "qt_dialogs.h"
 
+#ifdef CORVEL_DESKTOP_HOST_PORTS
+#include "corvel/host/linux_parallel_port.h"
+#include "corvel/host/qt_serial_port.h"
+#endif
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -165,7 +170,7 @@ public:
         current.serialDevicePaths = settings.SerialDevicePaths;
         ConfigurationDialogRules rules(current, FirmwareFiles(simulator.Folder()));
         const auto confirmation = corvel::RunConfigurationDialog(
-            owner, rules, [](std::uint32_t) { return true; },
+            owner, rules, [this](std::uint32_t port) { return simulator.computer.serial.SerialSelectPort(port); },
             QStringLiteral("Version %1").arg(QStringLiteral(CORVEL_VERSION_TEXT)));
         if (!confirmation) return {};
         Settings& changed = simulator.settings;
@@ -286,11 +291,20 @@ int DesktopMain(int argc, char** argv) {
     QtClock clock;
     EventKeyState keys;
     QtSpeaker speaker;
+    SerialPortPaths serialPortPaths;
+#ifdef CORVEL_DESKTOP_HOST_PORTS
+    QtHostSerialPort serialPort(serialPortPaths);
+    LinuxParallelPort parallelPort;
+#else
     AbsentSerialPort serialPort;
     AbsentParallelPort parallelPort;
-    Simulator simulator(SimulatorHost{clock, messages, HostInterfaces{keys, speaker, serialPort, parallelPort}},
-                        ProgramFolder(choice.folder), HostRunningOnOs());
-    if (parse.options.romFile) simulator.firmwareOverride = *parse.options.romFile;
+#endif
+    Simulator simulator(
+        SimulatorHost{clock, messages, HostInterfaces{keys, speaker, serialPort, parallelPort}, &serialPortPaths},
+        ProgramFolder(choice.folder), HostRunningOnOs());
+    if (parse.options.romFile) {
+        simulator.firmwareOverride = simulator.Folder().ResolveCommandLine(*parse.options.romFile);
+    }
     simulator.computer.keyboard.RefreshCapsLock();
     const QtResourcePictures pictures;
     const QUrl manual = FindManual(simulator.Folder());

@@ -1,17 +1,11 @@
-// One QApplication for a whole test program, on the offscreen platform.
+// The QApplication of a Qt test program: made by qt_test_main.cpp on the offscreen platform
+// before any test runs, and destroyed when main returns.
 #pragma once
 
 #include <QApplication>
 
 namespace corvel::test {
 
-inline QApplication& App() {
-    static int argc = 1;
-    static char name[] = "qt_tests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+inline QApplication& App() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
 
 } // namespace corvel::test

@@ -85,7 +85,7 @@ public:
 };
 
 struct WindowFixture : ::testing::Test {
-    WindowFixture() { App(); }
+    QApplication& application = App();
     FakeMachine machine;
     FakeDialogs dialogs;
     EventKeyState keys;
