@@ -4,7 +4,9 @@
 #include "corvel/core/machine.h"
 #include "corvel/core/opcodes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace corvel {
@@ -12,8 +14,12 @@ namespace {
 
 #define CORVEL_ALWAYS_INLINE [[gnu::always_inline]] inline
 
-constexpr std::uint8_t Byte(unsigned value) { return static_cast<std::uint8_t>(value); }
-constexpr std::uint16_t Word(unsigned value) { return static_cast<std::uint16_t>(value); }
+constexpr std::uint8_t Byte(unsigned value) {
+    return static_cast<std::uint8_t>(value);
+}
+constexpr std::uint16_t Word(unsigned value) {
+    return static_cast<std::uint16_t>(value);
+}
 
 constexpr unsigned DevicePageHigh = IoPageBase >> 8;
 // Writes test "below the firmware" first because nearly all of them go to RAM; that order is only
@@ -22,14 +28,53 @@ static_assert(IoPageBase >= FirmwareBase);
 
 // A byte of decimal-mode arithmetic read as two digits; a nibble above 9 counts with its binary
 // value (0x0F reads as 15, 0xFF as 165), as this CPU does.
-constexpr int DecimalValue(std::uint8_t value) { return 10 * (value >> 4) + (value & 0x0F); }
-constexpr std::uint8_t DecimalByte(int value) { return Byte(((value / 10) << 4) | (value % 10)); }
+constexpr int DecimalValue(std::uint8_t value) {
+    return 10 * (value >> 4) + (value & 0x0F);
+}
+constexpr std::uint8_t DecimalByte(int value) {
+    return Byte(((value / 10) << 4) | (value % 10));
+}
 
-template <std::uint8_t Opcode> constexpr bool Named(std::string_view name) { return Mnemonic(Opcode) == name; }
+template <std::uint8_t Opcode> constexpr bool Named(std::string_view name) {
+    return Mnemonic(Opcode) == name;
+}
 
 // The families whose bit number or flag is part of the mnemonic: RMB0-RMB7, BBR0-BBR7, ...
 template <std::uint8_t Opcode> constexpr bool InFamily(std::string_view prefix) {
     return Mnemonic(Opcode).size() == 4 && Mnemonic(Opcode).substr(0, 3) == prefix;
+}
+
+// Reached only when a line is pulled: WAI ends, NMI is entered whatever I holds, IRQ when I is
+// clear. The NMI entry sets I, so at most one entry happens per instruction.
+[[gnu::noinline]] std::uint32_t ServicePulledLine(Machine& machine) {
+    MachineState& state = machine.state;
+    if (state.stopped) return 0; // STP: the lines stay as they are until a reset
+    const auto endWait = [&state] {
+        if (!state.waiting) return;
+        ++state.PC; // past the WAI
+        state.waiting = 0;
+    };
+    const auto enter = [&machine, &state](std::uint16_t vector) {
+        machine.PushByte(Byte(state.PC >> 8));
+        machine.PushByte(Byte(state.PC));
+        state.P = Byte(state.P | flag::I); // the pushed status already has I set; D is kept
+        machine.PushByte(state.P);
+        state.PC = machine.ReadWord(vector);
+    };
+    std::uint32_t cycles = 0;
+    if (state.nmiLine == 0) {
+        endWait();
+        enter(0xFFFA);
+        state.nmiLine = 1; // the NMI entry releases its line
+        cycles = 7;
+    }
+    if (state.irqLine == 0) {
+        endWait(); // also when I is set: WAI then ends without an interrupt
+        if (state.P & flag::I) return cycles;
+        enter(0xFFFE); // the line stays pulled until an RTI releases it
+        cycles += 7;
+    }
+    return cycles;
 }
 
 // The CPU while instructions run. The registers live in members of a local object so that the
@@ -39,10 +84,17 @@ template <std::uint8_t Opcode> constexpr bool InFamily(std::string_view prefix) 
 // before the run; they may pull the interrupt lines, which are read from MachineState every time.
 class Cpu {
 public:
-    explicit Cpu(Machine& machine)
-        : machine_(machine), memory_(machine.memory.data()), a_(machine.state.A), x_(machine.state.X),
-          y_(machine.state.Y), p_(machine.state.P), s_(Byte(machine.state.S)), pc_(machine.state.PC) {}
+    explicit Cpu(Machine& machine) : machine_(machine) { Load(); }
 
+    void Load() {
+        const MachineState& state = machine_.state;
+        a_ = state.A;
+        x_ = state.X;
+        y_ = state.Y;
+        p_ = state.P;
+        s_ = Byte(state.S);
+        pc_ = state.PC;
+    }
     void Store() const {
         MachineState& state = machine_.state;
         state.A = a_;
@@ -59,7 +111,9 @@ public:
     CORVEL_ALWAYS_INLINE std::uint32_t Step() {
         std::uint32_t cycles = 0;
 #define CORVEL_CASE(n)                                                                                       \
-    case (n): cycles = Execute<(n)>(); break;
+    case (n):                                                                                                \
+        cycles = Execute<(n)>();                                                                             \
+        break;
 #define CORVEL_CASES_4(n) CORVEL_CASE(n) CORVEL_CASE((n) + 1) CORVEL_CASE((n) + 2) CORVEL_CASE((n) + 3)
 #define CORVEL_CASES_16(n)                                                                                   \
     CORVEL_CASES_4(n) CORVEL_CASES_4((n) + 4) CORVEL_CASES_4((n) + 8) CORVEL_CASES_4((n) + 12)
@@ -80,16 +134,28 @@ public:
 
     // The check that ends every instruction: NMI first, then IRQ; 7 cycles for an entry, else 0.
     CORVEL_ALWAYS_INLINE std::uint32_t ServiceInterrupts() {
-        const MachineState& state = machine_.state;
-        if (state.irqLine != 0 && state.nmiLine != 0) [[likely]] return 0;
-        return ServiceAPulledLine();
+        // Both lines released is the bytes 1, 1 side by side: one load and one compare. Any other
+        // value, including a nonzero line other than 1, takes the exact path below.
+        static_assert(offsetof(MachineState, nmiLine) == offsetof(MachineState, irqLine) + 1);
+        std::uint16_t lines;
+        std::memcpy(&lines, &machine_.state.irqLine, sizeof lines);
+        if (lines == 0x0101) [[likely]]
+            return 0;
+        // Rare: hand the registers over through MachineState, so that this object never has its
+        // address taken and its members stay in host registers.
+        Store();
+        const std::uint32_t cycles = ServicePulledLine(machine_);
+        Load();
+        return cycles;
     }
 
 private:
     // ---- Memory paths -------------------------------------------------------------------------
 
     // Opcodes and address operands come straight from memory, never from the device page.
-    CORVEL_ALWAYS_INLINE std::uint8_t Fetch() { return memory_[pc_++]; }
+    CORVEL_ALWAYS_INLINE std::uint8_t Fetch() {
+        return machine_.memory[pc_++];
+    }
     CORVEL_ALWAYS_INLINE std::uint16_t FetchWord() {
         const std::uint16_t word = ReadWord(pc_);
         pc_ = Word(pc_ + 2u);
@@ -97,32 +163,32 @@ private:
     }
     // Pointers and vectors: a word straight from memory, wrapping at 0xFFFF but not in page zero.
     CORVEL_ALWAYS_INLINE std::uint16_t ReadWord(std::uint16_t address) const {
-        return Word(memory_[address] | memory_[Word(address + 1u)] << 8);
+        return Word(machine_.memory[address] | machine_.memory[Word(address + 1u)] << 8);
     }
 
     CORVEL_ALWAYS_INLINE std::uint8_t Read(std::uint16_t address) {
         if ((address >> 8) == DevicePageHigh) [[unlikely]]
             return machine_.IoReadTable[address & 0xFF](0, 0);
-        return memory_[address];
+        return machine_.memory[address];
     }
     CORVEL_ALWAYS_INLINE void Write(std::uint16_t address, std::uint8_t value) {
         if (address < FirmwareBase) [[likely]] {
-            memory_[address] = value;
+            machine_.memory[address] = value;
         } else if ((address >> 8) == DevicePageHigh) {
             machine_.IoWriteTable[address & 0xFF](1, value);
         } else if ((address & 0xFF80) == RamBlockBase) {
-            memory_[address] = value;
+            machine_.memory[address] = value;
         } // the rest of the firmware range drops the write
     }
 
     // The stack: page 1, S wrapping inside it in both directions.
     CORVEL_ALWAYS_INLINE void Push(std::uint8_t value) {
-        memory_[0x0100 | s_] = value;
+        machine_.memory[0x0100 | s_] = value;
         --s_;
     }
     CORVEL_ALWAYS_INLINE std::uint8_t Pull() {
         ++s_;
-        return memory_[0x0100 | s_];
+        return machine_.memory[0x0100 | s_];
     }
     // Return addresses go high byte first.
     CORVEL_ALWAYS_INLINE void PushWord(std::uint16_t word) {
@@ -140,6 +206,7 @@ private:
     // which is then read through the device-page rule like any data.
     template <AddressingMode Mode> CORVEL_ALWAYS_INLINE std::uint16_t EffectiveAddress() {
         using enum AddressingMode;
+        // clang-format off
         if constexpr (Mode == Immediate) return pc_++;
         else if constexpr (Mode == ZeroPage) return Fetch();
         else if constexpr (Mode == ZeroPageX) return Byte(Fetch() + x_);
@@ -151,6 +218,7 @@ private:
         else if constexpr (Mode == ZeroPageIndirectY) return Word(ReadWord(Fetch()) + y_);
         else if constexpr (Mode == ZeroPageIndirect) return ReadWord(Fetch());
         else static_assert(Mode == Immediate, "mode has no data operand");
+        // clang-format on
     }
 
     template <AddressingMode Mode> CORVEL_ALWAYS_INLINE std::uint8_t Operand() {
@@ -173,7 +241,9 @@ private:
         p_ = Byte((p_ & ~(flag::N | flag::Z)) | (value & flag::N) | (value == 0 ? flag::Z : 0));
         return value;
     }
-    CORVEL_ALWAYS_INLINE unsigned Carry() const { return p_ & flag::C; }
+    CORVEL_ALWAYS_INLINE unsigned Carry() const {
+        return p_ & flag::C;
+    }
 
     // ---- Operations ---------------------------------------------------------------------------
 
@@ -238,42 +308,6 @@ private:
         return 1;
     }
 
-    // BRK, IRQ and NMI: return address and status on the stack, I set, D kept.
-    CORVEL_ALWAYS_INLINE void EnterInterrupt(std::uint8_t pushedStatus, std::uint16_t vector) {
-        PushWord(pc_);
-        Push(pushedStatus);
-        p_ = Byte(p_ | flag::I);
-        pc_ = ReadWord(vector);
-    }
-
-    // Reached only when a line is pulled: WAI ends, NMI is entered whatever I holds, IRQ when I is
-    // clear. The NMI entry sets I, so at most one entry happens per instruction.
-    [[gnu::noinline]] std::uint32_t ServiceAPulledLine() {
-        MachineState& state = machine_.state;
-        if (state.stopped) return 0; // STP: the lines stay as they are until a reset
-        std::uint32_t cycles = 0;
-        if (state.nmiLine == 0) {
-            EndWait(state);
-            p_ = Byte(p_ | flag::I);
-            EnterInterrupt(p_, 0xFFFA);
-            state.nmiLine = 1; // the NMI entry releases its line
-            cycles = 7;
-        }
-        if (state.irqLine == 0) {
-            EndWait(state); // also when I is set: WAI then ends without an interrupt
-            if (p_ & flag::I) return cycles;
-            p_ = Byte(p_ | flag::I);
-            EnterInterrupt(p_, 0xFFFE); // the line stays pulled until an RTI releases it
-            cycles += 7;
-        }
-        return cycles;
-    }
-    CORVEL_ALWAYS_INLINE void EndWait(MachineState& state) {
-        if (!state.waiting) return;
-        ++pc_; // past the WAI
-        state.waiting = 0;
-    }
-
     // ---- One opcode ---------------------------------------------------------------------------
 
     // Executes the instruction of `Opcode` (already fetched); returns its cycles before the
@@ -285,6 +319,7 @@ private:
         constexpr unsigned bit = (Opcode >> 4) & 7; // RMBn, SMBn, BBRn, BBSn
         constexpr auto is = [](std::string_view name) { return Named<Opcode>(name); };
 
+        // clang-format off
         // Loads, stores, transfers.
         if constexpr (is("LDA")) a_ = Load(Operand<mode>());
         else if constexpr (is("LDX")) x_ = Load(Operand<mode>());
@@ -366,9 +401,10 @@ private:
             pc_ = target;
         } else if constexpr (is("RTS")) pc_ = Word(PullWord() + 1u);
         else if constexpr (is("BRK")) {
-            ++pc_; // the byte after BRK is skipped
-            EnterInterrupt(Byte(p_ | flag::B), 0xFFFE); // B only in the pushed byte; D is kept
-            p_ = Byte(p_ & ~flag::B);
+            PushWord(Word(pc_ + 1u)); // the byte after BRK is skipped
+            Push(Byte(p_ | flag::B)); // B is set only in the pushed byte
+            p_ = Byte((p_ & ~flag::B) | flag::I); // D is kept
+            pc_ = ReadWord(0xFFFE);
         } else if constexpr (is("RTI")) {
             p_ = Byte(Pull() & ~flag::I); // every RTI leaves interrupts enabled
             machine_.state.irqLine = 1;   // and acknowledges the IRQ line
@@ -402,17 +438,17 @@ private:
         // NOP and the undefined opcodes: skip the operand bytes, read nothing.
         else if constexpr (is("NOP")) pc_ = Word(pc_ + InstructionLength(Opcode) - 1u);
         else static_assert(Opcode != Opcode, "opcode without behaviour");
+        // clang-format on
         return cycles;
     }
 
     Machine& machine_;
-    std::uint8_t* memory_;
-    std::uint8_t a_;
-    std::uint8_t x_;
-    std::uint8_t y_;
-    std::uint8_t p_;
-    std::uint8_t s_; // the low byte of the stack address; the stack is always page 1
-    std::uint16_t pc_;
+    std::uint8_t a_ = 0;
+    std::uint8_t x_ = 0;
+    std::uint8_t y_ = 0;
+    std::uint8_t p_ = 0;
+    std::uint8_t s_ = 0; // the low byte of the stack address; the stack is always page 1
+    std::uint16_t pc_ = 0;
 };
 
 } // namespace
@@ -433,18 +469,21 @@ std::uint32_t Machine::ServiceInterrupts() {
 
 RunOutcome Machine::RunUntilTrap(std::uint64_t maxInstructions) {
     Cpu cpu(*this);
-    RunOutcome outcome;
-    while (outcome.instructions < maxInstructions) {
+    // Counted in locals: stores to emulated memory could alias the caller's result object.
+    std::uint64_t remaining = maxInstructions;
+    std::uint64_t cycles = 0;
+    bool trapped = false;
+    while (remaining != 0) {
         const std::uint16_t before = cpu.ProgramCounter();
-        outcome.cycles += cpu.Step();
-        ++outcome.instructions;
+        cycles += cpu.Step();
+        --remaining;
         if (cpu.ProgramCounter() == before) [[unlikely]] {
-            outcome.trapped = true;
+            trapped = true;
             break;
         }
     }
     cpu.Store();
-    return outcome;
+    return RunOutcome{maxInstructions - remaining, cycles, trapped};
 }
 
 } // namespace corvel

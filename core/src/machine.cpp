@@ -3,7 +3,9 @@
 
 namespace corvel {
 
-std::uint8_t UnmappedRegister(void*, std::uint8_t access, std::uint8_t) { return access; }
+std::uint8_t UnmappedRegister(void*, std::uint8_t access, std::uint8_t) {
+    return access;
+}
 
 Machine::Machine() {
     IoReadTable.fill(IoSlot{UnmappedRegister, nullptr});

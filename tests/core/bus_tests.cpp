@@ -2,7 +2,6 @@
 #include "corvel/core/machine.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 

@@ -5,10 +5,9 @@
 // compared value; each must fire with exactly that difference, and the run resumes after it.
 #include "corvel/core/machine.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -33,7 +32,9 @@ struct TrapInfo {
     std::string section;
 };
 
-std::string ConformancePath(const std::string& file) { return std::string(CORVEL_CONFORMANCE_DIR) + "/" + file; }
+std::string ConformancePath(const std::string& file) {
+    return std::string(CORVEL_CONFORMANCE_DIR) + "/" + file;
+}
 
 // Tab-separated rows keyed by their first column, a hexadecimal address; '#' lines and the header
 // row are skipped.
@@ -45,7 +46,8 @@ std::map<std::uint16_t, std::vector<std::string>> ReadTrapTable(const std::strin
         if (line.empty() || line[0] == '#' || line.rfind("addr", 0) == 0) continue;
         std::vector<std::string> cells;
         std::stringstream split(line);
-        for (std::string cell; std::getline(split, cell, '\t');) cells.push_back(cell);
+        for (std::string cell; std::getline(split, cell, '\t');)
+            cells.push_back(cell);
         rows[static_cast<std::uint16_t>(std::stoul(cells.at(0), nullptr, 16))] = cells;
     }
     return rows;
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Images, Conformance,
                                          ImageCase{"65C02_extended_opcodes_test", 0x24F1, 0x0202}),
                          [](const testing::TestParamInfo<ImageCase>& param) {
                              return param.index == 0 ? std::string("Functional6502")
-                                                    : std::string("Extended65C02");
+                                                     : std::string("Extended65C02");
                          });
 
 } // namespace

@@ -68,7 +68,9 @@ struct IoSlot {
     IoHandler handler;
     void* device;
     // Calls the handler with its device object.
-    std::uint8_t operator()(std::uint8_t access, std::uint8_t value) const { return handler(device, access, value); }
+    std::uint8_t operator()(std::uint8_t access, std::uint8_t value) const {
+        return handler(device, access, value);
+    }
 };
 
 // Every offset that no device claims: reads 0, ignores writes (it returns its access indicator).
@@ -124,8 +126,8 @@ public:
     // A little-endian word straight from memory; wraps at 0xFFFF but not inside page zero (a
     // pointer at 0x00FF takes its high byte from 0x0100).
     std::uint16_t ReadWord(std::uint16_t address) const {
-        return static_cast<std::uint16_t>(memory[address] |
-                                          memory[static_cast<std::uint16_t>(address + 1)] << 8);
+        return static_cast<std::uint16_t>(memory[address] | memory[static_cast<std::uint16_t>(address + 1)]
+                                                                << 8);
     }
 
     // Stores `value` at S, then moves S down, wrapping from 0x0100 to 0x01FF.

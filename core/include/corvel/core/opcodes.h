@@ -50,24 +50,24 @@ struct ModeEntry {
 
 // ModeTable, indexed by AddressingMode.
 inline constexpr std::array<ModeEntry, AddressingModeCount> ModeTable{{
-    {"", 1},         // Implied
-    {"", 1},         // UndefinedOneByte
-    {"", 2},         // UndefinedTwoBytes
-    {"", 3},         // UndefinedThreeBytes
-    {"#$%02X", 2},   // Immediate
-    {"%s", 3},       // Absolute
-    {"%s", 2},       // ZeroPage
-    {"%s,X", 3},     // AbsoluteX
-    {"%s,Y", 3},     // AbsoluteY
-    {"%s,X", 2},     // ZeroPageX
-    {"%s,Y", 2},     // ZeroPageY
-    {"%s", 2},       // Relative
-    {"%s %s", 3},    // ZeroPageRelative
-    {"(%s,X)", 2},   // ZeroPageXIndirect
-    {"(%s,X)", 3},   // AbsoluteXIndirect
-    {"(%s),Y", 2},   // ZeroPageIndirectY
-    {"(%s)", 2},     // ZeroPageIndirect
-    {"(%s)", 3},     // AbsoluteIndirect
+    {"", 1},       // Implied
+    {"", 1},       // UndefinedOneByte
+    {"", 2},       // UndefinedTwoBytes
+    {"", 3},       // UndefinedThreeBytes
+    {"#$%02X", 2}, // Immediate
+    {"%s", 3},     // Absolute
+    {"%s", 2},     // ZeroPage
+    {"%s,X", 3},   // AbsoluteX
+    {"%s,Y", 3},   // AbsoluteY
+    {"%s,X", 2},   // ZeroPageX
+    {"%s,Y", 2},   // ZeroPageY
+    {"%s", 2},     // Relative
+    {"%s %s", 3},  // ZeroPageRelative
+    {"(%s,X)", 2}, // ZeroPageXIndirect
+    {"(%s,X)", 3}, // AbsoluteXIndirect
+    {"(%s),Y", 2}, // ZeroPageIndirectY
+    {"(%s)", 2},   // ZeroPageIndirect
+    {"(%s)", 3},   // AbsoluteIndirect
 }};
 
 // OpcodeTable, indexed by the opcode byte. Accumulator INC and DEC are named INA and DEA; every
@@ -178,6 +178,8 @@ constexpr const char* OperandFormat(std::uint8_t opcode) {
 }
 
 // The mnemonic of `opcode` as a view.
-constexpr std::string_view Mnemonic(std::uint8_t opcode) { return OpcodeTable[opcode].mnemonic; }
+constexpr std::string_view Mnemonic(std::uint8_t opcode) {
+    return OpcodeTable[opcode].mnemonic;
+}
 
 } // namespace corvel
