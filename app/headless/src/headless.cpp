@@ -149,7 +149,6 @@ std::string HeadlessUsage() {
            "  --rom FILE       use FILE as the firmware instead of the \"Boot ROM\" setting\n"
            "  --folder DIR     keep the settings and files in DIR\n"
            "  --dump-screen    print the screen and the registers at the end\n"
-           "  --pacing-step N  sleep in steps of N ms (1-10, default 2) while ahead of real time\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
@@ -200,12 +199,6 @@ HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
             } else {
                 parse.error = "--seconds takes a number of seconds, not " + *text;
             }
-        } else if (argument == "--pacing-step") {
-            const std::string* text = value();
-            if (!text) break;
-            std::uint64_t step = 0;
-            if (ParseUnsigned(*text, step) && step >= 1 && step <= 10) options.pacingStepMilliseconds = static_cast<std::uint32_t>(step);
-            else parse.error = "--pacing-step takes a number of milliseconds from 1 to 10, not " + *text;
         } else if (argument == "--load" || argument == "--rom" || argument == "--folder") {
             const std::string* text = value();
             if (!text) break;
@@ -308,7 +301,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
             output.clear();
         }
         if (slice.end == SliceEnd::AheadOfRealTime || slice.end == SliceEnd::NoBudget) {
-            const std::uint32_t step = input.HasPending() ? 1 : options.pacingStepMilliseconds;
+            const std::uint32_t step = input.HasPending() ? 1 : std::max<std::uint32_t>(1, options.pacingStepMilliseconds);
             std::uint32_t until = slice.end == SliceEnd::AheadOfRealTime ? slice.resumeAtMilliseconds + (step - 1)
                                                                          : clock.NowMilliseconds() + IdleWaitMilliseconds;
             if (timeLimited && static_cast<std::int32_t>(until - runEnd) > 0) until = runEnd;
