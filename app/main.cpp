@@ -1,14 +1,24 @@
-// Program entry: chooses the front end from the command line.
-#include <cstdio>
+// Program entry: chooses the front end from the command line. "--headless" runs without a window;
+// WindowFrontEnd is where the desktop window takes over the default.
+#include "corvel/headless/headless.h"
+
 #include <cstring>
 
-int main(int argc, char** argv) {
+namespace {
+
+bool AskedForHeadless(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("corvel 0.1.0\n");
-            return 0;
-        }
+        if (std::strcmp(argv[i], "--headless") == 0) return true;
     }
-    std::printf("corvel: the front ends are not built yet\n");
-    return 0;
+    return false;
+}
+
+// The desktop window front end; until it exists the default is the headless run too.
+int WindowFrontEnd(int argc, char** argv) { return corvel::HeadlessMain(argc, argv); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (AskedForHeadless(argc, argv)) return corvel::HeadlessMain(argc, argv);
+    return WindowFrontEnd(argc, argv);
 }

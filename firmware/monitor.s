@@ -115,7 +115,7 @@ command_loop:
         jsr skip_blanks
         beq command_loop        ; an empty line
         inc pos
-        ldx #cmd_count - 1  ; look the letter up in cmd_letters
+        ldx #cmd_count - 1      ; look the letter up in cmd_letters
 @find:  cmp cmd_letters,x
         beq @found
         dex
@@ -127,7 +127,7 @@ command_loop:
         jsr @dispatch
         bra command_loop
 @dispatch:
-        jmp (cmd_routines,x) ; the 65C02's indexed indirect jump
+        jmp (cmd_routines,x)    ; the 65C02's indexed indirect jump
 
 cmd_letters:
         .byte "?DMFGRLTB"

@@ -19,6 +19,10 @@ struct NamedPicture {
 // The button pictures, LEDs, logo and keyed icon of the panel, in a fixed order.
 std::vector<NamedPicture> DrawPanelPictures();
 
+// The manual's pictures: the buttons raised on a button face, the LEDs and the title picture as
+// the window shows them (stored as NAME.png beside the manual).
+std::vector<NamedPicture> DrawManualPictures();
+
 // One button picture by resource name (for instance "RUN_BUTTON"); a null image for other names.
 QImage DrawButtonPicture(const QString& name);
 

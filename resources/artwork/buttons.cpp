@@ -140,16 +140,18 @@ QImage DrawRun() {
     canvas.Put(7, 19, Grey);
     canvas.CaptionRightAligned("65c02", 30, 17, White);
     // The go sign.
-    canvas.Stamp(4, 28,
-                 "K.....\n"
-                 "KK....\n"
-                 "KLK...\n"
-                 "KLLK..\n"
-                 "KLLLK.\n"
-                 "KLLK..\n"
-                 "KLK...\n"
-                 "KK....\n"
-                 "K.....");
+    canvas.Stamp(4, 27,
+                 "K......\n"
+                 "KK.....\n"
+                 "KLK....\n"
+                 "KLLK...\n"
+                 "KLLLK..\n"
+                 "KLLLLK.\n"
+                 "KLLLK..\n"
+                 "KLLK...\n"
+                 "KLK....\n"
+                 "KK.....\n"
+                 "K......");
     canvas.CaptionRightAligned("RUN", CaptionRight, CaptionBottom, Navy);
     return canvas.Image();
 }

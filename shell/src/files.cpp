@@ -52,6 +52,14 @@ void SeedFrom(const fs::path& from, const fs::path& to) {
 
 ProgramFolder::ProgramFolder(const fs::path& folder) : folderText(WithSeparator(folder)) {}
 
+std::string ProgramFolder::ResolveCommandLine(const std::string& name) const {
+    const fs::path path(name);
+    std::error_code error;
+    if (path.is_absolute()) return name;
+    if (fs::exists(path, error)) return fs::absolute(path, error).string();
+    return Resolve(name);
+}
+
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSources& sources) {
     ProgramFolderChoice choice;
     std::error_code error;

@@ -7,7 +7,7 @@ namespace corvel {
 
 Simulator::Simulator(const SimulatorHost& host, ProgramFolder programFolder, std::uint16_t hostRunningOnOs)
     : computer(host.devices), scheduler(computer.machine, host.clock), clock(host.clock), messages(host.messages),
-      folder(std::move(programFolder)), runningOnOs(hostRunningOnOs) {
+      serialPortPaths(host.serialPortPaths), folder(std::move(programFolder)), runningOnOs(hostRunningOnOs) {
     // Once per program: the keyboard learns the host's Caps Lock state.
     computer.keyboard.RefreshCapsLock();
 }
@@ -43,6 +43,13 @@ void Simulator::ApplySettings() {
     scheduler.EmulationSpeed = settings.EmulationSpeed;
     scheduler.IrqClock = settings.IrqClock;
     scheduler.NmiClock = settings.NmiClock;
+    // A port that is open keeps its number until it closes (the same rule the dialog follows).
+    if (!computer.serial.IsOpen()) computer.serial.SerialPort = settings.SerialPort <= 4 ? settings.SerialPort : 0;
+    if (serialPortPaths) {
+        for (unsigned port = 1; port <= SerialPortPaths::PortCount; ++port) {
+            serialPortPaths->SetDevicePath(port, settings.SerialDevicePaths[port - 1]);
+        }
+    }
 }
 
 bool Simulator::SaveSettings() { return WriteSettings(folder.Resolve(SettingsFileName), runningOnOs, settings); }
@@ -71,6 +78,7 @@ SliceResult Simulator::RunSlice(std::uint64_t cycleAllowance) {
     if (result.benchmark) ShowBenchmarkReport(*result.benchmark);
     RefreshStatusPanel();
     if (computer.terminal.screenDirty) TerminalDraw(false);
+    computer.serial.SerialIdleCheck(result.cycles);
     return result;
 }
 
@@ -84,7 +92,10 @@ void Simulator::ShowBenchmarkReport(const BenchmarkResult& benchmark) {
     ResetPacing();
 }
 
-void Simulator::ColdStart() { ClearRamAndReset(); }
+void Simulator::ColdStart() {
+    ClearRamAndReset();
+    computer.serial.SerialReset();
+}
 
 void Simulator::ReleaseMemoryImage() {
     std::fill(computer.machine.memory.begin(), computer.machine.memory.end(), std::uint8_t{0});

@@ -5,7 +5,10 @@
 #include "corvel/resources/resource_paths.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -103,6 +106,12 @@ TEST(PanelPictures, CommittedPicturesAreWhatTheDrawingCodeProduces) {
         EXPECT_TRUE(LoadStored(PicturePath(drawn.name)) == drawn.image.convertToFormat(QImage::Format_ARGB32))
             << "run the regenerate-artwork target and commit resources/pictures";
     }
+    for (const auto& drawn : corvel::artwork::DrawManualPictures()) {
+        SCOPED_TRACE(drawn.name.toStdString());
+        EXPECT_TRUE(LoadStored(QStringLiteral(":/manual/pictures/") + drawn.name + QStringLiteral(".png")) ==
+                    drawn.image.convertToFormat(QImage::Format_ARGB32))
+            << "run the regenerate-artwork target and commit docs/pictures";
+    }
     for (int size : corvel::artwork::IconSizes()) {
         SCOPED_TRACE(size);
         const QImage stored = LoadStored(IconPath(size));
@@ -110,6 +119,36 @@ TEST(PanelPictures, CommittedPicturesAreWhatTheDrawingCodeProduces) {
         EXPECT_EQ(stored.size(), QSize(size, size));
         EXPECT_EQ(qAlpha(stored.pixel(0, 0)), 0); // the icon's corners show the desktop behind it
         EXPECT_TRUE(stored == corvel::artwork::DrawIcon(size).convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+// The help window shows the manual from the resource library: every page's relative links,
+// pictures and anchors must resolve there, as they do in the installed documentation folder.
+TEST(Manual, EveryLinkAndPictureOfEveryPageResolvesInTheResourceLibrary) {
+    const QDir manualFolder(QStringLiteral(":/manual"));
+    const QStringList pages = manualFolder.entryList({QStringLiteral("*.html")}, QDir::Files);
+    ASSERT_TRUE(pages.contains(QStringLiteral("manual.html")));
+    ASSERT_TRUE(QFile::exists(corvel::resources::ManualUrl().toString().mid(3))); // qrc:/x is :/x
+    const QRegularExpression link(QStringLiteral("(?:href|src)=\"([^\"]*)\""));
+    for (const QString& page : pages) {
+        QFile pageFile(manualFolder.filePath(page));
+        ASSERT_TRUE(pageFile.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(pageFile.readAll());
+        for (auto match = link.globalMatch(text); match.hasNext();) {
+            const QString target = match.next().captured(1);
+            if (target.contains(QLatin1Char(':'))) continue; // another site or scheme
+            const QString file = target.section(QLatin1Char('#'), 0, 0);
+            const QString anchor = target.section(QLatin1Char('#'), 1);
+            const QString path = manualFolder.filePath(file.isEmpty() ? page : file);
+            EXPECT_TRUE(QFile::exists(path)) << page.toStdString() << ": " << target.toStdString();
+            if (anchor.isEmpty() || !QFile::exists(path)) continue;
+            QFile targetFile(path);
+            ASSERT_TRUE(targetFile.open(QIODevice::ReadOnly));
+            const QString targetText = QString::fromUtf8(targetFile.readAll());
+            EXPECT_TRUE(targetText.contains(QStringLiteral("id=\"%1\"").arg(anchor)) ||
+                        targetText.contains(QStringLiteral("name=\"%1\"").arg(anchor)))
+                << page.toStdString() << ": " << target.toStdString();
+        }
     }
 }
 

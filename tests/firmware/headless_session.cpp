@@ -56,7 +56,7 @@ void HeadlessSession::SetSetting(const std::string& key, const std::string& valu
 SessionResult HeadlessSession::Run(const std::string& input, unsigned long cycles,
                                    const std::vector<std::string>& extraArguments) {
     std::vector<std::string> arguments = {(BuildBinFolder() / "corvel").string(), "--headless",
-                                          "--folder", folder.string(), "--speed", "max",
+                                          "--folder", folder.string(), "--speed", speed,
                                           "--cycles", std::to_string(cycles)};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
 

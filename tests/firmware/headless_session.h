@@ -28,8 +28,11 @@ public:
     // Sets one "key=value" line of the settings file, writing the file first when it is missing.
     void SetSetting(const std::string& key, const std::string& value);
 
-    // Runs the machine at full speed for `cycles` CPU cycles with `input` typed on the keyboard
-    // and `extraArguments` on the command line.
+    // The --speed argument: "max", or tenths of a MHz paced against real time ("10" is 1 MHz).
+    std::string speed = "max";
+
+    // Runs the machine for `cycles` CPU cycles with `input` typed on the keyboard and
+    // `extraArguments` on the command line.
     SessionResult Run(const std::string& input, unsigned long cycles,
                       const std::vector<std::string>& extraArguments = {});
 

@@ -91,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Z\r\n? Unknown command: type ? for help\r\n> D 12G\r\n? Syntax\r\n"
                     "> M 9000 12\r\n? Read-only at 9000\r\n> F 300 200 0\r\n? Syntax\r\n"
                     "> R Q 1\r\n? Syntax\r\n> M 200 123\r\n? Syntax\r\n> "},
+        // Without a serial port the terminal mode still starts, and Esc leaves it.
+        CommandCase{"SerialTerminalLeavesOnEsc", "T\n\x1b" "B\n",
+                    "T\r\nSerial terminal at 19200 8N1; Esc leaves.\r\n\r\n> B\r\n> "},
         // Backspace erases on the screen and in the line; Esc drops the line.
         CommandCase{"LineEditing", "m 200 2x\b1\nm 201 xy\x1b" "D 200 201\n",
                     "M 200 2X\b1\r\n> M 201 XY\\\r\n> D 200 201\r\n"

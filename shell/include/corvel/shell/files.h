@@ -20,6 +20,9 @@ public:
     const std::string& Path() const { return folderText; }
     // The full path of `name` inside the folder: the folder's text followed by the name as given.
     std::string Resolve(std::string_view name) const { return folderText + std::string(name); }
+    // A file named on the command line: an absolute path as it is; a relative one from the current
+    // folder when it exists there, else inside the program folder.
+    std::string ResolveCommandLine(const std::string& name) const;
 
 private:
     std::string folderText;

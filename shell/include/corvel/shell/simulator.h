@@ -29,6 +29,9 @@ struct SimulatorHost {
     Clock& clock;
     MessageBoxes& messages;
     HostInterfaces devices; // key state, speaker, serial port, parallel port
+    // The device paths the host serial port opens for COM1-COM4; the simulator fills them from
+    // the settings. May be null when the serial port does not look paths up.
+    SerialPortPaths* serialPortPaths = nullptr;
 };
 
 // What the front end does for the simulator. Every hook may be left empty.
@@ -80,8 +83,10 @@ public:
     // invalid), the debugger's start-up, the memory image built from the firmware (the fallback
     // image with its message when the file will not open), the terminal blanked.
     StartupPassResult StartupPass();
-    // Copies the speed and interval clocks from `settings` into the scheduler (after the
-    // configuration dialog changed them).
+    // Puts `settings` to work: the speed and interval clocks into the scheduler, the serial port
+    // number into the serial device, the COM device paths into the host's path table. Called by
+    // each start-up pass; the configuration dialog changes the port through
+    // computer.serial.SerialSelectPort, which refuses while a port is open.
     void ApplySettings();
     // Writes the settings file from `settings`; false when it could not be written.
     bool SaveSettings();
@@ -92,8 +97,8 @@ public:
     // RunState Running, ResetPacing, the terminal painted in full, the status panel refreshed.
     void BeginRunning();
     // One run slice (see RunScheduler::RunSlice), then the benchmark report when one completed, the
-    // status panel, the terminal when output waits, and the serial port's idle check. A machine
-    // without a memory image does not run.
+    // status panel, the terminal when output waits, and the serial port's idle check with the
+    // slice's cycles. A machine without a memory image does not run.
     SliceResult RunSlice(std::uint64_t cycleAllowance = UINT64_MAX);
     // Restarts real-time pacing; call whenever execution resumes after a pause, dialog or reset.
     void ResetPacing() { scheduler.ResetPacing(); }
@@ -129,6 +134,7 @@ private:
 
     Clock& clock;
     MessageBoxes& messages;
+    SerialPortPaths* serialPortPaths;
     ProgramFolder folder;
     std::uint16_t runningOnOs;
     bool memoryImageLoaded = false;

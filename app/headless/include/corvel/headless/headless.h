@@ -1,0 +1,63 @@
+// The headless front end: the simulator's start-up pass and run loop without a window. Terminal
+// output goes to standard output, standard input is typed into the keyboard latch one character
+// at a time, and the run ends at a cycle or time limit or on SIGINT/SIGTERM.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvel {
+
+// Exit codes of the headless run.
+inline constexpr int HeadlessExitOk = 0;           // ran to its limit, or was stopped by a signal
+inline constexpr int HeadlessExitUsage = 2;        // the command line was wrong
+inline constexpr int HeadlessExitFileError = 3;    // firmware, RAM image or folder could not be used
+
+struct HeadlessOptions {
+    bool help = false;
+    bool version = false;
+    std::optional<std::uint32_t> speed;      // tenths of a MHz, instead of the setting
+    bool unpaced = false;                    // --speed max
+    std::optional<std::uint64_t> cycleLimit; // --cycles N
+    std::optional<double> secondsLimit;      // --seconds N (real time)
+    std::optional<std::string> loadFile;     // --load FILE.RAM, loaded before the run starts
+    std::optional<std::string> romFile;      // --rom FILE, instead of the "Boot ROM" setting
+    std::optional<std::string> folder;       // --folder DIR, the program folder
+    bool dumpScreen = false;                 // --dump-screen: screen and registers at exit
+};
+
+struct HeadlessParse {
+    HeadlessOptions options;
+    std::string error; // empty when the command line was understood
+};
+
+// Reads the command line (without the program name); "--headless" itself is accepted and ignored.
+HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments);
+
+// The text --help prints.
+std::string HeadlessUsage();
+
+// Where a headless run reads and writes.
+struct HeadlessStreams {
+    int input = 0;  // typed into the keyboard; -1 for none
+    int output = 1; // terminal output and the screen dump
+    int errors = 2; // messages
+};
+
+struct HeadlessReport {
+    int exitCode = HeadlessExitOk;
+    std::uint64_t cycles = 0;           // cycles the machine ran
+    std::uint32_t runMilliseconds = 0;  // real time from the start of running to the end
+    std::uint32_t targetCyclesPerMillisecond = 0; // the pace asked for; 0 when unpaced
+};
+
+// Runs the simulator headless with `options`. Puts a terminal input into raw mode for the run and
+// restores it on every way out.
+HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams& streams);
+
+// The whole headless program: parse, run, exit code.
+int HeadlessMain(int argc, char** argv);
+
+} // namespace corvel

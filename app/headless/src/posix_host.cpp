@@ -1,0 +1,110 @@
+// POSIX implementations of the headless run's host services.
+#include "posix_host.h"
+
+#include <cerrno>
+#include <string>
+#include <time.h>
+#include <unistd.h>
+
+namespace corvel::headless {
+
+namespace {
+
+std::int64_t MonotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+void WriteAll(int descriptor, const std::string& text) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const ssize_t count = ::write(descriptor, text.data() + offset, text.size() - offset);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        offset += static_cast<std::size_t>(count);
+    }
+}
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) { stopRequested = 1; }
+
+// The terminal state to put back from a fatal-signal handler; tcsetattr is async-signal-safe.
+int savedTerminalDescriptor = -1;
+termios savedTerminal{};
+
+void RestoreTerminalAndDie(int signalNumber) {
+    if (savedTerminalDescriptor >= 0) ::tcsetattr(savedTerminalDescriptor, TCSAFLUSH, &savedTerminal);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGHUP, SIGQUIT};
+
+} // namespace
+
+std::uint32_t MonotonicClock::NowMilliseconds() {
+    return static_cast<std::uint32_t>(MonotonicNanoseconds() / 1000000);
+}
+
+std::int64_t MonotonicClock::NanosecondsUntil(std::uint32_t milliseconds) {
+    const std::int64_t now = MonotonicNanoseconds();
+    const auto current = static_cast<std::uint32_t>(now / 1000000);
+    const auto ahead = static_cast<std::int32_t>(milliseconds - current);
+    if (ahead <= 0) return 0;
+    return std::int64_t{ahead} * 1000000 - now % 1000000;
+}
+
+void StreamMessageBoxes::ShowMessage(MessageIcon, const std::string& caption, const std::string& text) {
+    WriteAll(descriptor, caption + ": " + text + "\n");
+}
+
+bool StreamMessageBoxes::AskYesNo(const std::string& caption, const std::string& text) {
+    WriteAll(descriptor, caption + ": " + text + " (answered no)\n");
+    return false;
+}
+
+StopSignals::StopSignals() {
+    stopRequested = 0;
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a waiting poll returns at once
+    ::sigaction(SIGINT, &action, &previousInterrupt);
+    ::sigaction(SIGTERM, &action, &previousTerminate);
+    // A closed output pipe ends the run through a failed write instead of killing the process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previousPipe);
+}
+
+StopSignals::~StopSignals() {
+    ::sigaction(SIGINT, &previousInterrupt, nullptr);
+    ::sigaction(SIGTERM, &previousTerminate, nullptr);
+    ::sigaction(SIGPIPE, &previousPipe, nullptr);
+}
+
+bool StopSignals::StopRequested() { return stopRequested != 0; }
+
+RawTerminalInput::RawTerminalInput(int terminalDescriptor) : descriptor(terminalDescriptor) {
+    if (descriptor < 0 || !::isatty(descriptor) || ::tcgetattr(descriptor, &savedTerminal) != 0) return;
+    termios raw = savedTerminal;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    savedTerminalDescriptor = descriptor;
+    for (const int signalNumber : FatalSignals) std::signal(signalNumber, RestoreTerminalAndDie);
+    active = ::tcsetattr(descriptor, TCSAFLUSH, &raw) == 0;
+}
+
+RawTerminalInput::~RawTerminalInput() {
+    if (savedTerminalDescriptor < 0) return;
+    if (active) ::tcsetattr(descriptor, TCSAFLUSH, &savedTerminal);
+    for (const int signalNumber : FatalSignals) std::signal(signalNumber, SIG_DFL);
+    savedTerminalDescriptor = -1;
+}
+
+} // namespace corvel::headless

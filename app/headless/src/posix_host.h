@@ -1,0 +1,92 @@
+// The host services of a headless run on a POSIX system: the monotonic millisecond clock, message
+// boxes printed to the error stream, devices with nothing behind them, and the guards that put a
+// terminal into raw mode and catch SIGINT/SIGTERM for the length of a run.
+#pragma once
+
+#include "corvel/devices/host.h"
+#include "corvel/shell/host.h"
+
+#include <csignal>
+#include <cstdint>
+#include <termios.h>
+
+namespace corvel::headless {
+
+// CLOCK_MONOTONIC in whole milliseconds: 1 ms resolution, never steps back.
+class MonotonicClock final : public Clock {
+public:
+    std::uint32_t NowMilliseconds() override;
+    // Nanoseconds from now until the reading reaches `milliseconds` (0 when it already has).
+    std::int64_t NanosecondsUntil(std::uint32_t milliseconds);
+};
+
+// Messages as lines on a file descriptor: "caption: text". Questions are answered no.
+class StreamMessageBoxes final : public MessageBoxes {
+public:
+    explicit StreamMessageBoxes(int outputDescriptor) : descriptor(outputDescriptor) {}
+    void ShowMessage(MessageIcon icon, const std::string& caption, const std::string& text) override;
+    bool AskYesNo(const std::string& caption, const std::string& text) override;
+
+private:
+    int descriptor;
+};
+
+// No keyboard: no modifier is down and no key is held.
+class NoKeyState final : public KeyState {
+public:
+    bool IsControlDown() const override { return false; }
+    bool IsShiftDown() const override { return false; }
+    bool IsCapsLockOn() const override { return false; }
+    bool IsKeyHeld(int) const override { return false; }
+};
+
+// A serial port that is never there.
+class AbsentSerialPort final : public HostSerialPort {
+public:
+    bool Open(unsigned) override { return false; }
+    bool IsOpen() const override { return false; }
+    void Close() override {}
+    void ApplyLineSettings(const SerialLineSettings&) override {}
+    std::size_t ReadAvailable(std::uint8_t*, std::size_t) override { return 0; }
+    void Write(std::uint8_t) override {}
+    SerialModemLines ReadModemLines() override { return {}; }
+};
+
+// A parallel port with nothing connected: its registers read as an idle bus.
+class AbsentParallelPort final : public HostParallelPort {
+public:
+    std::uint8_t Read(ParallelRegister) override { return 0xFF; }
+    void Write(ParallelRegister, std::uint8_t) override {}
+};
+
+// SIGINT and SIGTERM ask the run to stop (instead of killing it), for the guard's lifetime.
+class StopSignals {
+public:
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    // True once SIGINT or SIGTERM arrived.
+    static bool StopRequested();
+
+private:
+    struct sigaction previousInterrupt {};
+    struct sigaction previousTerminate {};
+    struct sigaction previousPipe {};
+};
+
+// Raw input on a terminal for the guard's lifetime: characters arrive one by one, unechoed,
+// Return as CR; Ctrl+C still interrupts. Restored on destruction and on a fatal signal.
+class RawTerminalInput {
+public:
+    explicit RawTerminalInput(int descriptor);
+    ~RawTerminalInput();
+    RawTerminalInput(const RawTerminalInput&) = delete;
+    RawTerminalInput& operator=(const RawTerminalInput&) = delete;
+
+private:
+    int descriptor;
+    bool active = false;
+};
+
+} // namespace corvel::headless

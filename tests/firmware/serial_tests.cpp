@@ -1,0 +1,99 @@
+// The monitor's serial terminal mode over a pseudo-terminal pair made by socat: keys typed in the
+// machine come out of the far end, and bytes written there appear on the machine's screen.
+#include "headless_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace corvel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// socat joining two pseudo-terminals, named by links in `folder`; ended with the object.
+class PseudoTerminalPair {
+public:
+    explicit PseudoTerminalPair(const fs::path& folder) : machineSide(folder / "machine-tty"), farSide(folder / "far-tty") {
+        pid = fork();
+        if (pid == 0) {
+            const std::string left = "pty,raw,echo=0,link=" + machineSide.string();
+            const std::string right = "pty,raw,echo=0,link=" + farSide.string();
+            execlp("socat", "socat", left.c_str(), right.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // socat makes the links at once; wait for them (bounded, so a missing socat fails the test).
+        for (int i = 0; i < 500 && !(fs::exists(machineSide) && fs::exists(farSide)); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~PseudoTerminalPair() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    PseudoTerminalPair(const PseudoTerminalPair&) = delete;
+    PseudoTerminalPair& operator=(const PseudoTerminalPair&) = delete;
+
+    bool Ready() const { return fs::exists(machineSide) && fs::exists(farSide); }
+
+    const fs::path machineSide;
+    const fs::path farSide;
+
+private:
+    pid_t pid = -1;
+};
+
+// Reads from `fd` until `wanted` has arrived or the far end stays silent for `quietSeconds`.
+std::string ReadUntil(int fd, const std::string& wanted, int quietSeconds) {
+    std::string received;
+    while (received.find(wanted) == std::string::npos) {
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, quietSeconds * 1000) <= 0) break;
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    return received;
+}
+
+TEST(MonitorSerialTerminal, PassesKeysOutAndReceivedBytesToTheScreen) {
+    HeadlessSession session;
+    PseudoTerminalPair ports(session.Folder());
+    ASSERT_TRUE(ports.Ready()) << "socat made no pseudo-terminals";
+    session.SetSetting("Serial Port", "1");
+    session.SetSetting("COM1", ports.machineSide.string());
+
+    // At the authentic 1 MHz the machine runs for four seconds of real time: time enough for the
+    // far end to answer the keys it receives.
+    session.speed = "10";
+    SessionResult result;
+    std::thread machine([&] { result = session.Run("T\nhi", 4'000'000); });
+
+    const int far = open(ports.farSide.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(far, 0);
+    const std::string received = ReadUntil(far, "hi", 10);
+    const std::string answer = "OK\r\n";
+    const ssize_t written = write(far, answer.data(), answer.size());
+    machine.join();
+    close(far);
+
+    EXPECT_EQ(received, "hi");
+    EXPECT_EQ(written, static_cast<ssize_t>(answer.size()));
+    EXPECT_EQ(result.terminal, "\r\nCorvel Monitor 1.0\r\nType ? for help.\r\n> T\r\n"
+                               "Serial terminal at 19200 8N1; Esc leaves.\r\nOK\r\n");
+}
+
+} // namespace
+} // namespace corvel::test

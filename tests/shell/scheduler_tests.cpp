@@ -1,0 +1,220 @@
+// The run scheduler against a fake millisecond clock: the pacing rate at each speed, the slice
+// budget and catching up, the interval clocks' long-run rate, the benchmark, and the lazy clock
+// reading checked against the rule of reading the clock after every instruction.
+#include "corvel/shell/scheduler.h"
+
+#include "shell_fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace corvel {
+namespace {
+
+constexpr std::uint8_t Nop = 0xEA; // two cycles
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    SchedulerTest() {
+        machine.memory.fill(Nop);
+        machine.ResetMachine();
+        machine.state.P |= flag::I; // pulled IRQ lines stay pending instead of being taken
+    }
+    // Runs slices, one millisecond of real time apiece, for `milliseconds`; returns the cycles run.
+    std::uint64_t RunFor(std::uint32_t milliseconds) {
+        std::uint64_t cycles = 0;
+        for (std::uint32_t i = 0; i < milliseconds; ++i) {
+            ++clock.now;
+            SliceResult slice;
+            do {
+                slice = scheduler.RunSlice();
+                cycles += slice.cycles;
+            } while (slice.end == SliceEnd::BudgetSpent);
+        }
+        return cycles;
+    }
+    Machine machine;
+    test::FakeClock clock;
+    RunScheduler scheduler{machine, clock};
+};
+
+TEST_F(SchedulerTest, RunsOneHundredCyclesPerMillisecondPerSpeedUnit) {
+    const struct {
+        std::uint32_t speed;
+        std::uint64_t cyclesPerMillisecond;
+    } cases[] = {{10, 1000}, {250, 25000}, {1, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        scheduler.EmulationSpeed = c.speed;
+        scheduler.ResetPacing();
+        const SliceResult atStart = scheduler.RunSlice();
+        EXPECT_EQ(atStart.end, SliceEnd::AheadOfRealTime); // no time has passed yet
+        EXPECT_EQ(atStart.cycles, 0u);
+        EXPECT_EQ(atStart.resumeAtMilliseconds, clock.now + 1);
+
+        ++clock.now;
+        const SliceResult slice = scheduler.RunSlice();
+        EXPECT_EQ(slice.end, SliceEnd::AheadOfRealTime);
+        EXPECT_EQ(slice.cycles, c.cyclesPerMillisecond);
+        EXPECT_EQ(slice.resumeAtMilliseconds, clock.now + 1);
+        EXPECT_EQ(RunFor(999), 999 * c.cyclesPerMillisecond);
+    }
+}
+
+TEST_F(SchedulerTest, SpeedZeroRunsNothing) {
+    scheduler.EmulationSpeed = 0;
+    scheduler.ResetPacing();
+    clock.now += 1000;
+    const std::uint16_t pc = machine.state.PC;
+    const SliceResult slice = scheduler.RunSlice();
+    EXPECT_EQ(slice.end, SliceEnd::NoBudget);
+    EXPECT_EQ(slice.cycles, 0u);
+    EXPECT_EQ(machine.state.PC, pc);
+}
+
+TEST_F(SchedulerTest, AMachineBehindRunsFullBudgetsUntilItHasCaughtUp) {
+    scheduler.ResetPacing();
+    clock.now += 10; // 10 000 cycles owed: 5000 NOPs, more than one budget of 3000
+    const SliceResult first = scheduler.RunSlice();
+    EXPECT_EQ(first.end, SliceEnd::BudgetSpent);
+    EXPECT_EQ(first.instructions, 3000u);
+    const SliceResult second = scheduler.RunSlice();
+    EXPECT_EQ(second.end, SliceEnd::AheadOfRealTime);
+    EXPECT_EQ(second.instructions, 2000u);
+
+    // After ResetPacing the debt is forgiven.
+    clock.now += 10;
+    scheduler.ResetPacing();
+    EXPECT_EQ(scheduler.RunSlice().cycles, 0u);
+}
+
+TEST_F(SchedulerTest, TheCycleTotalKeepsPacingPastTwoToTheThirtyTwo) {
+    // At 25 MHz the 32-bit product of elapsed time and rate wraps after three minutes.
+    scheduler.EmulationSpeed = 250;
+    scheduler.ResetPacing();
+    scheduler.CycleTotal = 0xFFFFFF00u;
+    clock.now = scheduler.PacingStart + 0xFFFFFF00u / 25000 + 2;
+    const SliceResult slice = scheduler.RunSlice();
+    EXPECT_EQ(slice.end, SliceEnd::AheadOfRealTime);
+    EXPECT_GT(slice.cycles, 0u);
+    EXPECT_GT(scheduler.CycleTotal, 0xFFFFFFFFull);
+}
+
+TEST_F(SchedulerTest, IntervalClocksKeepTheirLongRunRateAndCarryTheirExcess) {
+    scheduler.IrqClock = 7;     // shorter than nothing but a NOP pair: the excess carries
+    scheduler.NmiClock = 10000; // every 10 ms at 1 MHz
+    scheduler.ResetPacing();
+    // NMI entries (7 cycles) make the total overshoot the target by a few cycles at most.
+    const std::uint64_t cycles = RunFor(1000);
+    EXPECT_GE(cycles, 1000000u);
+    EXPECT_LT(cycles, 1000009u);
+    EXPECT_EQ(scheduler.irqPulls, cycles / 7);
+    EXPECT_EQ(scheduler.IrqAccumulator, cycles % 7);
+    EXPECT_EQ(scheduler.nmiPulls, 100u);
+    EXPECT_EQ(machine.state.irqLine, 0);
+
+    // A reset of pacing leaves the accumulators alone.
+    scheduler.ResetPacing();
+    EXPECT_EQ(scheduler.IrqAccumulator, cycles % 7);
+}
+
+TEST_F(SchedulerTest, TheBenchmarkReportsTheFirstSliceFiveSecondsAfterItStarted) {
+    clock.now = 100;
+    scheduler.ResetPacing();
+    scheduler.RequestBenchmark();
+    EXPECT_EQ(scheduler.RunSlice().cycles, 0u); // the measurement starts here, at 100 ms
+    RunFor(4999);
+    EXPECT_EQ(scheduler.benchmarkState, BenchmarkState::Measuring);
+    // 15 ms owed: the first catching-up slice (its budget, 6000 cycles) already ends the measurement.
+    clock.now += 15;
+    const SliceResult slice = scheduler.RunSlice();
+    EXPECT_EQ(slice.end, SliceEnd::BudgetSpent);
+    ASSERT_TRUE(slice.benchmark.has_value());
+    EXPECT_EQ(slice.benchmark->elapsedMilliseconds, 5014u);
+    EXPECT_EQ(slice.benchmark->cycles, 5005000u);
+    EXPECT_EQ(slice.benchmark->instructions, 2502500u);
+    EXPECT_EQ(BenchmarkReportText(*slice.benchmark), "This benchmark took 5.01 seconds.\n"
+                                                     "5005000 clock cycles were processed.\n"
+                                                     "2502500 opcodes were completed.");
+    EXPECT_EQ(scheduler.benchmarkState, BenchmarkState::Idle);
+    EXPECT_EQ(scheduler.CycleTotal, 0u);
+}
+
+TEST(BenchmarkReportTest, SecondsAreCutNotRounded) {
+    EXPECT_EQ(BenchmarkReportText({5999, 1, 2}).substr(0, 34), "This benchmark took 5.99 seconds.\n");
+    EXPECT_EQ(BenchmarkReportText({12005, 1, 2}).substr(0, 35), "This benchmark took 12.00 seconds.\n");
+}
+
+// A clock driven by the program itself: every read of 0xA0F0 moves time on by a fraction of a
+// millisecond, so time passes during a slice exactly as the machine runs.
+struct ProgramDrivenClock final : Clock {
+    std::uint32_t reads = 0;
+    std::uint32_t readsPerMillisecond = 250;
+    std::uint32_t waited = 0; // milliseconds that passed between slices
+    std::uint32_t NowMilliseconds() override { return waited + reads / readsPerMillisecond; }
+    static std::uint8_t Tick(void* clock, std::uint8_t, std::uint8_t) {
+        ++static_cast<ProgramDrivenClock*>(clock)->reads;
+        return 0;
+    }
+};
+
+// A machine running LDA $A0F0 (four cycles) for ever, its clock ticking on each read.
+struct TickingMachine {
+    explicit TickingMachine(std::uint32_t readsPerMillisecond) {
+        clock.readsPerMillisecond = readsPerMillisecond;
+        for (std::uint16_t address = 0; address < 0x7FF8; address += 3) {
+            machine.memory[address] = 0xAD;
+            machine.memory[address + 1] = 0xF0;
+            machine.memory[address + 2] = 0xA0;
+        }
+        machine.memory[0x7FF8] = 0x4C; // JMP $0000
+        machine.ClaimRead(0xF0, ProgramDrivenClock::Tick, &clock);
+        machine.ResetMachine();
+    }
+    Machine machine;
+    ProgramDrivenClock clock;
+};
+
+TEST(LazyClockTest, SlicesEndExactlyAsWhenTheClockIsReadAfterEveryInstruction) {
+    for (const std::uint32_t speed : {1u, 10u, 250u}) {
+        for (const std::uint32_t readsPerMillisecond : {200u, 250u, 300u, 10000u}) {
+            SCOPED_TRACE(testing::Message() << "speed " << speed << ", reads/ms " << readsPerMillisecond);
+            TickingMachine lazy(readsPerMillisecond);
+            TickingMachine reference(readsPerMillisecond);
+            RunScheduler scheduler(lazy.machine, lazy.clock);
+            scheduler.EmulationSpeed = speed;
+            scheduler.ResetPacing();
+
+            // The rule as stated: the clock read after every instruction.
+            const std::uint32_t referenceStart = reference.clock.NowMilliseconds();
+            std::uint64_t referenceTotal = 0;
+            for (int sliceNumber = 0; sliceNumber < 60; ++sliceNumber) {
+                std::uint32_t budget = speed * 300;
+                std::uint32_t elapsed = reference.clock.NowMilliseconds() - referenceStart;
+                std::uint32_t instructions = 0;
+                SliceEnd end = SliceEnd::BudgetSpent;
+                while (budget != 0) {
+                    if (referenceTotal >= std::uint64_t{elapsed} * 100 * speed) {
+                        end = SliceEnd::AheadOfRealTime;
+                        break;
+                    }
+                    referenceTotal += reference.machine.ExecuteInstruction();
+                    ++instructions;
+                    elapsed = reference.clock.NowMilliseconds() - referenceStart;
+                    --budget;
+                }
+                const SliceResult slice = scheduler.RunSlice();
+                ASSERT_EQ(slice.end, end) << "slice " << sliceNumber;
+                ASSERT_EQ(slice.instructions, instructions) << "slice " << sliceNumber;
+                ASSERT_EQ(scheduler.CycleTotal, referenceTotal) << "slice " << sliceNumber;
+                if (end == SliceEnd::AheadOfRealTime) {
+                    ++lazy.clock.waited;
+                    ++reference.clock.waited;
+                }
+            }
+            EXPECT_LT(lazy.clock.reads, 1u << 30);
+        }
+    }
+}
+
+} // namespace
+} // namespace corvel

@@ -1,0 +1,101 @@
+// The settings file: first start, a file from another host version, a file missing a key, and a
+// rewrite that keeps the user's own lines.
+#include "corvel/shell/settings.h"
+
+#include "shell_fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace corvel {
+namespace {
+
+constexpr std::uint16_t ThisHost = 4660;
+
+const char* const DefaultFile = "[OS]\n"
+                                "CurrentBuildNumber=21\n"
+                                "RunningOnOS=4660\n"
+                                "[Configuration]\n"
+                                "Boot ROM=corvel.rom\n"
+                                "Serial Port=0\n"
+                                "Emulation Speed=10\n"
+                                "[Simulation]\n"
+                                "IRQ Clock=0\n"
+                                "NMI Clock=0\n"
+                                "[Serial Ports]\n"
+                                "COM1=/dev/ttyS0\n"
+                                "COM2=/dev/ttyS1\n"
+                                "COM3=/dev/ttyS2\n"
+                                "COM4=/dev/ttyS3\n";
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    test::TemporaryFolder folder;
+    std::string path = folder.File("corvel.ini");
+    Settings settings;
+};
+
+TEST_F(SettingsFileTest, AMissingFileFailsAndIsWrittenWithTheDefaults) {
+    EXPECT_FALSE(ReadSettings(path, ThisHost, settings));
+    ASSERT_TRUE(WriteSettings(path, ThisHost, settings));
+    EXPECT_EQ(folder.Read("corvel.ini"), DefaultFile);
+    Settings again;
+    EXPECT_TRUE(ReadSettings(path, ThisHost, again));
+}
+
+TEST_F(SettingsFileTest, AFileOfAnotherHostVersionIsReadNoFurther) {
+    folder.Write("corvel.ini", "[OS]\nCurrentBuildNumber=21\nRunningOnOS=1\n[Configuration]\nBoot ROM=x.rom\n"
+                               "Serial Port=2\nEmulation Speed=250\n[Simulation]\nIRQ Clock=5\nNMI Clock=6\n");
+    EXPECT_FALSE(ReadSettings(path, ThisHost, settings));
+    EXPECT_EQ(settings.BootRom, "corvel.rom");
+    EXPECT_EQ(settings.EmulationSpeed, 10u);
+    EXPECT_EQ(settings.IrqClock, 0u);
+}
+
+TEST_F(SettingsFileTest, AMissingKeyKeepsWhatWasReadAndTheRewriteKeepsForeignLines) {
+    folder.Write("corvel.ini", "; written by hand\n[OS]\nCurrentBuildNumber=21\nRunningOnOS=4660\n"
+                               "[Configuration]\nBoot ROM=monitor.rom\nSerial Port=-1\nEmulation Speed=abc\n"
+                               "Favourite=yes\n[Simulation]\nIRQ Clock=10000\n[Serial Ports]\nCOM2=/dev/pts/7\n");
+    settings.NmiClock = 77;
+    EXPECT_FALSE(ReadSettings(path, ThisHost, settings));
+    EXPECT_EQ(settings.BootRom, "monitor.rom");
+    EXPECT_EQ(settings.SerialPort, 0xFFFFFFFFu);
+    EXPECT_EQ(settings.EmulationSpeed, 0u);
+    EXPECT_EQ(settings.IrqClock, 10000u);
+    EXPECT_EQ(settings.NmiClock, 77u);
+    EXPECT_EQ(settings.SerialDevicePaths[1], "/dev/pts/7");
+
+    ASSERT_TRUE(WriteSettings(path, ThisHost, settings));
+    EXPECT_EQ(folder.Read("corvel.ini"), "; written by hand\n[OS]\nCurrentBuildNumber=21\nRunningOnOS=4660\n"
+                                         "[Configuration]\nBoot ROM=monitor.rom\nSerial Port=-1\n"
+                                         "Emulation Speed=0\nFavourite=yes\n[Simulation]\nIRQ Clock=10000\n"
+                                         "NMI Clock=77\n[Serial Ports]\nCOM2=/dev/pts/7\nCOM1=/dev/ttyS0\n"
+                                         "COM3=/dev/ttyS2\nCOM4=/dev/ttyS3\n");
+    Settings again;
+    EXPECT_TRUE(ReadSettings(path, ThisHost, again));
+    EXPECT_EQ(again.SerialPort, 0xFFFFFFFFu);
+    EXPECT_EQ(again.NmiClock, 77u);
+}
+
+TEST_F(SettingsFileTest, ALongFirmwareNameIsKeptWhole) {
+    settings.BootRom = std::string(40, 'f') + ".rom";
+    ASSERT_TRUE(WriteSettings(path, ThisHost, settings));
+    Settings again;
+    ASSERT_TRUE(ReadSettings(path, ThisHost, again));
+    EXPECT_EQ(again.BootRom, settings.BootRom);
+}
+
+TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsReported) {
+    EXPECT_FALSE(WriteSettings(folder.File("no such folder/corvel.ini"), ThisHost, settings));
+}
+
+TEST(RunningOnOsTest, DependsOnTheReleaseOnlyNotOnUpdates) {
+    const auto bookworm = RunningOnOsFromOsRelease("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n"
+                                                   "VERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\n");
+    EXPECT_EQ(RunningOnOsFromOsRelease("ID=debian\nVERSION_ID=12\nBUILD_ID=20260101\n"), bookworm);
+    EXPECT_NE(RunningOnOsFromOsRelease("ID=debian\nVERSION_ID=13\n"), bookworm);
+    EXPECT_NE(RunningOnOsFromOsRelease("ID=ubuntu\nVERSION_ID=12\n"), bookworm);
+    EXPECT_EQ(HostRunningOnOs(), HostRunningOnOs());
+}
+
+} // namespace
+} // namespace corvel
