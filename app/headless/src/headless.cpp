@@ -301,7 +301,8 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
             output.clear();
         }
         if (slice.end == SliceEnd::AheadOfRealTime || slice.end == SliceEnd::NoBudget) {
-            std::uint32_t until = slice.end == SliceEnd::AheadOfRealTime ? slice.resumeAtMilliseconds
+            const std::uint32_t step = input.HasPending() ? 1 : std::max<std::uint32_t>(1, options.pacingStepMilliseconds);
+            std::uint32_t until = slice.end == SliceEnd::AheadOfRealTime ? slice.resumeAtMilliseconds + (step - 1)
                                                                          : clock.NowMilliseconds() + IdleWaitMilliseconds;
             if (timeLimited && static_cast<std::int32_t>(until - runEnd) > 0) until = runEnd;
             Wait(clock, until, input);

@@ -1,0 +1,97 @@
+// The command line as a Linux program offers it: `corvel --help` and `--version` answer and exit
+// 0, and the manual page documents exactly the options that `--help` lists.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a shell command line with no input and a window-less Qt platform; its standard output
+// and exit code.
+CommandResult RunCommand(const std::string& commandLine) {
+    CommandResult result;
+    FILE* pipe = popen(("QT_QPA_PLATFORM=offscreen " + commandLine + " </dev/null 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Every long option ("--name") that a text mentions.
+std::set<std::string> LongOptions(const std::string& text) {
+    static const std::regex option("--[a-z][a-z0-9-]*[a-z0-9]");
+    std::set<std::string> options;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), option); match != std::sregex_iterator(); ++match)
+        options.insert(match->str());
+    return options;
+}
+
+// The manual page's OPTIONS section with its roff hyphens ("\-") made plain.
+std::string ManPageOptionsSection() {
+    std::string page = ReadText(CORVEL_MAN_PAGE);
+    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    const std::size_t start = page.find(".SH OPTIONS");
+    if (start == std::string::npos) return {};
+    const std::size_t end = page.find(".SH ", start + 1);
+    return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string Corvel(const std::string& arguments) { return std::string(CORVEL_EXECUTABLE) + " " + arguments; }
+
+TEST(CommandLine, HelpAndVersionAnswerAndExitZeroAndAWrongCommandLineExitsTwo) {
+    for (const char* help : {"--help", "--headless --help"}) {
+        SCOPED_TRACE(help);
+        const CommandResult result = RunCommand(Corvel(help));
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_NE(result.output.find("--headless"), std::string::npos) << result.output;
+    }
+
+    const CommandResult version = RunCommand(Corvel("--version"));
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.rfind("corvel ", 0), 0u) << version.output;
+    EXPECT_NE(version.output.find(CORVEL_VERSION), std::string::npos) << version.output;
+
+    for (const char* wrong : {"--no-such-option", "--headless --no-such-option", "--headless --speed"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_EQ(RunCommand(Corvel(wrong)).exitCode, 2);
+    }
+}
+
+// The window's help and the headless run's help together list every option there is.
+TEST(CommandLine, ManualPageDocumentsExactlyTheOptionsThatHelpLists) {
+    std::set<std::string> listed;
+    for (const char* help : {"--help", "--headless --help"}) {
+        const CommandResult result = RunCommand(Corvel(help));
+        ASSERT_EQ(result.exitCode, 0) << help;
+        listed.merge(LongOptions(result.output));
+    }
+    const std::set<std::string> documented = LongOptions(ManPageOptionsSection());
+    ASSERT_FALSE(listed.empty());
+    for (const std::string& option : listed)
+        EXPECT_TRUE(documented.count(option)) << option << " is listed by --help but missing from corvel.1";
+    for (const std::string& option : documented)
+        EXPECT_TRUE(listed.count(option)) << option << " is in corvel.1 but --help does not list it";
+}
+
+} // namespace
