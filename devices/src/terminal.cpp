@@ -106,9 +106,13 @@ bool Terminal::OpenCapture(const std::string& path) {
     return captureFile != nullptr;
 }
 
-void Terminal::CloseCapture() {
-    captureFile.reset();
+bool Terminal::CloseCapture() {
     CaptureState = Capture::Off;
+    if (!captureFile) return true;
+    // Output is buffered: a write error usually shows only now, when the buffer is flushed.
+    const bool written = std::ferror(captureFile.get()) == 0;
+    const bool closed = std::fclose(captureFile.release()) == 0;
+    return written && closed;
 }
 
 } // namespace corvel

@@ -163,7 +163,7 @@ TEST_F(CaptureTest, AppendsExactlyTheBytesWritten) {
     }
     EXPECT_EQ(busySeen, 256);
     EXPECT_EQ(screen.terminal.CaptureState, Capture::On);
-    screen.terminal.CloseCapture();
+    EXPECT_TRUE(screen.terminal.CloseCapture());
     EXPECT_EQ(screen.terminal.CaptureState, Capture::Off);
     screen.Type("after capture");
 
@@ -181,6 +181,16 @@ TEST_F(CaptureTest, FailedOpenLeavesCaptureOff) {
         EXPECT_FALSE(screen.terminal.IsCaptureFileOpen());
         screen.Type("X"); // output goes on with capture off
     }
+}
+
+TEST_F(CaptureTest, CloseReportsOutputThatCouldNotBeWritten) {
+    Screen screen;
+    EXPECT_TRUE(screen.terminal.CloseCapture()) << "no file: nothing lost";
+    ASSERT_TRUE(screen.terminal.OpenCapture("/dev/full")); // every write fails: the disk is full
+    screen.Type("lost");
+    EXPECT_FALSE(screen.terminal.CloseCapture());
+    EXPECT_EQ(screen.terminal.CaptureState, Capture::Off);
+    EXPECT_FALSE(screen.terminal.IsCaptureFileOpen());
 }
 
 TEST_F(CaptureTest, UnclosedFileIsFlushedWhenTheTerminalEnds) {

@@ -67,8 +67,9 @@ public:
     // Opens `path` for appending (created when missing); capture is On when it opened and Off,
     // with no file, when it did not. Returns whether it opened.
     bool OpenCapture(const std::string& path);
-    // Flushes and closes the capture file if one is open; capture is Off afterwards.
-    void CloseCapture();
+    // Flushes and closes the capture file if one is open; capture is Off afterwards. Returns
+    // false when buffered output could not be written (a full disk), so the user can be told.
+    bool CloseCapture();
     // True while a capture file is open.
     bool IsCaptureFileOpen() const { return captureFile != nullptr; }
 
