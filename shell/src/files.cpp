@@ -74,7 +74,7 @@ ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSources& sources) {
     }
 
     const fs::path executableFolder = sources.executablePath.parent_path();
-    if (!executableFolder.empty() && ::access(executableFolder.c_str(), W_OK) == 0) {
+    if (!executableFolder.empty() && sources.executableFolderWritable) {
         choice.folder = executableFolder;
         return choice;
     }
@@ -109,6 +109,8 @@ ProgramFolderSources CurrentProgramFolderSources(std::optional<fs::path> chosenF
     ProgramFolderSources sources;
     std::error_code error;
     sources.executablePath = fs::read_symlink("/proc/self/exe", error);
+    sources.executableFolderWritable =
+        !error && ::access(sources.executablePath.parent_path().c_str(), W_OK) == 0;
     sources.chosenFolder = std::move(chosenFolder);
     if (const char* xdg = std::getenv("XDG_DATA_HOME")) sources.xdgDataHome = xdg;
     if (const char* home = std::getenv("HOME")) sources.home = home;

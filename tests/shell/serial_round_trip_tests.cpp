@@ -1,0 +1,85 @@
+// A serial round trip through the headless binary and the host serial port: a pseudo-terminal
+// pair made by socat stands for the cable, a program in the machine answers every byte.
+#include "child_process.h"
+#include "corvel/shell/settings.h"
+#include "shell_fakes.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace corvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// socat joining two pseudo-terminals, named by links in `folder`; ended with the object.
+class PseudoTerminalPair {
+public:
+    explicit PseudoTerminalPair(const fs::path& folder) : machineSide(folder / "machine-tty"), farSide(folder / "far-tty") {
+        pid = ::fork();
+        if (pid == 0) {
+            const std::string left = "pty,raw,echo=0,link=" + machineSide.string();
+            const std::string right = "pty,raw,echo=0,link=" + farSide.string();
+            ::execlp("socat", "socat", left.c_str(), right.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 500 && !Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~PseudoTerminalPair() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+    PseudoTerminalPair(const PseudoTerminalPair&) = delete;
+    PseudoTerminalPair& operator=(const PseudoTerminalPair&) = delete;
+    bool Ready() const { return fs::exists(machineSide) && fs::exists(farSide); }
+
+    const fs::path machineSide;
+    const fs::path farSide;
+
+private:
+    pid_t pid = -1;
+};
+
+TEST(SerialRoundTripTest, BytesSentToTheMachineComeBackAnswered) {
+    test::TemporaryFolder folder;
+    PseudoTerminalPair cable(folder.Path());
+    ASSERT_TRUE(cable.Ready()) << "socat made no pseudo-terminals";
+    Settings settings;
+    settings.SerialPort = 1;
+    settings.SerialDevicePaths[0] = cable.machineSide.string();
+    ASSERT_TRUE(WriteSettings(folder.File("corvel.ini"), HostRunningOnOs(), settings));
+
+    test::ChildResult result;
+    std::thread machine([&] {
+        result = test::RunChild(CORVEL_EXECUTABLE, {"--headless", "--folder", folder.Path().string(), "--load",
+                                                    std::string(CORVEL_TEST_PROGRAMS) + "/SERIAL.RAM", "--seconds", "3"});
+    });
+    const int farEnd = ::open(cable.farSide.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(farEnd, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the machine opens its side first
+    ASSERT_EQ(::write(farEnd, "abc", 3), 3);
+    std::string answer;
+    while (answer.size() < 3) {
+        pollfd readable{farEnd, POLLIN, 0};
+        if (::poll(&readable, 1, 2500) <= 0) break;
+        char bytes[16];
+        const ssize_t count = ::read(farEnd, bytes, sizeof bytes);
+        if (count <= 0) break;
+        answer.append(bytes, static_cast<std::size_t>(count));
+    }
+    machine.join();
+    ::close(farEnd);
+    EXPECT_EQ(answer, "bcd");
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.output, "abc");
+}
+
+} // namespace
+} // namespace corvel
