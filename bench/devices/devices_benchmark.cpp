@@ -6,10 +6,12 @@
 #include "corvel/host/qt_serial_port.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -116,6 +118,30 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             computer->serial.SerialPort = 2;
             Measure("serial status poll, open pseudo-terminal", *computer);
+
+            // Output through a far end that takes everything: STA $A030; JMP loop.
+            std::atomic<bool> draining{true};
+            std::atomic<std::uint64_t> drained{0};
+            std::thread farEndReader([&] {
+                const int far = ::open((folder / "far").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+                char buffer[65536];
+                while (draining) {
+                    const ssize_t got = ::read(far, buffer, sizeof buffer);
+                    if (got > 0)
+                        drained += static_cast<std::uint64_t>(got);
+                    else
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                ::close(far);
+            });
+            Load(*computer, {0xA9, 0x55, 0x8D, 0x30, 0xA0, 0x4C, 0x02, 0x02});
+            Measure("serial output, open pseudo-terminal", *computer);
+            draining = false;
+            farEndReader.join();
+            std::printf("%-44s %9.1f KB\n", "  of which reached the far end",
+                        static_cast<double>(drained) / 1024.0);
+
+            LoadStatusPoll(*computer);
             computer->serial.SerialClose();
             QtHostSerialPort holder(paths);
             holder.Open(2);

@@ -139,14 +139,23 @@ std::size_t QtHostSerialPort::ReadAvailable(std::uint8_t* buffer, std::size_t ca
 
 void QtHostSerialPort::Write(std::uint8_t byte) {
     if (!IsOpen()) return;
+    const auto now = std::chrono::steady_clock::now();
+    // A stalled line is looked at again only every StalledLineRetryInterval; bytes written
+    // meanwhile are dropped at once rather than each costing system calls.
+    if (writeStalled && now - lastStalledWriteTime < StalledLineRetryInterval) return;
     FlushPending();
-    if (IsOpen() && port->bytesToWrite() >= PendingWriteLimit) {
+    if (!IsOpen()) return;
+    if (port->bytesToWrite() >= PendingWriteLimit) {
         if (!writeStalled) port->waitForBytesWritten(WriteStallMilliseconds);
         CloseIfGone();
         if (!IsOpen()) return;
-        writeStalled = port->bytesToWrite() >= PendingWriteLimit;
-        if (writeStalled) return; // the line takes nothing: this byte is dropped
+        if (port->bytesToWrite() >= PendingWriteLimit) { // the line takes nothing: drop the byte
+            writeStalled = true;
+            lastStalledWriteTime = now;
+            return;
+        }
     }
+    writeStalled = false;
     const char data = static_cast<char>(byte);
     port->write(&data, 1);
     FlushPending();

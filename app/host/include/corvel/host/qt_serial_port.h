@@ -21,6 +21,7 @@ public:
     // time is stalled: bytes written meanwhile are dropped, without waiting again, until it
     // takes bytes once more.
     static constexpr int WriteStallMilliseconds = 100;
+    static constexpr std::chrono::milliseconds StalledLineRetryInterval{1};
     // After a failed open, opens of the same port fail at once for this long. Opening through
     // QSerialPort costs milliseconds (lock file, exclusive-access checks), and firmware polling
     // the status of a busy port would otherwise run at a few hundred accesses a second.
@@ -55,6 +56,7 @@ private:
     const SerialPortPaths& devicePaths;
     std::unique_ptr<QSerialPort> port;
     bool writeStalled = false;
+    std::chrono::steady_clock::time_point lastStalledWriteTime;
     bool modemLinesSupported = true; // false once the open device said it has none
     bool lastInputPollEmpty = false;
     std::chrono::steady_clock::time_point lastInputPollTime;
