@@ -63,6 +63,9 @@ DesktopWindow::DesktopWindow(PanelMachine& simulator, SimulatorDialogs& simulato
     // The 333 ms timer only wakes the main loop, so the title time-out is seen.
     wakeTimer.setInterval(333);
     wakeTimer.start();
+    repaintTimer.setSingleShot(true);
+    repaintTimer.setInterval(15);
+    connect(&repaintTimer, &QTimer::timeout, this, [this] { update(); });
     panel.PaintPanel();
 }
 
@@ -70,7 +73,9 @@ DesktopWindow::~DesktopWindow() {
     if (help) delete help.data();
 }
 
-void DesktopWindow::RepaintWindow() { update(); }
+void DesktopWindow::RepaintWindow() {
+    if (!repaintTimer.isActive()) repaintTimer.start();
+}
 
 void DesktopWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);

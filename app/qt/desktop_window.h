@@ -88,6 +88,8 @@ private:
     QtImageSurface backing;
     FrontPanel panel;
     QTimer wakeTimer;
+    // Repaints are gathered to the display's pace: the image may change a thousand times a second.
+    QTimer repaintTimer;
     QPointer<QTextBrowser> help;
     bool loopLeft = false;
 };
