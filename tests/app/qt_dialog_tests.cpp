@@ -115,3 +115,68 @@ TEST(QtConfigurationDialog, PortChangeWhileThePortIsInUseWarnsAndKeepsThePort) {
 
 } // namespace
 } // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+// Fills the open dialog's fields by object name and presses OK, or Cancel with `accept` false.
+void FillNextDialog(std::vector<std::pair<QString, QString>> fields, bool accept, QString listChoice = {}) {
+    QTimer::singleShot(0, [fields = std::move(fields), accept, listChoice] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (!listChoice.isEmpty()) {
+            auto* list = dialog->findChild<QComboBox*>(QStringLiteral("fileList"));
+            ASSERT_NE(list, nullptr);
+            list->setCurrentText(listChoice);
+        }
+        for (const auto& [name, text] : fields) {
+            auto* field = dialog->findChild<QLineEdit*>(name);
+            ASSERT_NE(field, nullptr) << name.toStdString();
+            field->setText(text);
+        }
+        if (accept) dialog->accept();
+        else dialog->reject();
+    });
+}
+
+TEST(QtRamDialogs, FieldsShowTheChosenFilesHeaderAndOkAsksForTheBlock) {
+    RamDialogFiles files;
+    files.names = {"B.RAM", "PROG.RAM", "A.RAM"};
+    files.headerFields = [](const std::string& name) {
+        return name == "PROG.RAM" ? HeaderFieldsFor(0x0200, 0x0100) : HeaderFields{};
+    };
+
+    // Save: a typed name wins; cancelling after picking a file still makes it the one offered.
+    std::string ramFileName;
+    FillNextDialog({{"newFileName", "prog.x"}, {"address", "0x0200"}, {"length", "0x0100"}}, true);
+    const auto save = RunRamSaveDialog(nullptr, files, ramFileName);
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->name, "prog.ram");
+    EXPECT_EQ(save->address, 0x0200);
+    EXPECT_EQ(save->length, 0x0100);
+    FillNextDialog({}, false, QStringLiteral("PROG.RAM"));
+    EXPECT_FALSE(RunRamSaveDialog(nullptr, files, ramFileName));
+    EXPECT_EQ(ramFileName, "PROG.RAM");
+
+    // Load: the list is sorted, PROG.RAM is offered with its header, and the fields can move it.
+    std::string shownAddress;
+    QTimer::singleShot(0, [&shownAddress] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QComboBox*>(QStringLiteral("fileList"));
+        EXPECT_EQ(list->itemText(0), "A.RAM");
+        EXPECT_EQ(list->currentText(), "PROG.RAM");
+        shownAddress = dialog->findChild<QLineEdit*>(QStringLiteral("address"))->text().toStdString();
+        dialog->findChild<QLineEdit*>(QStringLiteral("address"))->setText(QStringLiteral("0x0400"));
+        dialog->accept();
+    });
+    const auto load = RunRamLoadDialog(nullptr, files, ramFileName);
+    EXPECT_EQ(shownAddress, "0x0200");
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load->name, "PROG.RAM");
+    EXPECT_EQ(load->address, std::optional<std::uint16_t>(0x0400));
+    EXPECT_EQ(load->length, 0x0100);
+}
+
+} // namespace
+} // namespace corvel::test

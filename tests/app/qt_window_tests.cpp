@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -159,6 +161,20 @@ TEST_F(WindowFixture, ShiftInsertPastesAndCloseEndsTheLoop) {
     window.close();
     EXPECT_TRUE(window.LoopLeft());
     EXPECT_EQ(machine.log, "debuggershutdown;serialshutdown;release;");
+}
+
+TEST_F(WindowFixture, HelpOpensAViewerThatQuitCloses) {
+    QTest::keyClick(&window, Qt::Key_F11, Qt::ShiftModifier);
+    QTextBrowser* viewer = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* browser = qobject_cast<QTextBrowser*>(widget); browser && browser->isVisible()) viewer = browser;
+    }
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(window.Panel().HelpOpened());
+    QPointer<QTextBrowser> watched(viewer);
+    QTest::keyClick(&window, Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_TRUE(window.LoopLeft());
+    EXPECT_TRUE(!watched || !watched->isVisible()) << "Quit closes the help viewer";
 }
 
 } // namespace
