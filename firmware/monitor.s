@@ -790,7 +790,7 @@ load_record:
         ldx #1                  ; Z clear, A kept
         sec
         rts
-@store: lda rec_addr_lo  ; (zp),Y needs the address in zero page
+@store: lda rec_addr_lo         ; (zp),Y needs the address in zero page
         sta scan
         lda rec_addr_hi
         sta scan+1
@@ -858,7 +858,7 @@ load_byte:
         jsr upper_case
         pha
         jsr hex_value
-        bcs @bad_first
+        bcs @not_hex
         asl a
         asl a
         asl a
@@ -869,7 +869,7 @@ load_byte:
         jsr upper_case
         pha
         jsr hex_value
-        bcs @bad_first
+        bcs @not_hex
         ora temp
         sta temp
         pla
@@ -880,7 +880,7 @@ load_byte:
         lda temp
         clc
         rts
-@bad_first:
+@not_hex:
         pla
         sec
         rts
