@@ -1,6 +1,9 @@
 // Program entry: chooses the front end from the command line. "--headless" runs without a window;
 // WindowFrontEnd is where the desktop window takes over the default.
 #include "corvel/headless/headless.h"
+#ifdef CORVEL_HAS_DESKTOP
+#include "desktop_main.h"
+#endif
 
 #include <cstring>
 
@@ -13,8 +16,14 @@ bool AskedForHeadless(int argc, char** argv) {
     return false;
 }
 
-// The desktop window front end; until it exists the default is the headless run too.
-int WindowFrontEnd(int argc, char** argv) { return corvel::HeadlessMain(argc, argv); }
+// The desktop window front end; a build without Qt runs headless by default.
+int WindowFrontEnd(int argc, char** argv) {
+#ifdef CORVEL_HAS_DESKTOP
+    return corvel::DesktopMain(argc, argv);
+#else
+    return corvel::HeadlessMain(argc, argv);
+#endif
+}
 
 } // namespace
 

@@ -131,7 +131,13 @@ std::vector<std::string> ListRamFiles(const ProgramFolder& folder) {
 }
 
 bool WriteFileWhole(const std::string& path, std::string_view bytes) {
-    const fs::path target(path);
+    // A link is followed, so the file it names is replaced and the link stays.
+    fs::path target(path);
+    std::error_code linkError;
+    if (fs::is_symlink(fs::symlink_status(target, linkError))) {
+        target = fs::canonical(target, linkError);
+        if (linkError) return false;
+    }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temporaryName(1, '.');
     temporaryName.append(target.filename().string()).append(".XXXXXX");
@@ -142,7 +148,7 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes) {
     // The new file gets the old one's permissions, or the usual ones for a new file.
     struct stat existing {};
     mode_t mode;
-    if (::stat(path.c_str(), &existing) == 0) {
+    if (::stat(target.c_str(), &existing) == 0) {
         mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -158,7 +164,7 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes) {
     }
     written = written && ::fsync(descriptor) == 0;
     written = (::close(descriptor) == 0) && written;
-    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    if (written && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
     ::unlink(temporary.c_str());
     return false;
 }

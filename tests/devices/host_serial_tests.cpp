@@ -209,8 +209,9 @@ TEST_F(HostSerialTest, LineThatTakesNothingDoesNotStallTheMachine) {
     EXPECT_LT(received.size(), sent.size()) << "a stalled line drops bytes rather than waiting for ever";
     EXPECT_EQ(received, sent.substr(0, received.size()));
 
-    computer->BusWrite(Data, '!');
-    EXPECT_EQ(ReceiveAtFarEnd(1), "!") << "once the line takes bytes again, writes go through";
+    for (const char c : std::string("back"))
+        computer->BusWrite(Data, static_cast<std::uint8_t>(c));
+    EXPECT_EQ(ReceiveAtFarEnd(4), "back") << "once the line takes bytes again, every write goes through";
 }
 
 TEST_F(HostSerialTest, IdlePortClosesAndReopens) {

@@ -97,6 +97,12 @@ TEST_F(RamFileTest, SavingReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
     SaveRamFile(machine, folder.File("prog.ram"), 0x0000, 0x0010);
     EXPECT_EQ(folder.Read("prog.ram").size(), 20u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+
+    // Through a link the linked file is replaced and the link stays.
+    std::filesystem::create_symlink(folder.File("prog.ram"), folder.File("link.ram"));
+    SaveRamFile(machine, folder.File("link.ram"), 0x0000, 0x0020);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.ram")));
+    EXPECT_EQ(folder.Read("prog.ram").size(), 36u);
 }
 
 TEST_F(RamFileTest, TheListOfRamFilesTakesTheExtensionInAnyCase) {

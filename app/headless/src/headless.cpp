@@ -86,7 +86,12 @@ public:
     void ReadReady() {
         while (WantsInput()) {
             pollfd ready{descriptor, POLLIN, 0};
-            if (::poll(&ready, 1, 0) <= 0 || (ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
+            if (::poll(&ready, 1, 0) <= 0) return;
+            if (ready.revents & POLLNVAL) {
+                ended = true; // no standard input at all
+                return;
+            }
+            if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return;
             char bytes[4096];
             const ssize_t count = ::read(descriptor, bytes, sizeof bytes);
             if (count < 0 && errno == EINTR) return;

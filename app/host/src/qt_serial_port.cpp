@@ -2,8 +2,11 @@
 #include "corvel/host/qt_serial_port.h"
 
 #include <QSerialPort>
+#include <cerrno>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 namespace corvel {
 
@@ -65,6 +68,9 @@ bool QtHostSerialPort::Open(unsigned portNumber) {
     }
     failedPortNumber = 0;
     writeStalled = false;
+    modemLinesSupported = true;
+    lastInputPollEmpty = false;
+    lastModemLinePollTime = {};
     return true;
 }
 
@@ -99,40 +105,80 @@ void QtHostSerialPort::ApplyLineSettings(const SerialLineSettings& settings) {
 std::size_t QtHostSerialPort::ReadAvailable(std::uint8_t* buffer, std::size_t capacity) {
     if (!IsOpen() || capacity == 0) return 0;
     FlushPending();
-    // Without an event loop nothing moves bytes from the device into QSerialPort's buffer; a
-    // zero-time wait does it once and returns at once.
-    if (IsOpen() && port->bytesAvailable() == 0) port->waitForReadyRead(0);
-    CloseIfGone();
     if (!IsOpen()) return 0;
-    const qint64 count = port->read(reinterpret_cast<char*>(buffer), static_cast<qint64>(capacity));
-    CloseIfGone();
-    return count > 0 ? static_cast<std::size_t>(count) : 0;
+    std::size_t count = 0;
+    // Where an event loop runs, Qt may already have fetched bytes; they are older than those
+    // still waiting in the driver, so they go first.
+    if (port->bytesAvailable() > 0) {
+        const qint64 fetched = port->read(reinterpret_cast<char*>(buffer), static_cast<qint64>(capacity));
+        if (fetched > 0) count = static_cast<std::size_t>(fetched);
+    }
+    if (count == capacity) return count;
+    const auto now = std::chrono::steady_clock::now();
+    if (lastInputPollEmpty && now - lastInputPollTime < InputPollInterval) return count;
+
+    // The rest straight from the descriptor: an empty look is one system call, where
+    // QSerialPort's zero-time wait costs several and formats an error text each time.
+    const std::size_t fetchedByQt = count;
+    pollfd descriptor{static_cast<int>(port->handle()), POLLIN, 0};
+    const bool signalled = ::poll(&descriptor, 1, 0) > 0;
+    const ssize_t got = signalled && (descriptor.revents & POLLIN)
+                            ? ::read(descriptor.fd, buffer + count, capacity - count)
+                            : 0;
+    if (got > 0) {
+        count += static_cast<std::size_t>(got);
+    } else if (signalled && (descriptor.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        // The device went away (a pseudo-terminal's far end closed, a USB adapter pulled).
+        port->close();
+        port.reset();
+    }
+    lastInputPollEmpty = count == fetchedByQt;
+    lastInputPollTime = now;
+    return count;
 }
 
 void QtHostSerialPort::Write(std::uint8_t byte) {
     if (!IsOpen()) return;
+    const auto now = std::chrono::steady_clock::now();
+    // A stalled line is looked at again only every StalledLineRetryInterval; bytes written
+    // meanwhile are dropped at once rather than each costing system calls.
+    if (writeStalled && now - lastStalledWriteTime < StalledLineRetryInterval) return;
     FlushPending();
-    if (IsOpen() && port->bytesToWrite() >= PendingWriteLimit) {
+    if (!IsOpen()) return;
+    if (port->bytesToWrite() >= PendingWriteLimit) {
         if (!writeStalled) port->waitForBytesWritten(WriteStallMilliseconds);
         CloseIfGone();
         if (!IsOpen()) return;
-        writeStalled = port->bytesToWrite() >= PendingWriteLimit;
-        if (writeStalled) return; // the line takes nothing: this byte is dropped
+        if (port->bytesToWrite() >= PendingWriteLimit) { // the line takes nothing: drop the byte
+            writeStalled = true;
+            lastStalledWriteTime = now;
+            return;
+        }
     }
+    writeStalled = false;
     const char data = static_cast<char>(byte);
     port->write(&data, 1);
     FlushPending();
 }
 
 SerialModemLines QtHostSerialPort::ReadModemLines() {
-    if (!IsOpen()) return {};
-    FlushPending();
-    if (!IsOpen()) return {};
-    // A device without modem lines (a pseudo-terminal) reports neither line.
-    const QSerialPort::PinoutSignals signalLines = port->pinoutSignals();
-    CloseIfGone();
-    return {signalLines.testFlag(QSerialPort::DataCarrierDetectSignal),
-            signalLines.testFlag(QSerialPort::DataSetReadySignal)};
+    if (!IsOpen() || !modemLinesSupported) return {};
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastModemLinePollTime < ModemLinePollInterval) return lastModemLines;
+    lastModemLinePollTime = now;
+    // Straight from the descriptor, for the same reason as the reads.
+    int lines = 0;
+    if (::ioctl(static_cast<int>(port->handle()), TIOCMGET, &lines) != 0) {
+        // A device without modem lines (a pseudo-terminal) reports neither line, and never will.
+        if (errno == ENOTTY || errno == EINVAL) modemLinesSupported = false;
+        if (DeviceHasGone(*port)) {
+            port->close();
+            port.reset();
+        }
+        return {};
+    }
+    lastModemLines = {(lines & TIOCM_CAR) != 0, (lines & TIOCM_DSR) != 0};
+    return lastModemLines;
 }
 
 void QtHostSerialPort::FlushPending() {

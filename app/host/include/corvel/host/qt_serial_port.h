@@ -21,10 +21,17 @@ public:
     // time is stalled: bytes written meanwhile are dropped, without waiting again, until it
     // takes bytes once more.
     static constexpr int WriteStallMilliseconds = 100;
+    static constexpr std::chrono::milliseconds StalledLineRetryInterval{1};
     // After a failed open, opens of the same port fail at once for this long. Opening through
     // QSerialPort costs milliseconds (lock file, exclusive-access checks), and firmware polling
     // the status of a busy port would otherwise run at a few hundred accesses a second.
     static constexpr std::chrono::milliseconds OpenRetryInterval{50};
+    // After a look at the device that found nothing, the next look waits this long: firmware
+    // polls the status hundreds of thousands of times a second and each look is a system call.
+    // A byte takes 87 microseconds on the line even at 115200 baud, so none waits noticeably.
+    static constexpr std::chrono::microseconds InputPollInterval{100};
+    // The modem lines change at human speed; a reading serves this long.
+    static constexpr std::chrono::milliseconds ModemLinePollInterval{1};
 
     // A closed port that looks up device paths in `paths`, which must outlive it.
     explicit QtHostSerialPort(const SerialPortPaths& paths);
@@ -49,6 +56,12 @@ private:
     const SerialPortPaths& devicePaths;
     std::unique_ptr<QSerialPort> port;
     bool writeStalled = false;
+    std::chrono::steady_clock::time_point lastStalledWriteTime;
+    bool modemLinesSupported = true; // false once the open device said it has none
+    bool lastInputPollEmpty = false;
+    std::chrono::steady_clock::time_point lastInputPollTime;
+    SerialModemLines lastModemLines;
+    std::chrono::steady_clock::time_point lastModemLinePollTime;
     unsigned failedPortNumber = 0; // the port whose last open failed, 0 for none
     std::chrono::steady_clock::time_point failedOpenTime;
 };

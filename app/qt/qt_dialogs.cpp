@@ -1,0 +1,327 @@
+// The RAM image dialogs and the configuration dialog, laid out with Qt layouts in the order of
+// their controls, their behaviour taken from the dialog rules.
+#include "qt_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace corvel {
+
+namespace {
+
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+std::string FromQString(const QString& text) { return text.toStdString(); }
+
+QDialogButtonBox* OkCancel(QDialog& dialog) {
+    auto* buttons = new QDialogButtonBox(Qt::Vertical, &dialog);
+    buttons->addButton(QDialogButtonBox::Ok)->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
+QLineEdit* HexField(QDialog& dialog, const char* objectName) {
+    auto* field = new QLineEdit(&dialog);
+    field->setObjectName(QString::fromLatin1(objectName));
+    field->setMaxLength(8);
+    return field;
+}
+
+// Fills the list, and the two fields from the selected file's header.
+void ShowHeader(QComboBox& list, QLineEdit& address, QLineEdit& length, const RamDialogFiles& files,
+                std::string& ramFileName) {
+    ramFileName = FromQString(list.currentText());
+    const HeaderFields fields = ramFileName.empty() || !files.headerFields ? HeaderFields{}
+                                                                           : files.headerFields(ramFileName);
+    address.setText(ToQString(fields.address));
+    length.setText(ToQString(fields.length));
+}
+
+} // namespace
+
+std::optional<RamLoadRequest> RunRamLoadDialog(QWidget* owner, const RamDialogFiles& files,
+                                               std::string& ramFileName) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("Load RAM"));
+    auto* list = new QComboBox(&dialog);
+    list->setObjectName(QStringLiteral("fileList"));
+    std::vector<std::string> names = files.names;
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) list->addItem(ToQString(name));
+    list->setCurrentIndex(FirstEntryStartingWith(names, ramFileName));
+    auto* address = HexField(dialog, "address");
+    auto* length = HexField(dialog, "length");
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&File Name"), list);
+    form->addRow(QStringLiteral("Load &Address"), address);
+    form->addRow(QStringLiteral("&Length"), length);
+    auto* layout = new QHBoxLayout(&dialog);
+    layout->addLayout(form);
+    layout->addWidget(OkCancel(dialog), 0, Qt::AlignTop);
+    ShowHeader(*list, *address, *length, files, ramFileName);
+    QObject::connect(list, &QComboBox::currentIndexChanged, &dialog,
+                     [&] { ShowHeader(*list, *address, *length, files, ramFileName); });
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return PlanRamLoad(FromQString(list->currentText()), FromQString(address->text()),
+                       FromQString(length->text()));
+}
+
+std::optional<RamSaveRequest> RunRamSaveDialog(QWidget* owner, const RamDialogFiles& files,
+                                               std::string& ramFileName) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("Save RAM"));
+    auto* newName = new QLineEdit(&dialog);
+    newName->setObjectName(QStringLiteral("newFileName"));
+    auto* list = new QComboBox(&dialog);
+    list->setObjectName(QStringLiteral("fileList"));
+    for (const std::string& name : files.names) list->addItem(ToQString(name));
+    list->setCurrentIndex(-1);
+    auto* confirm = new QCheckBox(QStringLiteral("&Confirm Overwrite?"), &dialog);
+    confirm->setObjectName(QStringLiteral("confirmOverwrite"));
+    confirm->setLayoutDirection(Qt::RightToLeft); // the text stands left of the box
+    auto* address = HexField(dialog, "address");
+    auto* length = HexField(dialog, "length");
+    address->setText(QStringLiteral("0x0000"));
+    length->setText(QStringLiteral("0x0000"));
+
+    auto* grid = new QGridLayout;
+    auto* newLabel = new QLabel(QStringLiteral("Select &New File"), &dialog);
+    newLabel->setBuddy(newName);
+    grid->addWidget(newLabel, 0, 0);
+    grid->addWidget(newName, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("or"), &dialog), 1, 0);
+    auto* existingLabel = new QLabel(QStringLiteral("&Existing File"), &dialog);
+    existingLabel->setBuddy(list);
+    grid->addWidget(existingLabel, 2, 0);
+    grid->addWidget(list, 2, 1);
+    grid->addWidget(confirm, 2, 2);
+    auto* addressLabel = new QLabel(QStringLiteral("Start &Address"), &dialog);
+    addressLabel->setBuddy(address);
+    grid->addWidget(addressLabel, 3, 0);
+    grid->addWidget(address, 3, 1);
+    auto* lengthLabel = new QLabel(QStringLiteral("&Length"), &dialog);
+    lengthLabel->setBuddy(length);
+    grid->addWidget(lengthLabel, 4, 0);
+    grid->addWidget(length, 4, 1);
+    auto* layout = new QHBoxLayout(&dialog);
+    layout->addLayout(grid);
+    layout->addWidget(OkCancel(dialog), 0, Qt::AlignTop);
+    QObject::connect(list, &QComboBox::currentIndexChanged, &dialog,
+                     [&] { ShowHeader(*list, *address, *length, files, ramFileName); });
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return PlanRamSave(FromQString(address->text()), FromQString(length->text()), FromQString(newName->text()),
+                       confirm->isChecked(), FromQString(list->currentText()));
+}
+
+ConfigurationDialog::ConfigurationDialog(QWidget* owner, ConfigurationDialogRules& dialogRules,
+                                         std::function<bool(std::uint32_t)> selectPort, const QString& versionLine)
+    : QDialog(owner), rules(dialogRules), serialSelectPort(std::move(selectPort)) {
+    setWindowTitle(QStringLiteral("Configuration"));
+
+    firmwareList = new QComboBox(this);
+    firmwareList->setObjectName(QStringLiteral("firmwareList"));
+    for (const std::string& name : rules.FirmwareFiles()) firmwareList->addItem(ToQString(name));
+    portList = new QComboBox(this);
+    portList->setObjectName(QStringLiteral("portList"));
+    for (const std::string_view entry : SerialPortEntries) {
+        portList->addItem(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
+    }
+    devicePath = new QLineEdit(this);
+    devicePath->setObjectName(QStringLiteral("devicePath"));
+    devicePath->setToolTip(QStringLiteral("The host device behind the chosen COM port"));
+
+    auto* top = new QFormLayout;
+    top->addRow(QStringLiteral("R&OM Select:"), firmwareList);
+    top->addRow(QStringLiteral("Serial &Port:"), portList);
+    top->addRow(QStringLiteral("De&vice:"), devicePath);
+
+    auto* speedGroup = new QGroupBox(QStringLiteral("Emulation Speed Control"), this);
+    authenticRadio = new QRadioButton(QStringLiteral("Use &Authentic Speed (1 MHz)"), speedGroup);
+    customRadio = new QRadioButton(QStringLiteral("Select C&ustom Speed (in MHz)"), speedGroup);
+    speedField = new QLineEdit(speedGroup);
+    speedField->setReadOnly(true);
+    speedField->setMaximumWidth(80);
+    speedScale = new QSlider(Qt::Horizontal, speedGroup);
+    speedScale->setObjectName(QStringLiteral("speedScale"));
+    speedScale->setRange(SpeedScaleMinimum, SpeedScaleMaximum);
+    speedScale->setPageStep(SpeedScalePageSize);
+    speedScale->setTickInterval(SpeedScaleTickInterval);
+    speedScale->setTickPosition(QSlider::TicksBelow);
+    auto* labels = new QHBoxLayout;
+    for (const char* text : {"0.1", "3.0", "6.0", "12.5", "25"}) {
+        auto* label = new QLabel(QString::fromLatin1(text), speedGroup);
+        scaleLabels.push_back(label);
+        labels->addWidget(label);
+        if (scaleLabels.size() < 5) labels->addStretch(1);
+    }
+    auto* speedLayout = new QGridLayout(speedGroup);
+    speedLayout->addWidget(authenticRadio, 0, 0);
+    speedLayout->addWidget(customRadio, 1, 0);
+    speedLayout->addWidget(speedField, 0, 1, 2, 1);
+    speedLayout->addWidget(speedScale, 2, 0, 1, 2);
+    speedLayout->addLayout(labels, 3, 0, 1, 2);
+    // A disabled scale lets presses through to its group: the press enables it (eventFilter).
+    speedGroup->installEventFilter(this);
+
+    irqField = new QLineEdit(ToQString(rules.irqField), this);
+    irqField->setObjectName(QStringLiteral("irqClock"));
+    nmiField = new QLineEdit(ToQString(rules.nmiField), this);
+    nmiField->setObjectName(QStringLiteral("nmiClock"));
+    auto* clocks = new QHBoxLayout;
+    auto* irqLabel = new QLabel(QStringLiteral("IRQ Clk:"), this);
+    auto* nmiLabel = new QLabel(QStringLiteral("NMI Clk:"), this);
+    clocks->addWidget(irqLabel);
+    clocks->addWidget(irqField);
+    clocks->addWidget(nmiLabel);
+    clocks->addWidget(nmiField);
+
+    auto* benchmark = new QPushButton(QStringLiteral("&Benchmark (5 sec)"), this);
+    auto* restart = new QPushButton(QStringLiteral("&Restart Simulator"), this);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(benchmark);
+    actions->addWidget(restart);
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(top);
+    left->addWidget(speedGroup);
+    left->addLayout(clocks);
+    left->addLayout(actions);
+
+    auto* information = new QVBoxLayout;
+    information->addWidget(new QLabel(QStringLiteral("Corvel (SYM-1 Version)"), this), 0, Qt::AlignHCenter);
+    auto* version = new QLineEdit(versionLine, this);
+    version->setReadOnly(true);
+    version->setAlignment(Qt::AlignHCenter);
+    information->addWidget(version);
+    information->addWidget(new QLabel(QStringLiteral("A 65C02 single-board computer"), this), 0, Qt::AlignHCenter);
+    information->addWidget(new QLabel(QStringLiteral("Free software"), this), 0, Qt::AlignHCenter);
+    information->addStretch(1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left);
+    auto* right = new QVBoxLayout;
+    right->addWidget(OkCancel(*this));
+    right->addLayout(information);
+    layout->addLayout(right);
+
+    firmwareList->setCurrentIndex(rules.firmwareSelection);
+    portList->setCurrentIndex(rules.portSelection);
+    ShowRules();
+
+    connect(firmwareList, &QComboBox::currentIndexChanged, this, [this](int index) { rules.firmwareSelection = index; });
+    connect(portList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        rules.portSelection = index;
+        ShowRules();
+    });
+    connect(devicePath, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (rules.portSelection >= 1 && rules.portSelection <= 4) {
+            rules.devicePaths[static_cast<std::size_t>(rules.portSelection - 1)] = FromQString(text);
+        }
+    });
+    connect(authenticRadio, &QRadioButton::clicked, this, [this] {
+        rules.SelectAuthenticSpeed();
+        ShowRules();
+    });
+    connect(customRadio, &QRadioButton::clicked, this, [this] {
+        rules.SelectCustomSpeed();
+        ShowRules();
+        speedScale->setFocus();
+    });
+    // ShowRules blocks the scale's signals, so only the user's moves arrive here.
+    connect(speedScale, &QSlider::valueChanged, this, [this](int value) {
+        rules.MoveScale(value);
+        ShowRules();
+    });
+    connect(irqField, &QLineEdit::textEdited, this, [this](const QString& text) { rules.irqField = FromQString(text); });
+    connect(nmiField, &QLineEdit::textEdited, this, [this](const QString& text) { rules.nmiField = FromQString(text); });
+    connect(benchmark, &QPushButton::clicked, this, [this] { ConfirmWith(false, true); });
+    connect(restart, &QPushButton::clicked, this, [this] { AskRestart(); });
+}
+
+void ConfigurationDialog::ShowRules() {
+    const QSignalBlocker blocker(speedScale);
+    authenticRadio->setChecked(rules.authenticSpeed);
+    customRadio->setChecked(!rules.authenticSpeed);
+    speedScale->setValue(rules.scalePosition);
+    speedScale->setEnabled(rules.scaleEnabled);
+    for (QLabel* label : scaleLabels) label->setEnabled(rules.scaleEnabled);
+    speedField->setText(ToQString(rules.SpeedFieldText()));
+    const bool hasPort = rules.portSelection >= 1 && rules.portSelection <= 4;
+    devicePath->setEnabled(hasPort);
+    devicePath->setText(hasPort ? ToQString(rules.devicePaths[static_cast<std::size_t>(rules.portSelection - 1)])
+                                : QString());
+}
+
+bool ConfigurationDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && !speedScale->isEnabled()) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint at = speedScale->mapFrom(static_cast<QWidget*>(watched), press->position().toPoint());
+        if (speedScale->rect().contains(at)) {
+            // The thumb goes where the click fell, in the same click that enables the scale.
+            QStyleOptionSlider option;
+            option.initFrom(speedScale);
+            option.orientation = Qt::Horizontal;
+            option.minimum = speedScale->minimum();
+            option.maximum = speedScale->maximum();
+            const QRect groove =
+                speedScale->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, speedScale);
+            const QRect handle =
+                speedScale->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, speedScale);
+            const int span = std::max(1, groove.width() - handle.width());
+            const int position = std::clamp(at.x() - groove.x() - handle.width() / 2, 0, span);
+            rules.PressDisabledScale(
+                QStyle::sliderValueFromPosition(speedScale->minimum(), speedScale->maximum(), position, span));
+            ShowRules();
+            speedScale->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ConfigurationDialog::AskRestart() {
+    const auto answer = QMessageBox::question(this, QStringLiteral("Configuration"),
+                                              QString::fromLatin1(RestartQuestion.data(),
+                                                                  static_cast<qsizetype>(RestartQuestion.size())),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes) ConfirmWith(true, false);
+}
+
+void ConfigurationDialog::accept() { ConfirmWith(false, false); }
+
+void ConfigurationDialog::ConfirmWith(bool restart, bool benchmark) {
+    result = rules.Confirm(serialSelectPort, restart, benchmark);
+    if (result->portChangeRefused) {
+        QMessageBox::warning(this, QStringLiteral("Configuration"),
+                             QString::fromLatin1(PortInUseWarning.data(),
+                                                 static_cast<qsizetype>(PortInUseWarning.size())));
+    }
+    QDialog::accept();
+}
+
+std::optional<ConfigurationConfirmation> RunConfigurationDialog(
+    QWidget* owner, ConfigurationDialogRules& rules, const std::function<bool(std::uint32_t)>& serialSelectPort,
+    const QString& versionLine) {
+    ConfigurationDialog dialog(owner, rules, serialSelectPort, versionLine);
+    dialog.exec();
+    return dialog.Result();
+}
+
+} // namespace corvel

@@ -1,0 +1,83 @@
+// The Load RAM, Save RAM and configuration dialogs as Qt widgets in the platform's own style,
+// bound to the dialog rules. They read no files themselves: the caller hands in the file lists
+// and a header reader, and acts on what the dialog returns.
+#pragma once
+
+#include "corvel/dialogs/configuration_rules.h"
+#include "corvel/dialogs/ram_dialog_rules.h"
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSlider;
+
+namespace corvel {
+
+// The RAM image files of the program folder and how to read one's header fields.
+struct RamDialogFiles {
+    std::vector<std::string> names;
+    std::function<HeaderFields(const std::string& name)> headerFields;
+};
+
+// Load RAM. `ramFileName` is the file last chosen; every selection in the list becomes it, also
+// when the dialog is cancelled. Returns what OK asks to load, none when nothing is to be loaded.
+std::optional<RamLoadRequest> RunRamLoadDialog(QWidget* owner, const RamDialogFiles& files,
+                                               std::string& ramFileName);
+
+// Save RAM, with the same sharing of `ramFileName`. Returns what OK asks to save.
+std::optional<RamSaveRequest> RunRamSaveDialog(QWidget* owner, const RamDialogFiles& files,
+                                               std::string& ramFileName);
+
+// The configuration dialog on `rules`. `serialSelectPort` tries a new port number (false when the
+// port is in use). Returns the confirmation, none on Cancel.
+std::optional<ConfigurationConfirmation> RunConfigurationDialog(
+    QWidget* owner, ConfigurationDialogRules& rules, const std::function<bool(std::uint32_t)>& serialSelectPort,
+    const QString& versionLine);
+
+// The configuration dialog's widget, for driving it in tests; RunConfigurationDialog runs one.
+class ConfigurationDialog final : public QDialog {
+public:
+    ConfigurationDialog(QWidget* owner, ConfigurationDialogRules& rules,
+                        std::function<bool(std::uint32_t)> serialSelectPort, const QString& versionLine);
+
+    const std::optional<ConfigurationConfirmation>& Result() const { return result; }
+    QSlider* SpeedScale() const { return speedScale; }
+    QRadioButton* AuthenticRadio() const { return authenticRadio; }
+    QRadioButton* CustomRadio() const { return customRadio; }
+    QLineEdit* SpeedField() const { return speedField; }
+
+    // OK: the plain confirmation.
+    void accept() override;
+    // OK as the buttons give it: with the restart answered yes or the benchmark asked for.
+    void ConfirmWith(bool restart, bool benchmark);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowRules();
+    void AskRestart();
+
+    ConfigurationDialogRules& rules;
+    std::function<bool(std::uint32_t)> serialSelectPort;
+    QComboBox* firmwareList = nullptr;
+    QComboBox* portList = nullptr;
+    QLineEdit* devicePath = nullptr;
+    QRadioButton* authenticRadio = nullptr;
+    QRadioButton* customRadio = nullptr;
+    QLineEdit* speedField = nullptr;
+    QSlider* speedScale = nullptr;
+    std::vector<QLabel*> scaleLabels;
+    QLineEdit* irqField = nullptr;
+    QLineEdit* nmiField = nullptr;
+    std::optional<ConfigurationConfirmation> result;
+};
+
+} // namespace corvel

@@ -1,0 +1,104 @@
+// The drawing surface the front panel, the terminal and the debugger screen paint on: filled
+// rectangles, one-pixel lines, clipped text in 7 x 16 cells and pictures. The desktop front end
+// implements it on its backing image; tests implement it on their own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace corvel {
+
+// A colour as 8-bit red, green and blue.
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+namespace color {
+inline constexpr Rgb Black{0, 0, 0};
+inline constexpr Rgb White{255, 255, 255};
+inline constexpr Rgb Navy{0, 0, 128};
+inline constexpr Rgb Maroon{128, 0, 0};
+inline constexpr Rgb LightGrey{192, 192, 192};
+inline constexpr Rgb DarkGrey{128, 128, 128};
+inline constexpr Rgb Cyan{0, 255, 255};
+} // namespace color
+
+// Width and height of one text cell in pixels: 80 columns fill the 560-pixel screen area.
+inline constexpr int TextCellWidth = 7;
+inline constexpr int TextCellHeight = 16;
+
+// A picture as rows of pixels, each 0xFFRRGGBB, top row first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    // A picture of the given size filled with one colour.
+    static Picture Filled(int width, int height, Rgb fill);
+    // The colour of pixel (x, y); the caller keeps x and y inside the picture.
+    Rgb At(int x, int y) const;
+    // Sets pixel (x, y); coordinates outside the picture are ignored.
+    void Set(int x, int y, Rgb colour);
+};
+
+// Packs a colour as a 0xFFRRGGBB pixel, and back.
+constexpr std::uint32_t PackPixel(Rgb colour) {
+    return 0xFF000000u | static_cast<std::uint32_t>(colour.red) << 16 |
+           static_cast<std::uint32_t>(colour.green) << 8 | colour.blue;
+}
+constexpr Rgb UnpackPixel(std::uint32_t pixel) {
+    return Rgb{static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+               static_cast<std::uint8_t>(pixel)};
+}
+
+// Rectangles are given as left, top, right, bottom with the right and bottom edges exclusive.
+class Surface {
+public:
+    virtual ~Surface() = default;
+    // Fills the rectangle with one colour.
+    virtual void FillRectangle(int left, int top, int right, int bottom, Rgb fill) = 0;
+    // A one-pixel horizontal or vertical line from (x1, y1) towards (x2, y2); the end point is
+    // not drawn.
+    virtual void DrawLine(int x1, int y1, int x2, int y2, Rgb colour) = 0;
+    // Writes the bytes of `text` in 7 x 16 cells from (x, y), clipped to the box. With a
+    // background the whole box is filled with it first; without, the text is drawn over what is
+    // there. Bytes are the machine's characters: 0x18, 0x19 and 0x7F show as arrow up, arrow down
+    // and a house; 0x20-0x7E as ASCII; 0xA0-0xFF as Latin-1.
+    virtual void DrawText(int left, int top, int right, int bottom, int x, int y, std::string_view text,
+                          Rgb textColour, std::optional<Rgb> background) = 0;
+    // Copies `width` x `height` pixels of the picture from (sourceX, sourceY) to (x, y).
+    virtual void DrawPicture(const Picture& picture, int sourceX, int sourceY, int width, int height, int x,
+                             int y) = 0;
+};
+
+// A view of another surface with its origin moved: drawing at (x, y) lands at (x + dx, y + dy).
+class OffsetSurface final : public Surface {
+public:
+    OffsetSurface(Surface& targetSurface, int offsetX, int offsetY) : target(targetSurface), dx(offsetX), dy(offsetY) {}
+    void FillRectangle(int left, int top, int right, int bottom, Rgb fill) override {
+        target.FillRectangle(left + dx, top + dy, right + dx, bottom + dy, fill);
+    }
+    void DrawLine(int x1, int y1, int x2, int y2, Rgb colour) override {
+        target.DrawLine(x1 + dx, y1 + dy, x2 + dx, y2 + dy, colour);
+    }
+    void DrawText(int left, int top, int right, int bottom, int x, int y, std::string_view text, Rgb textColour,
+                  std::optional<Rgb> background) override {
+        target.DrawText(left + dx, top + dy, right + dx, bottom + dy, x + dx, y + dy, text, textColour, background);
+    }
+    void DrawPicture(const Picture& picture, int sourceX, int sourceY, int width, int height, int x,
+                     int y) override {
+        target.DrawPicture(picture, sourceX, sourceY, width, height, x + dx, y + dy);
+    }
+
+private:
+    Surface& target;
+    int dx;
+    int dy;
+};
+
+} // namespace corvel

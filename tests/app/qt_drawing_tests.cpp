@@ -1,0 +1,145 @@
+// The terminal, the status panel and the title drawn on the Qt backing image, checked on pixels.
+#include "corvel/frontpanel/front_panel.h"
+#include "corvel/frontpanel/terminal_draw.h"
+#include "qt_app.h"
+#include "qt_surface.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace corvel {
+namespace {
+
+using test::App;
+
+struct Drawn {
+    QImage image;
+    // The pixels of terminal cell (row, column): 7 x 16 starting at client (5 + 7c, 50 + 16r).
+    QImage Cell(int row, int column) const {
+        return image.copy(ScreenAreaLeft + TextCellWidth * column, ScreenAreaTop + TextCellHeight * row,
+                          TextCellWidth, TextCellHeight);
+    }
+    int CountColour(const QRect& area, QRgb colour) const {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) count += image.pixel(x, y) == colour;
+        return count;
+    }
+};
+
+Drawn DrawTerminal(const TerminalRows& rows, bool stepping) {
+    App();
+    QtImageSurface surface(WindowClientWidth, WindowClientHeight);
+    surface.FillRectangle(0, 0, WindowClientWidth, WindowClientHeight, Rgb{9, 9, 9});
+    OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
+    TerminalDraw(screen, rows, true, stepping);
+    return Drawn{surface.Image().copy()};
+}
+
+const QRgb White = qRgb(255, 255, 255);
+const QRgb Black = qRgb(0, 0, 0);
+
+TEST(QtTerminalDrawing, CharactersSitInExactSevenBySixteenCells) {
+    TerminalRows rows;
+    const std::string top = std::string("A") + std::string(78, ' ') + "A";
+    rows.text[0] = top;
+    rows.text[5] = "HELLO, WORLD";
+    rows.text[23] = "\x18\x19\x7F ";
+    const Drawn drawn = DrawTerminal(rows, false);
+
+    // The screen area is exactly covered: the pixels around it are untouched.
+    EXPECT_EQ(drawn.image.pixel(4, 50), qRgb(9, 9, 9));
+    EXPECT_EQ(drawn.image.pixel(565, 433), qRgb(9, 9, 9));
+    EXPECT_EQ(drawn.image.pixel(5, 434), qRgb(9, 9, 9));
+    EXPECT_EQ(drawn.image.pixel(564, 433), Black);
+
+    const QImage firstA = drawn.Cell(0, 0);
+    EXPECT_GT(Drawn{firstA}.CountColour(firstA.rect(), White), 10);
+    EXPECT_EQ(drawn.Cell(0, 79), firstA) << "column 79 holds the same glyph, 553 pixels on";
+    EXPECT_EQ(drawn.Cell(5, 2), drawn.Cell(5, 10)) << "both L's of HELLO, WORLD look alike";
+    EXPECT_NE(drawn.Cell(5, 0), drawn.Cell(5, 1));
+    EXPECT_EQ(drawn.Cell(5, 12), drawn.Cell(6, 0)) << "after the text the band is background";
+    EXPECT_EQ(drawn.CountColour(QRect(5, 50 + 16 * 6, 560, 16), White), 0);
+
+    // Arrow up, arrow down and the house are distinct visible glyphs.
+    const QImage up = drawn.Cell(23, 0);
+    const QImage down = drawn.Cell(23, 1);
+    const QImage house = drawn.Cell(23, 2);
+    const QImage blank = drawn.Cell(23, 3);
+    EXPECT_NE(up, blank);
+    EXPECT_NE(down, blank);
+    EXPECT_NE(house, blank);
+    EXPECT_NE(up, down);
+    EXPECT_EQ(up.mirrored(false, true).copy(0, 2, 7, 12), down.copy(0, 2, 7, 12)) << "the arrows are mirror images";
+}
+
+TEST(QtTerminalDrawing, ReverseVideoAndSteppingBanner) {
+    TerminalRows rows;
+    rows.text[0] = "TOP ROW TEXT";
+    rows.reverseVideo = true;
+    const Drawn reversed = DrawTerminal(rows, false);
+    EXPECT_EQ(reversed.image.pixel(300, 200), White) << "reverse video paints black on white";
+    EXPECT_GT(reversed.CountColour(QRect(5, 50, 7 * 12, 16), Black), 20);
+
+    rows.reverseVideo = false;
+    const Drawn stepping = DrawTerminal(rows, true);
+    EXPECT_EQ(stepping.CountColour(QRect(5, 50, 7 * 64, 16), White), 0) << "the row's own text is hidden";
+    const QImage banner = stepping.image.copy(5 + 7 * 64, 50, 7 * 14, 16);
+    EXPECT_GT(Drawn{banner}.CountColour(banner.rect(), White), 60);
+    EXPECT_EQ(stepping.Cell(0, 64), stepping.Cell(0, 65)) << "the banner starts with dots";
+    EXPECT_EQ(stepping.Cell(0, 78), stepping.Cell(1, 0));
+}
+
+TEST(QtStatusPanel, LedsRegistersAndFlagColours) {
+    App();
+    struct Case {
+        RunState state;
+        int capture;
+        QRgb run;
+        QRgb debug;
+        QRgb captureLed;
+    };
+    const PanelColours colours;
+    const Rgb off = DrawnLedPicture(LedColour::Off, colours.face).At(4, 4);
+    const Rgb green = DrawnLedPicture(LedColour::Green, colours.face).At(4, 4);
+    const Rgb red = DrawnLedPicture(LedColour::Red, colours.face).At(4, 4);
+    const auto q = [](Rgb c) { return qRgb(c.red, c.green, c.blue); };
+    const Case cases[] = {{RunState::Title, 0, q(off), q(off), q(off)},
+                          {RunState::Running, 1, q(green), q(off), q(green)},
+                          {RunState::Suspended, 2, q(red), q(off), q(red)},
+                          {RunState::Debugging, 0, q(off), q(red), q(off)},
+                          {RunState::Stepping, 0, q(off), q(green), q(off)}};
+    class NoPictures final : public PictureSource {
+        std::optional<Picture> LoadPicture(std::string_view) const override { return std::nullopt; }
+    } none;
+    const PanelGraphics graphics = LoadPanelGraphics(none, colours);
+    for (const Case& c : cases) {
+        QtImageSurface surface(WindowClientWidth, WindowClientHeight);
+        StatusPanelValues values;
+        values.runState = c.state;
+        values.captureState = c.capture;
+        values.registers.P = 0xA5;
+        values.registers.S = 0x01FF;
+        PaintStatusPanel(surface, graphics, values, true);
+        const QImage image = surface.Image().copy();
+        EXPECT_EQ(image.pixel(34 + 4, 447 + 4), c.run) << static_cast<int>(c.state);
+        EXPECT_EQ(image.pixel(95 + 4, 447 + 4), c.debug) << static_cast<int>(c.state);
+        EXPECT_EQ(image.pixel(170 + 4, 447 + 4), c.captureLed) << static_cast<int>(c.state);
+
+        // Each flag box holds its letter in maroon (set) or navy (clear), on light grey.
+        const Drawn drawn{image};
+        for (int bit = 0; bit < 8; ++bit) {
+            const QRect box(529 - 8 * bit, 444, 8, 16);
+            const bool set = (0xA5 >> bit) & 1;
+            EXPECT_GT(drawn.CountColour(box, set ? qRgb(128, 0, 0) : qRgb(0, 0, 128)), 5) << bit;
+            EXPECT_EQ(drawn.CountColour(box, set ? qRgb(0, 0, 128) : qRgb(128, 0, 0)), 0) << bit;
+            EXPECT_GT(drawn.CountColour(box, qRgb(192, 192, 192)), 40) << bit;
+        }
+        // SP shows four navy digits in its 28-pixel box; the label before it is black.
+        EXPECT_GT(drawn.CountColour(QRect(410, 444, 28, 16), qRgb(0, 0, 128)), 20);
+        EXPECT_GT(drawn.CountColour(QRect(389, 444, 21, 16), Black), 10);
+    }
+}
+
+} // namespace
+} // namespace corvel

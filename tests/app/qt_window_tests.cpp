@@ -1,0 +1,165 @@
+// The Qt window driven offscreen with real Qt events: the key table, key routing, the mouse on
+// the button strip, the capture dialog and what a paint event shows.
+#include "desktop_window.h"
+#include "fake_panel.h"
+#include "qt_app.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace corvel::test {
+namespace {
+
+TEST(QtKeyMap, QtKeysBecomeVirtualKeyCodes) {
+    struct Case {
+        int qtKey;
+        bool keypad;
+        bool control;
+        int code;
+        bool extended;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, false, false, 0x41, false},       {Qt::Key_Z, false, true, 0x5A, false},
+        {Qt::Key_5, false, false, 0x35, false},       {Qt::Key_5, true, false, 0x65, false},
+        {Qt::Key_Exclam, false, false, 0x31, false},  {Qt::Key_ParenRight, false, false, 0x30, false},
+        {Qt::Key_At, false, false, 0x32, false},      {Qt::Key_Colon, false, false, 0xBA, false},
+        {Qt::Key_Semicolon, false, false, 0xBA, false}, {Qt::Key_QuoteDbl, false, false, 0xDE, false},
+        {Qt::Key_Underscore, false, false, 0xBD, false}, {Qt::Key_Minus, true, false, 0x6D, false},
+        {Qt::Key_Asterisk, false, false, 0x38, false}, {Qt::Key_Asterisk, true, false, 0x6A, false},
+        {Qt::Key_Slash, true, false, 0x6F, true},     {Qt::Key_Question, false, false, 0xBF, false},
+        {Qt::Key_BraceRight, false, false, 0xDD, false}, {Qt::Key_Bar, false, false, 0xDC, false},
+        {Qt::Key_AsciiTilde, false, false, 0xC0, false}, {Qt::Key_Return, false, false, 0x0D, false},
+        {Qt::Key_Enter, true, false, 0x0D, true},     {Qt::Key_Up, false, false, 0x26, true},
+        {Qt::Key_Up, true, false, 0x26, false},       {Qt::Key_Pause, false, false, 0x13, false},
+        {Qt::Key_Pause, false, true, 0x03, true},     {Qt::Key_F1, false, false, 0x70, false},
+        {Qt::Key_F12, false, true, 0x7B, false},      {Qt::Key_CapsLock, false, false, 0x14, false},
+        {Qt::Key_Backspace, false, false, 0x08, false}, {Qt::Key_Escape, false, false, 0x1B, false},
+        {Qt::Key_Delete, false, false, 0x2E, true},   {Qt::Key_unknown, false, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        const VirtualKey key = TranslateQtKey(c.qtKey, c.keypad, c.control);
+        EXPECT_EQ(key.code, c.code) << std::hex << c.qtKey;
+        EXPECT_EQ(key.extended, c.extended) << std::hex << c.qtKey;
+    }
+}
+
+TEST(QtKeyMap, KeyStateFollowsTheEvents) {
+    EventKeyState keys;
+    keys.Press(0x41, Qt::ShiftModifier, "A", false);
+    EXPECT_TRUE(keys.IsShiftDown());
+    EXPECT_FALSE(keys.IsCapsLockOn());
+    EXPECT_TRUE(keys.IsKeyHeld(0x41));
+    keys.Release(0x41, Qt::NoModifier, true);
+    EXPECT_TRUE(keys.IsKeyHeld(0x41)) << "an auto-repeat release is no release";
+    keys.Release(0x41, Qt::NoModifier, false);
+    EXPECT_FALSE(keys.IsKeyHeld(0x41));
+    keys.Press(0x42, Qt::NoModifier, "B", false);
+    EXPECT_TRUE(keys.IsCapsLockOn()) << "a capital typed without Shift shows the lock on";
+    keys.Press(0x14, Qt::NoModifier, "", false);
+    EXPECT_FALSE(keys.IsCapsLockOn());
+    keys.Press(0x43, Qt::ControlModifier, "\x03", false);
+    EXPECT_TRUE(keys.IsControlDown());
+    EXPECT_FALSE(keys.IsCapsLockOn());
+}
+
+class FakeDialogs final : public SimulatorDialogs {
+public:
+    void RunRamLoadDialog(QWidget*) override { log += "load;"; }
+    void RunRamSaveDialog(QWidget*) override { log += "save;"; }
+    ConfigurationOutcome RunConfigurationDialog(QWidget*) override {
+        log += "setup;";
+        return {};
+    }
+    void PasteText(const QString& text) override { pasted += text.toStdString(); }
+    std::string log;
+    std::string pasted;
+};
+
+class NoPictures final : public PictureSource {
+public:
+    std::optional<Picture> LoadPicture(std::string_view) const override { return std::nullopt; }
+};
+
+struct WindowFixture : ::testing::Test {
+    QApplication& application = App();
+    FakeMachine machine;
+    FakeDialogs dialogs;
+    EventKeyState keys;
+    NoPictures pictures;
+    DesktopWindow window{machine, dialogs, keys, pictures, QUrl()};
+};
+
+TEST_F(WindowFixture, TypedKeysReachTheMachineWithTheirKeyState) {
+    QTest::keyClick(&window, Qt::Key_A);
+    QTest::keyClick(&window, Qt::Key_Exclam, Qt::ShiftModifier);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::keyClick(&window, Qt::Key_5, Qt::KeypadModifier);
+    // The Shift key's own key-down reaches the machine too, as it empties the latch.
+    EXPECT_EQ(machine.keys, (std::vector<int>{0x41, 0x10, 0x31, 0x09, 0x65}));
+    machine.state = RunState::Title;
+    QTest::keyClick(&window, Qt::Key_B);
+    EXPECT_EQ(machine.keys.size(), 5u) << "keys are dropped during the title";
+}
+
+TEST_F(WindowFixture, FunctionKeysAndMousePressPanelButtons) {
+    QTest::keyPress(&window, Qt::Key_F4);
+    EXPECT_EQ(window.Panel().HeldButton(), 3);
+    const QImage pressed = window.BackingImage().copy();
+    QTest::keyRelease(&window, Qt::Key_F4);
+    EXPECT_EQ(machine.log, "reset;pacing;");
+    EXPECT_NE(pressed, window.BackingImage()) << "the button is drawn raised again";
+
+    machine.log.clear();
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 20));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 20));
+    EXPECT_EQ(machine.log, "irq;");
+
+    QTest::keyClick(&window, Qt::Key_F5);
+    QTest::keyClick(&window, Qt::Key_F10);
+    EXPECT_EQ(dialogs.log, "load;setup;");
+    EXPECT_EQ(machine.state, RunState::Running);
+}
+
+TEST_F(WindowFixture, PaintEventShowsTheBackingImage) {
+    window.show();
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.size(), QSize(WindowClientWidth, WindowClientHeight));
+    EXPECT_EQ(shown, window.BackingImage());
+}
+
+TEST_F(WindowFixture, CaptureDialogOffersTheLastNameAndOpensWhatIsTyped) {
+    machine.captureName = "old.txt";
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* field = dialog->findChild<QLineEdit*>("captureFileName");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), "old.txt");
+        field->setText("new.txt");
+        dialog->accept();
+    });
+    QTest::keyClick(&window, Qt::Key_F8);
+    EXPECT_EQ(machine.log, "open new.txt;");
+    EXPECT_EQ(machine.capture, 1);
+}
+
+TEST_F(WindowFixture, ShiftInsertPastesAndCloseEndsTheLoop) {
+    QApplication::clipboard()->setText("10 PRINT\n");
+    QTest::keyClick(&window, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(dialogs.pasted, "10 PRINT\n");
+    EXPECT_EQ(machine.keys, (std::vector<int>{0x10})) << "Insert itself is not typed";
+    QTest::keyClick(&window, Qt::Key_Insert);
+    EXPECT_EQ(machine.keys, (std::vector<int>{0x10, 0x2D}));
+
+    EXPECT_FALSE(window.LoopLeft());
+    window.close();
+    EXPECT_TRUE(window.LoopLeft());
+    EXPECT_EQ(machine.log, "debuggershutdown;serialshutdown;release;");
+}
+
+} // namespace
+} // namespace corvel::test

@@ -1,0 +1,165 @@
+// The configuration, RAM image and capture dialogs' rules, case by case.
+#include "corvel/dialogs/configuration_rules.h"
+#include "corvel/dialogs/ram_dialog_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace corvel {
+namespace {
+
+ConfigurationValues Current(std::uint32_t speed = 10) {
+    ConfigurationValues values;
+    values.bootRom = "corvel.rom";
+    values.serialPort = 1;
+    values.emulationSpeed = speed;
+    values.serialDevicePaths = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+    return values;
+}
+
+const auto AcceptPort = [](std::uint32_t) { return true; };
+
+TEST(ConfigurationRules, OpeningShowsTheSettings) {
+    const ConfigurationDialogRules authentic(Current(10), {"zeta.rom", "CORVEL.ROM", "corvel.rom"});
+    EXPECT_EQ(authentic.FirmwareFiles(), (std::vector<std::string>{"CORVEL.ROM", "corvel.rom", "zeta.rom"}));
+    EXPECT_EQ(authentic.firmwareSelection, 0) << "the first entry starting with BootRom, case ignored";
+    EXPECT_EQ(authentic.portSelection, 1);
+    EXPECT_TRUE(authentic.authenticSpeed);
+    EXPECT_FALSE(authentic.scaleEnabled);
+    EXPECT_EQ(authentic.SpeedFieldText(), "1.0 MHz");
+
+    ConfigurationValues values = Current(125);
+    values.irqClock = 0xFFFFFFFB;
+    const ConfigurationDialogRules custom(values, {});
+    EXPECT_FALSE(custom.authenticSpeed);
+    EXPECT_TRUE(custom.scaleEnabled);
+    EXPECT_EQ(custom.SpeedFieldText(), "12.5 MHz");
+    EXPECT_EQ(custom.irqField, "-5");
+    EXPECT_EQ(custom.firmwareSelection, -1);
+    EXPECT_EQ(SpeedText(1), "0.1 MHz");
+}
+
+TEST(ConfigurationRules, SpeedRadioAndScaleFollowEachOther) {
+    ConfigurationDialogRules rules(Current(10), {"corvel.rom"});
+    rules.PressDisabledScale(60);
+    EXPECT_FALSE(rules.authenticSpeed);
+    EXPECT_TRUE(rules.scaleEnabled);
+    EXPECT_EQ(rules.scalePosition, 60) << "the thumb follows the click that enabled the scale";
+    rules.MoveScale(125);
+    EXPECT_EQ(rules.Confirm(AcceptPort, false, false).values.emulationSpeed, 125u);
+    rules.SelectAuthenticSpeed();
+    EXPECT_EQ(rules.scalePosition, 10);
+    EXPECT_FALSE(rules.scaleEnabled);
+    EXPECT_EQ(rules.SpeedFieldText(), "1.0 MHz");
+    EXPECT_EQ(rules.Confirm(AcceptPort, false, false).values.emulationSpeed, 10u);
+    rules.SelectCustomSpeed();
+    EXPECT_TRUE(rules.scaleEnabled);
+    EXPECT_EQ(rules.Confirm(AcceptPort, false, false).values.emulationSpeed, 10u);
+    rules.MoveScale(400);
+    EXPECT_EQ(rules.scalePosition, 250);
+}
+
+TEST(ConfigurationRules, ClockFieldsReadAsSignedDecimal) {
+    const std::pair<std::string_view, std::uint32_t> cases[] = {
+        {"abc", 0},         {"-5", 0xFFFFFFFBu}, {"12345678901", 12345678}, {"  +42x", 42},
+        {"", 0},            {"10000", 10000},   {"-", 0},                  {"  -99999999", 0u - 99999u}};
+    for (const auto& [text, value] : cases) EXPECT_EQ(ParseClockField(text), value) << text;
+}
+
+TEST(ConfigurationRules, ConfirmationDecidesRestartPortAndClocks) {
+    struct Case {
+        std::vector<std::string> files;
+        int selection;
+        bool restartAnswered;
+        bool restart;
+        std::string bootRom;
+    };
+    const Case cases[] = {
+        {{"corvel.rom"}, 0, false, false, "corvel.rom"},
+        {{"Corvel.rom"}, 0, false, true, "Corvel.rom"}, // a case difference is a change
+        {{"corvel.rom", "other.rom"}, 1, false, true, "other.rom"},
+        {{}, -1, false, false, "corvel.rom"},           // nothing listed: the name stays
+        {{"corvel.rom"}, 0, true, true, "corvel.rom"},   // the Restart button answered Yes
+    };
+    for (const Case& c : cases) {
+        ConfigurationDialogRules rules(Current(), c.files);
+        rules.firmwareSelection = c.selection;
+        const ConfigurationConfirmation result = rules.Confirm(AcceptPort, c.restartAnswered, false);
+        EXPECT_EQ(result.restartRequested, c.restart) << c.bootRom;
+        EXPECT_EQ(result.values.bootRom, c.bootRom);
+    }
+
+    ConfigurationDialogRules rules(Current(), {"corvel.rom"});
+    rules.portSelection = 3;
+    rules.devicePaths[2] = "/dev/pts/7";
+    rules.irqField = "abc";
+    rules.nmiField = "-5";
+    const ConfigurationConfirmation refused = rules.Confirm([](std::uint32_t) { return false; }, false, true);
+    EXPECT_TRUE(refused.portChangeRefused);
+    EXPECT_EQ(refused.values.serialPort, 1u) << "the port in use stays";
+    EXPECT_EQ(refused.values.irqClock, 0u) << "the other changes still apply";
+    EXPECT_EQ(refused.values.nmiClock, 0xFFFFFFFBu);
+    EXPECT_EQ(refused.values.serialDevicePaths[2], "/dev/pts/7");
+    EXPECT_TRUE(refused.benchmarkRequested);
+    std::uint32_t asked = 0;
+    const ConfigurationConfirmation taken = rules.Confirm(
+        [&](std::uint32_t port) {
+            asked = port;
+            return true;
+        },
+        false, false);
+    EXPECT_EQ(asked, 3u);
+    EXPECT_FALSE(taken.portChangeRefused);
+    EXPECT_EQ(taken.values.serialPort, 3u);
+}
+
+TEST(RamDialogRules, LoadTakesTheFieldsOnlyWhereTheyAreFilled) {
+    EXPECT_FALSE(PlanRamLoad("", "0x0200", "0x0100"));
+    const auto asShown = PlanRamLoad("prog.ram", "0x0400", "0x0010");
+    ASSERT_TRUE(asShown);
+    EXPECT_EQ(asShown->address, std::optional<std::uint16_t>(0x0400));
+    EXPECT_EQ(asShown->length, 0x0010);
+    const auto open = PlanRamLoad("prog.ram", "", "");
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(open->address);
+    EXPECT_EQ(open->length, 0);
+    EXPECT_EQ(HeaderFieldsFor(0x0200, 0x0100).address, "0x0200");
+    EXPECT_EQ(HeaderFieldsFor(std::nullopt, std::nullopt).length, "0x0000");
+    EXPECT_EQ(FirstEntryStartingWith({"A.RAM", "prog.ram", "PROG2.RAM"}, "PROG"), 1);
+    EXPECT_EQ(FirstEntryStartingWith({"A.RAM", "B.RAM"}, ""), 0);
+    EXPECT_EQ(FirstEntryStartingWith({"A.RAM"}, "zz"), -1);
+}
+
+TEST(RamDialogRules, SaveNeedsAddressLengthAndAName) {
+    struct Case {
+        std::string_view address;
+        std::string_view length;
+        std::string_view typed;
+        bool confirm;
+        std::string selected;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"0x0200", "0x0100", "prog", false, "", "prog.ram"},
+        {"0x0200", "0x0100", "prog.x.y", false, "old.ram", "prog.ram"}, // typed wins over the list
+        {"0x0200", "0x0100", "", false, "old.ram", std::nullopt},        // the box guards the overwrite
+        {"0x0200", "0x0100", "", true, "old.ram", "old.ram"},
+        {"", "0x0100", "prog", false, "", std::nullopt},                 // no address
+        {"0x0200", "0", "prog", false, "", std::nullopt},                // zero length
+        {"0x0200", "", "prog", false, "", std::nullopt},
+        {"0xA600", "0x0010", "prog", false, "", std::nullopt},           // at the device page or above
+    };
+    for (const Case& c : cases) {
+        const auto request = PlanRamSave(c.address, c.length, c.typed, c.confirm, c.selected);
+        EXPECT_EQ(request.has_value(), c.name.has_value()) << c.typed << " " << c.address;
+        if (request && c.name) {
+            EXPECT_EQ(request->name, *c.name);
+            EXPECT_EQ(request->address, 0x0200);
+            EXPECT_EQ(request->length, 0x0100);
+        }
+    }
+    EXPECT_EQ(PlanCapture(""), std::nullopt);
+    EXPECT_EQ(PlanCapture("log.txt"), std::optional<std::string>("log.txt"));
+}
+
+} // namespace
+} // namespace corvel
