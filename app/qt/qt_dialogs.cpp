@@ -307,8 +307,8 @@ void ConfigurationDialog::AskRestart() {
 void ConfigurationDialog::accept() { ConfirmWith(false, false); }
 
 void ConfigurationDialog::ConfirmWith(bool restart, bool benchmark) {
-    result = rules.Confirm(serialSelectPort, restart, benchmark);
-    if (result->portChangeRefused) {
+    confirmation = rules.Confirm(serialSelectPort, restart, benchmark);
+    if (confirmation->portChangeRefused) {
         QMessageBox::warning(this, QStringLiteral("Configuration"),
                              QString::fromLatin1(PortInUseWarning.data(),
                                                  static_cast<qsizetype>(PortInUseWarning.size())));

@@ -47,7 +47,7 @@ public:
     ConfigurationDialog(QWidget* owner, ConfigurationDialogRules& rules,
                         std::function<bool(std::uint32_t)> serialSelectPort, const QString& versionLine);
 
-    const std::optional<ConfigurationConfirmation>& Result() const { return result; }
+    const std::optional<ConfigurationConfirmation>& Result() const { return confirmation; }
     QSlider* SpeedScale() const { return speedScale; }
     QRadioButton* AuthenticRadio() const { return authenticRadio; }
     QRadioButton* CustomRadio() const { return customRadio; }
@@ -77,7 +77,7 @@ private:
     std::vector<QLabel*> scaleLabels;
     QLineEdit* irqField = nullptr;
     QLineEdit* nmiField = nullptr;
-    std::optional<ConfigurationConfirmation> result;
+    std::optional<ConfigurationConfirmation> confirmation;
 };
 
 } // namespace corvel

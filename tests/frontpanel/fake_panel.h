@@ -69,9 +69,9 @@ public:
     std::string log;
 };
 
-class FakeHost final : public PanelHost {
+class FakePanelHost final : public PanelHost {
 public:
-    explicit FakeHost(FakeMachine& owner) : machine(owner) {}
+    explicit FakePanelHost(FakeMachine& owner) : machine(owner) {}
     Surface& BackingSurface() override { return surface; }
     void RepaintWindow() override { ++repaints; }
     void RunRamLoadDialog() override { Dialog("load"); }

@@ -10,7 +10,7 @@ namespace {
 
 struct PanelFixture : ::testing::Test {
     FakeMachine machine;
-    FakeHost host{machine};
+    FakePanelHost host{machine};
     FrontPanel panel{machine, host, PanelGraphics{}};
 };
 
@@ -42,7 +42,7 @@ TEST_F(PanelFixture, KeysAreRoutedByRunState) {
     };
     for (const KeyRoute& route : routes) {
         FakeMachine fresh;
-        FakeHost freshHost{fresh};
+        FakePanelHost freshHost{fresh};
         FrontPanel freshPanel{fresh, freshHost, PanelGraphics{}};
         fresh.state = route.state;
         freshPanel.KeyDown(route.virtualKey, false, route.shift);
@@ -129,7 +129,7 @@ TEST_F(PanelFixture, MouseReleaseOverTheSameButtonRunsItsCommand) {
     };
     for (const Case& c : cases) {
         FakeMachine fresh;
-        FakeHost freshHost{fresh};
+        FakePanelHost freshHost{fresh};
         FrontPanel freshPanel{fresh, freshHost, PanelGraphics{}};
         freshPanel.MousePress(c.pressX, 10);
         for (const auto& [x, y] : c.moves) freshPanel.MouseMove(x, y);
@@ -234,7 +234,7 @@ TEST_F(PanelFixture, CaptureCommandOpensThroughItsDialogWithoutHoldingTheMachine
                           {std::nullopt, true, 0, ""}};
     for (const Case& c : cases) {
         FakeMachine fresh;
-        FakeHost freshHost{fresh};
+        FakePanelHost freshHost{fresh};
         FrontPanel freshPanel{fresh, freshHost, PanelGraphics{}};
         fresh.captureName = "last.txt";
         fresh.captureOpens = c.opens;
@@ -264,7 +264,7 @@ TEST_F(PanelFixture, RestartRequestAsksUnlessInTitle) {
                           {RunState::Debugging, false, false, "askrestart@3;"}};
     for (const Case& c : cases) {
         FakeMachine fresh;
-        FakeHost freshHost{fresh};
+        FakePanelHost freshHost{fresh};
         FrontPanel freshPanel{fresh, freshHost, PanelGraphics{}};
         fresh.state = c.before;
         freshHost.restartAnswer = c.answer;
@@ -290,7 +290,7 @@ TEST_F(PanelFixture, QuitClosesCaptureAndHelpWhileWindowCloseKeepsTheCaptureOpen
     EXPECT_EQ(machine.log, "closecapture;debuggershutdown;serialshutdown;release;") << "nothing after shutdown";
 
     FakeMachine other;
-    FakeHost otherHost{other};
+    FakePanelHost otherHost{other};
     FrontPanel otherPanel{other, otherHost, PanelGraphics{}};
     other.capture = 1;
     otherPanel.ExecutePanelCommand(10);
