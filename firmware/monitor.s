@@ -583,10 +583,11 @@ cmd_fill:
 @done:  rts
 
 ; ==== G [addr] : go ===============================================================================
-; With an address the program starts there on a fresh stack that holds a return address into the
-; monitor, so its RTS comes back to the prompt. Without one, the registers saved at the last break
-; are restored and the program continues where it stopped. RTI makes the jump: it loads P and PC
-; together (and, on this CPU, always leaves I clear).
+; With an address the program starts there; without one, the registers saved at the last break
+; are restored and the program continues where it stopped. A program that starts on an empty stack
+; (S = $FF: G with an address, or after a reset or a return by RTS) gets a return address into the
+; monitor pushed first, so that its RTS comes back to the prompt. RTI makes the jump: it loads P
+; and PC together (and, on this CPU, always leaves I clear).
 cmd_go:
         jsr parse_hex
         bcs @continue
@@ -595,17 +596,19 @@ cmd_go:
         sta saved_pc
         lda number+1
         sta saved_pc+1
-        ldx #$FF                ; a fresh stack with the way back on it
+        lda #$FF                ; a fresh stack
+        sta saved_s
+        bra @stack
+@continue:
+        jsr require_end
+@stack: ldx saved_s
         txs
-        lda #>(go_return - 1)   ; RTS adds one to the address it pulls
+        cpx #$FF
+        bne @launch
+        lda #>(go_return - 1)   ; the way back; RTS adds one to the address it pulls
         pha
         lda #<(go_return - 1)
         pha
-        bra @launch
-@continue:
-        jsr require_end
-        ldx saved_s
-        txs
 @launch:
         lda saved_pc+1
         pha
@@ -790,7 +793,7 @@ load_record:
         ldx #1                  ; Z clear, A kept
         sec
         rts
-@store: lda rec_addr_lo  ; (zp),Y needs the address in zero page
+@store: lda rec_addr_lo         ; (zp),Y needs the address in zero page
         sta scan
         lda rec_addr_hi
         sta scan+1
@@ -858,7 +861,7 @@ load_byte:
         jsr upper_case
         pha
         jsr hex_value
-        bcs @bad_first
+        bcs @not_hex
         asl a
         asl a
         asl a
@@ -869,7 +872,7 @@ load_byte:
         jsr upper_case
         pha
         jsr hex_value
-        bcs @bad_first
+        bcs @not_hex
         ora temp
         sta temp
         pla
@@ -880,7 +883,7 @@ load_byte:
         lda temp
         clc
         rts
-@bad_first:
+@not_hex:
         pla
         sec
         rts

@@ -6,7 +6,7 @@
 
 CPU_HZ      = 1000000
 LOOP_CYCLES = 5                 ; DEX + BNE of the delay loop
-OVERHEAD    = 22                ; the rest of one half period's loop, in cycles
+OVERHEAD    = 26                ; the rest of one half period's loop, in cycles (see play)
 
 ; One note: its name, the delay count for half a period, and how many half periods fill `ms`.
 .macro  note name, hz, ms
@@ -58,7 +58,7 @@ start:
 play:
         bit SPEAKER             ; 4 cycles: one move of the cone
         ldx half_period         ; 3
-@wait:  dex
+@wait:  dex                     ; 5 cycles a turn, 4 on the last
         bne @wait
         lda flips               ; 3: count down the 16-bit number of flips
         bne @low                ; 3 (2 when it falls through)

@@ -129,9 +129,16 @@ TEST(MonitorLoad, EscCancelsAndKeepsWhatWasStored) {
 
 TEST(MonitorGo, ReturnsByRtsWithTheProgramsRegisters) {
     HeadlessSession session;
-    // LDX #$05, LDY #$06, RTS
-    EXPECT_EQ(MonitorReply(session, "M 300 A2 05 A0 06 60\nG 300\nR\n"),
-              "M 300 A2 05 A0 06 60\r\n> G 300\r\n> R\r\n" + RegisterHeading + "0300 00 05 06 FF 20 00100000\r\n> ");
+    // INX, INY, RTS. G alone then runs it again, and it comes back again.
+    EXPECT_EQ(MonitorReply(session, "M 300 E8 C8 60\nG 300\nR\nG\nR\n"),
+              "M 300 E8 C8 60\r\n> G 300\r\n> R\r\n" + RegisterHeading + "0300 00 01 01 FF 20 00100000\r\n" +
+                  "> G\r\n> R\r\n" + RegisterHeading + "0300 00 02 02 FF 20 00100000\r\n> ");
+}
+
+TEST(MonitorGo, GAloneAfterResetStartsTheProgramAt0200) {
+    HeadlessSession session;
+    // LDA #$2A, STA $A010 (prints *), RTS
+    EXPECT_EQ(MonitorReply(session, "M 200 A9 2A 8D 10 A0 60\nG\n"), "M 200 A9 2A 8D 10 A0 60\r\n> G\r\n*> ");
 }
 
 TEST(MonitorGo, BrkBreaksInAndGContinuesAfterIt) {
