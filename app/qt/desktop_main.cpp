@@ -37,11 +37,16 @@ DesktopParse ParseDesktopOptions(const std::vector<std::string>& arguments) {
             }
             return arguments[++index];
         };
-        if (argument == "--help" || argument == "-h") parse.options.help = true;
-        else if (argument == "--version") parse.options.version = true;
-        else if (argument == "--folder") parse.options.folder = value();
-        else if (argument == "--rom") parse.options.romFile = value();
-        else if (argument == "--window") continue;
+        if (argument == "--help" || argument == "-h")
+            parse.options.help = true;
+        else if (argument == "--version")
+            parse.options.version = true;
+        else if (argument == "--folder")
+            parse.options.folder = value();
+        else if (argument == "--rom")
+            parse.options.romFile = value();
+        else if (argument == "--window")
+            continue;
         else {
             parse.error = "unknown option " + argument;
         }
@@ -65,8 +70,8 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
 } // namespace
 
 void QtMessageBoxes::ShowMessage(MessageIcon icon, const std::string& caption, const std::string& text) {
-    QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
-                    owner.data());
+    QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, owner.data());
     box.exec();
 }
 
@@ -117,7 +122,8 @@ std::vector<std::string> FirmwareFiles(const ProgramFolder& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path(), error)) {
         if (!entry.is_regular_file(error)) continue;
         std::string extension = entry.path().extension().string();
-        for (char& letter : extension) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        for (char& letter : extension)
+            letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
         if (extension == ".ROM") names.push_back(entry.path().filename().string());
     }
     return names;
@@ -170,7 +176,8 @@ public:
         current.serialDevicePaths = settings.SerialDevicePaths;
         ConfigurationDialogRules rules(current, FirmwareFiles(simulator.Folder()));
         const auto confirmation = corvel::RunConfigurationDialog(
-            owner, rules, [this](std::uint32_t port) { return simulator.computer.serial.SerialSelectPort(port); },
+            owner, rules,
+            [this](std::uint32_t port) { return simulator.computer.serial.SerialSelectPort(port); },
             QStringLiteral("Version %1").arg(QStringLiteral(CORVEL_VERSION_TEXT)));
         if (!confirmation) return {};
         Settings& changed = simulator.settings;
@@ -240,7 +247,8 @@ QUrl FindManual(const ProgramFolder& folder) {
         QStringLiteral(CORVEL_SOURCE_DOCS "/manual.html"),
     };
     for (const QString& candidate : candidates) {
-        if (QFileInfo::exists(candidate)) return QUrl::fromLocalFile(QFileInfo(candidate).canonicalFilePath());
+        if (QFileInfo::exists(candidate))
+            return QUrl::fromLocalFile(QFileInfo(candidate).canonicalFilePath());
     }
     return QUrl();
 }
@@ -271,7 +279,8 @@ int DesktopMain(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     std::vector<std::string> arguments;
-    for (const QString& argument : application.arguments().mid(1)) arguments.push_back(argument.toStdString());
+    for (const QString& argument : application.arguments().mid(1))
+        arguments.push_back(argument.toStdString());
     const DesktopParse parse = ParseDesktopOptions(arguments);
     if (!parse.error.empty()) {
         std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), DesktopUsage);
@@ -299,9 +308,10 @@ int DesktopMain(int argc, char** argv) {
     AbsentSerialPort serialPort;
     AbsentParallelPort parallelPort;
 #endif
-    Simulator simulator(
-        SimulatorHost{clock, messages, HostInterfaces{keys, speaker, serialPort, parallelPort}, &serialPortPaths},
-        ProgramFolder(choice.folder), HostRunningOnOs());
+    Simulator simulator(SimulatorHost{clock, messages,
+                                      HostInterfaces{keys, speaker, serialPort, parallelPort},
+                                      &serialPortPaths},
+                        ProgramFolder(choice.folder), HostRunningOnOs());
     if (parse.options.romFile) {
         simulator.firmwareOverride = simulator.Folder().ResolveCommandLine(*parse.options.romFile);
     }

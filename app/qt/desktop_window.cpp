@@ -23,7 +23,8 @@
 namespace corvel {
 
 std::optional<Picture> QtResourcePictures::LoadPicture(std::string_view name) const {
-    QImage image(resources::PicturePath(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))));
+    QImage image(
+        resources::PicturePath(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))));
     if (image.isNull()) return std::nullopt;
     image = image.convertToFormat(QImage::Format_RGB32);
     Picture picture;
@@ -32,7 +33,8 @@ std::optional<Picture> QtResourcePictures::LoadPicture(std::string_view name) co
     picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
     for (int y = 0; y < picture.height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        std::copy(row, row + picture.width, picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width);
+        std::copy(row, row + picture.width,
+                  picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width);
     }
     return picture;
 }
@@ -49,11 +51,12 @@ PanelColours PanelColoursFromPalette(const QPalette& palette) {
                         ToRgb(palette.color(QPalette::Dark))};
 }
 
-DesktopWindow::DesktopWindow(PanelMachine& simulator, SimulatorDialogs& simulatorDialogs, EventKeyState& keyState,
-                             const PictureSource& pictureSource, QUrl manualUrl)
+DesktopWindow::DesktopWindow(PanelMachine& simulator, SimulatorDialogs& simulatorDialogs,
+                             EventKeyState& keyState, const PictureSource& pictureSource, QUrl manualUrl)
     : machine(simulator), dialogs(simulatorDialogs), keys(keyState), pictures(pictureSource),
       manual(std::move(manualUrl)), backing(WindowClientWidth, WindowClientHeight),
-      panel(simulator, *this, LoadPanelGraphics(pictureSource, PanelColoursFromPalette(QApplication::palette()))) {
+      panel(simulator, *this,
+            LoadPanelGraphics(pictureSource, PanelColoursFromPalette(QApplication::palette()))) {
     setWindowTitle(QStringLiteral("Corvel (SYM-1 Version)"));
     setFixedSize(WindowClientWidth, WindowClientHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -95,7 +98,8 @@ void DesktopWindow::keyPressEvent(QKeyEvent* event) {
     }
     if (key.code != 0) panel.KeyDown(key.code, key.extended, keys.IsShiftDown());
     const QString text = event->text();
-    if (!text.isEmpty() && text[0].unicode() < 0x100) panel.CharTyped(static_cast<std::uint8_t>(text[0].unicode()));
+    if (!text.isEmpty() && text[0].unicode() < 0x100)
+        panel.CharTyped(static_cast<std::uint8_t>(text[0].unicode()));
     event->accept();
 }
 
@@ -115,8 +119,8 @@ void DesktopWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         panel.MousePress(at.x(), at.y());
     } else if (event->button() == Qt::MiddleButton && machine.GetRunState() == RunState::Running &&
-               at.x() >= ScreenAreaLeft && at.x() < ScreenAreaLeft + ScreenAreaWidth && at.y() >= ScreenAreaTop &&
-               at.y() < ScreenAreaTop + ScreenAreaHeight) {
+               at.x() >= ScreenAreaLeft && at.x() < ScreenAreaLeft + ScreenAreaWidth &&
+               at.y() >= ScreenAreaTop && at.y() < ScreenAreaTop + ScreenAreaHeight) {
         PasteClipboard(true);
     }
 }
@@ -160,13 +164,19 @@ bool DesktopWindow::focusNextPrevChild(bool) {
 void DesktopWindow::PasteClipboard(bool selection) {
     const QClipboard* clipboard = QApplication::clipboard();
     const QString text = clipboard->text(selection && clipboard->supportsSelection() ? QClipboard::Selection
-                                                                                    : QClipboard::Clipboard);
+                                                                                     : QClipboard::Clipboard);
     if (!text.isEmpty()) dialogs.PasteText(text);
 }
 
-void DesktopWindow::RunRamLoadDialog() { dialogs.RunRamLoadDialog(this); }
-void DesktopWindow::RunRamSaveDialog() { dialogs.RunRamSaveDialog(this); }
-ConfigurationOutcome DesktopWindow::RunConfigurationDialog() { return dialogs.RunConfigurationDialog(this); }
+void DesktopWindow::RunRamLoadDialog() {
+    dialogs.RunRamLoadDialog(this);
+}
+void DesktopWindow::RunRamSaveDialog() {
+    dialogs.RunRamSaveDialog(this);
+}
+ConfigurationOutcome DesktopWindow::RunConfigurationDialog() {
+    return dialogs.RunConfigurationDialog(this);
+}
 
 std::optional<std::string> DesktopWindow::RunCaptureDialog(const std::string& lastName) {
     QDialog dialog(this);
@@ -193,14 +203,16 @@ std::optional<std::string> DesktopWindow::RunCaptureDialog(const std::string& la
 bool DesktopWindow::AskRestart() {
     const QMessageBox::StandardButton answer = QMessageBox::question(
         this, QStringLiteral("Configuration"),
-        QStringLiteral("Restarting the Simulator will reset the state\nof the emulated machine, causing you to "
-                       "\nlose any unsaved work.\n\nAre you sure you want to do this?"),
+        QStringLiteral(
+            "Restarting the Simulator will reset the state\nof the emulated machine, causing you to "
+            "\nlose any unsaved work.\n\nAre you sure you want to do this?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
 
 void DesktopWindow::PostRestartRequest() {
-    QMetaObject::invokeMethod(this, [this] { panel.HandleRestartRequest(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { panel.HandleRestartRequest(); }, Qt::QueuedConnection);
 }
 
 void DesktopWindow::OpenHelp() {
@@ -214,7 +226,8 @@ void DesktopWindow::OpenHelp() {
         if (manual.isValid()) {
             help->setSource(manual);
         } else {
-            help->setHtml(QStringLiteral("<h1>Corvel</h1><p>The manual was not found beside the program.</p>"));
+            help->setHtml(
+                QStringLiteral("<h1>Corvel</h1><p>The manual was not found beside the program.</p>"));
         }
     }
     help->show();
@@ -226,13 +239,18 @@ void DesktopWindow::CloseHelp() {
     if (help) help->close();
 }
 
-void DesktopWindow::StopTimer() { wakeTimer.stop(); }
+void DesktopWindow::StopTimer() {
+    wakeTimer.stop();
+}
 
 void DesktopWindow::CloseWindow() {
     // As a posted close: handled after the current event, like the platform's own close request.
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
-void DesktopWindow::LeaveMainLoop() { loopLeft = true; }
+void DesktopWindow::LeaveMainLoop() {
+    loopLeft = true;
+}
 
 } // namespace corvel

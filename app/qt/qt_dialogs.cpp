@@ -25,8 +25,12 @@ namespace corvel {
 
 namespace {
 
-QString ToQString(const std::string& text) { return QString::fromStdString(text); }
-std::string FromQString(const QString& text) { return text.toStdString(); }
+QString ToQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+std::string FromQString(const QString& text) {
+    return text.toStdString();
+}
 
 QDialogButtonBox* OkCancel(QDialog& dialog) {
     auto* buttons = new QDialogButtonBox(Qt::Vertical, &dialog);
@@ -48,8 +52,8 @@ QLineEdit* HexField(QDialog& dialog, const char* objectName) {
 void ShowHeader(QComboBox& list, QLineEdit& address, QLineEdit& length, const RamDialogFiles& files,
                 std::string& ramFileName) {
     ramFileName = FromQString(list.currentText());
-    const HeaderFields fields = ramFileName.empty() || !files.headerFields ? HeaderFields{}
-                                                                           : files.headerFields(ramFileName);
+    const HeaderFields fields =
+        ramFileName.empty() || !files.headerFields ? HeaderFields{} : files.headerFields(ramFileName);
     address.setText(ToQString(fields.address));
     length.setText(ToQString(fields.length));
 }
@@ -64,7 +68,8 @@ std::optional<RamLoadRequest> RunRamLoadDialog(QWidget* owner, const RamDialogFi
     list->setObjectName(QStringLiteral("fileList"));
     std::vector<std::string> names = files.names;
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) list->addItem(ToQString(name));
+    for (const std::string& name : names)
+        list->addItem(ToQString(name));
     list->setCurrentIndex(FirstEntryStartingWith(names, ramFileName));
     auto* address = HexField(dialog, "address");
     auto* length = HexField(dialog, "length");
@@ -91,7 +96,8 @@ std::optional<RamSaveRequest> RunRamSaveDialog(QWidget* owner, const RamDialogFi
     newName->setObjectName(QStringLiteral("newFileName"));
     auto* list = new QComboBox(&dialog);
     list->setObjectName(QStringLiteral("fileList"));
-    for (const std::string& name : files.names) list->addItem(ToQString(name));
+    for (const std::string& name : files.names)
+        list->addItem(ToQString(name));
     list->setCurrentIndex(-1);
     auto* confirm = new QCheckBox(QStringLiteral("&Confirm Overwrite?"), &dialog);
     confirm->setObjectName(QStringLiteral("confirmOverwrite"));
@@ -126,18 +132,20 @@ std::optional<RamSaveRequest> RunRamSaveDialog(QWidget* owner, const RamDialogFi
     QObject::connect(list, &QComboBox::currentIndexChanged, &dialog,
                      [&] { ShowHeader(*list, *address, *length, files, ramFileName); });
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return PlanRamSave(FromQString(address->text()), FromQString(length->text()), FromQString(newName->text()),
-                       confirm->isChecked(), FromQString(list->currentText()));
+    return PlanRamSave(FromQString(address->text()), FromQString(length->text()),
+                       FromQString(newName->text()), confirm->isChecked(), FromQString(list->currentText()));
 }
 
 ConfigurationDialog::ConfigurationDialog(QWidget* owner, ConfigurationDialogRules& dialogRules,
-                                         std::function<bool(std::uint32_t)> selectPort, const QString& versionLine)
+                                         std::function<bool(std::uint32_t)> selectPort,
+                                         const QString& versionLine)
     : QDialog(owner), rules(dialogRules), serialSelectPort(std::move(selectPort)) {
     setWindowTitle(QStringLiteral("Configuration"));
 
     firmwareList = new QComboBox(this);
     firmwareList->setObjectName(QStringLiteral("firmwareList"));
-    for (const std::string& name : rules.FirmwareFiles()) firmwareList->addItem(ToQString(name));
+    for (const std::string& name : rules.FirmwareFiles())
+        firmwareList->addItem(ToQString(name));
     portList = new QComboBox(this);
     portList->setObjectName(QStringLiteral("portList"));
     for (const std::string_view entry : SerialPortEntries) {
@@ -210,7 +218,8 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, ConfigurationDialogRule
     version->setReadOnly(true);
     version->setAlignment(Qt::AlignHCenter);
     information->addWidget(version);
-    information->addWidget(new QLabel(QStringLiteral("A 65C02 single-board computer"), this), 0, Qt::AlignHCenter);
+    information->addWidget(new QLabel(QStringLiteral("A 65C02 single-board computer"), this), 0,
+                           Qt::AlignHCenter);
     information->addWidget(new QLabel(QStringLiteral("Free software"), this), 0, Qt::AlignHCenter);
     information->addStretch(1);
 
@@ -225,7 +234,8 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, ConfigurationDialogRule
     portList->setCurrentIndex(rules.portSelection);
     ShowRules();
 
-    connect(firmwareList, &QComboBox::currentIndexChanged, this, [this](int index) { rules.firmwareSelection = index; });
+    connect(firmwareList, &QComboBox::currentIndexChanged, this,
+            [this](int index) { rules.firmwareSelection = index; });
     connect(portList, &QComboBox::currentIndexChanged, this, [this](int index) {
         rules.portSelection = index;
         ShowRules();
@@ -249,8 +259,10 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, ConfigurationDialogRule
         rules.MoveScale(value);
         ShowRules();
     });
-    connect(irqField, &QLineEdit::textEdited, this, [this](const QString& text) { rules.irqField = FromQString(text); });
-    connect(nmiField, &QLineEdit::textEdited, this, [this](const QString& text) { rules.nmiField = FromQString(text); });
+    connect(irqField, &QLineEdit::textEdited, this,
+            [this](const QString& text) { rules.irqField = FromQString(text); });
+    connect(nmiField, &QLineEdit::textEdited, this,
+            [this](const QString& text) { rules.nmiField = FromQString(text); });
     connect(benchmark, &QPushButton::clicked, this, [this] { ConfirmWith(false, true); });
     connect(restart, &QPushButton::clicked, this, [this] { AskRestart(); });
 }
@@ -261,12 +273,14 @@ void ConfigurationDialog::ShowRules() {
     customRadio->setChecked(!rules.authenticSpeed);
     speedScale->setValue(rules.scalePosition);
     speedScale->setEnabled(rules.scaleEnabled);
-    for (QLabel* label : scaleLabels) label->setEnabled(rules.scaleEnabled);
+    for (QLabel* label : scaleLabels)
+        label->setEnabled(rules.scaleEnabled);
     speedField->setText(ToQString(rules.SpeedFieldText()));
     const bool hasPort = rules.portSelection >= 1 && rules.portSelection <= 4;
     devicePath->setEnabled(hasPort);
-    devicePath->setText(hasPort ? ToQString(rules.devicePaths[static_cast<std::size_t>(rules.portSelection - 1)])
-                                : QString());
+    devicePath->setText(hasPort
+                            ? ToQString(rules.devicePaths[static_cast<std::size_t>(rules.portSelection - 1)])
+                            : QString());
 }
 
 bool ConfigurationDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -280,14 +294,14 @@ bool ConfigurationDialog::eventFilter(QObject* watched, QEvent* event) {
             option.orientation = Qt::Horizontal;
             option.minimum = speedScale->minimum();
             option.maximum = speedScale->maximum();
-            const QRect groove =
-                speedScale->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, speedScale);
-            const QRect handle =
-                speedScale->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, speedScale);
+            const QRect groove = speedScale->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                                     QStyle::SC_SliderGroove, speedScale);
+            const QRect handle = speedScale->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                                     QStyle::SC_SliderHandle, speedScale);
             const int span = std::max(1, groove.width() - handle.width());
             const int position = std::clamp(at.x() - groove.x() - handle.width() / 2, 0, span);
-            rules.PressDisabledScale(
-                QStyle::sliderValueFromPosition(speedScale->minimum(), speedScale->maximum(), position, span));
+            rules.PressDisabledScale(QStyle::sliderValueFromPosition(speedScale->minimum(),
+                                                                     speedScale->maximum(), position, span));
             ShowRules();
             speedScale->setFocus();
             return true;
@@ -297,28 +311,31 @@ bool ConfigurationDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ConfigurationDialog::AskRestart() {
-    const auto answer = QMessageBox::question(this, QStringLiteral("Configuration"),
-                                              QString::fromLatin1(RestartQuestion.data(),
-                                                                  static_cast<qsizetype>(RestartQuestion.size())),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Configuration"),
+        QString::fromLatin1(RestartQuestion.data(), static_cast<qsizetype>(RestartQuestion.size())),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes) ConfirmWith(true, false);
 }
 
-void ConfigurationDialog::accept() { ConfirmWith(false, false); }
+void ConfigurationDialog::accept() {
+    ConfirmWith(false, false);
+}
 
 void ConfigurationDialog::ConfirmWith(bool restart, bool benchmark) {
     confirmation = rules.Confirm(serialSelectPort, restart, benchmark);
     if (confirmation->portChangeRefused) {
-        QMessageBox::warning(this, QStringLiteral("Configuration"),
-                             QString::fromLatin1(PortInUseWarning.data(),
-                                                 static_cast<qsizetype>(PortInUseWarning.size())));
+        QMessageBox::warning(
+            this, QStringLiteral("Configuration"),
+            QString::fromLatin1(PortInUseWarning.data(), static_cast<qsizetype>(PortInUseWarning.size())));
     }
     QDialog::accept();
 }
 
-std::optional<ConfigurationConfirmation> RunConfigurationDialog(
-    QWidget* owner, ConfigurationDialogRules& rules, const std::function<bool(std::uint32_t)>& serialSelectPort,
-    const QString& versionLine) {
+std::optional<ConfigurationConfirmation>
+RunConfigurationDialog(QWidget* owner, ConfigurationDialogRules& rules,
+                       const std::function<bool(std::uint32_t)>& serialSelectPort,
+                       const QString& versionLine) {
     ConfigurationDialog dialog(owner, rules, serialSelectPort, versionLine);
     dialog.exec();
     return dialog.Result();

@@ -37,9 +37,10 @@ std::optional<RamSaveRequest> RunRamSaveDialog(QWidget* owner, const RamDialogFi
 
 // The configuration dialog on `rules`. `serialSelectPort` tries a new port number (false when the
 // port is in use). Returns the confirmation, none on Cancel.
-std::optional<ConfigurationConfirmation> RunConfigurationDialog(
-    QWidget* owner, ConfigurationDialogRules& rules, const std::function<bool(std::uint32_t)>& serialSelectPort,
-    const QString& versionLine);
+std::optional<ConfigurationConfirmation>
+RunConfigurationDialog(QWidget* owner, ConfigurationDialogRules& rules,
+                       const std::function<bool(std::uint32_t)>& serialSelectPort,
+                       const QString& versionLine);
 
 // The configuration dialog's widget, for driving it in tests; RunConfigurationDialog runs one.
 class ConfigurationDialog final : public QDialog {

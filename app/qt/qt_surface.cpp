@@ -25,17 +25,24 @@ QString MachineTextToString(std::string_view text) {
     result.reserve(static_cast<qsizetype>(text.size()));
     for (const char byte : text) {
         const auto code = static_cast<unsigned char>(byte);
-        if (code == 0x18) result.append(QChar(0x2191));
-        else if (code == 0x19) result.append(QChar(0x2193));
-        else if (code == 0x7F) result.append(QChar(0x2302));
-        else if (code < 0x20 || (code >= 0x80 && code < 0xA0)) result.append(QChar(' '));
-        else result.append(QChar(code));
+        if (code == 0x18)
+            result.append(QChar(0x2191));
+        else if (code == 0x19)
+            result.append(QChar(0x2193));
+        else if (code == 0x7F)
+            result.append(QChar(0x2302));
+        else if (code < 0x20 || (code >= 0x80 && code < 0xA0))
+            result.append(QChar(' '));
+        else
+            result.append(QChar(code));
     }
     return result;
 }
 
 namespace {
-QColor ToQColor(Rgb colour) { return QColor(colour.red, colour.green, colour.blue); }
+QColor ToQColor(Rgb colour) {
+    return QColor(colour.red, colour.green, colour.blue);
+}
 } // namespace
 
 QtImageSurface::QtImageSurface(int width, int height)
@@ -110,8 +117,8 @@ void QtImageSurface::DrawText(int left, int top, int right, int bottom, int x, i
     p.restore();
 }
 
-void QtImageSurface::DrawPicture(const Picture& picture, int sourceX, int sourceY, int width, int height, int x,
-                                 int y) {
+void QtImageSurface::DrawPicture(const Picture& picture, int sourceX, int sourceY, int width, int height,
+                                 int x, int y) {
     if (picture.pixels.empty()) return;
     // A view of the picture's own pixels, without copying them.
     const QImage view(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,

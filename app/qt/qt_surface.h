@@ -21,8 +21,8 @@ public:
 
     void FillRectangle(int left, int top, int right, int bottom, Rgb fill) override;
     void DrawLine(int x1, int y1, int x2, int y2, Rgb colour) override;
-    void DrawText(int left, int top, int right, int bottom, int x, int y, std::string_view text, Rgb textColour,
-                  std::optional<Rgb> background) override;
+    void DrawText(int left, int top, int right, int bottom, int x, int y, std::string_view text,
+                  Rgb textColour, std::optional<Rgb> background) override;
     void DrawPicture(const Picture& picture, int sourceX, int sourceY, int width, int height, int x,
                      int y) override;
 

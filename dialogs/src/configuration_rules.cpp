@@ -22,7 +22,8 @@ int FirstEntryStartingWith(const std::vector<std::string>& names, std::string_vi
 std::uint32_t ParseClockField(std::string_view text) {
     text = text.substr(0, 8);
     std::size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
     // Eight characters hold at most eight digits, so the value cannot overflow 32 bits.
@@ -46,8 +47,8 @@ ConfigurationDialogRules::ConfigurationDialogRules(const ConfigurationValues& va
     firmwareSelection = FirstEntryStartingWith(firmwareFiles, current.bootRom);
     portSelection = current.serialPort <= 4 ? static_cast<int>(current.serialPort) : 0;
     devicePaths = current.serialDevicePaths;
-    scalePosition = static_cast<int>(std::clamp<std::uint32_t>(current.emulationSpeed, SpeedScaleMinimum,
-                                                               SpeedScaleMaximum));
+    scalePosition = static_cast<int>(
+        std::clamp<std::uint32_t>(current.emulationSpeed, SpeedScaleMinimum, SpeedScaleMaximum));
     authenticSpeed = current.emulationSpeed == AuthenticSpeed;
     scaleEnabled = !authenticSpeed;
     irqField = std::to_string(static_cast<std::int32_t>(current.irqClock));
@@ -71,10 +72,13 @@ void ConfigurationDialogRules::MoveScale(int position) {
     scalePosition = std::clamp(position, SpeedScaleMinimum, SpeedScaleMaximum);
 }
 
-void ConfigurationDialogRules::PressDisabledScale(int position) { MoveScale(position); }
+void ConfigurationDialogRules::PressDisabledScale(int position) {
+    MoveScale(position);
+}
 
-ConfigurationConfirmation ConfigurationDialogRules::Confirm(const std::function<bool(std::uint32_t)>& serialSelectPort,
-                                                          bool restart, bool benchmark) const {
+ConfigurationConfirmation
+ConfigurationDialogRules::Confirm(const std::function<bool(std::uint32_t)>& serialSelectPort, bool restart,
+                                  bool benchmark) const {
     ConfigurationConfirmation result;
     result.values = current;
     result.restartRequested = restart;
@@ -91,10 +95,13 @@ ConfigurationConfirmation ConfigurationDialogRules::Confirm(const std::function<
     result.values.serialDevicePaths = devicePaths;
     const auto port = static_cast<std::uint32_t>(portSelection);
     if (port != current.serialPort) {
-        if (!serialSelectPort || serialSelectPort(port)) result.values.serialPort = port;
-        else result.portChangeRefused = true;
+        if (!serialSelectPort || serialSelectPort(port))
+            result.values.serialPort = port;
+        else
+            result.portChangeRefused = true;
     }
-    result.values.emulationSpeed = authenticSpeed ? AuthenticSpeed : static_cast<std::uint32_t>(scalePosition);
+    result.values.emulationSpeed =
+        authenticSpeed ? AuthenticSpeed : static_cast<std::uint32_t>(scalePosition);
     result.values.irqClock = ParseClockField(irqField);
     result.values.nmiClock = ParseClockField(nmiField);
     return result;

@@ -53,7 +53,8 @@ std::optional<QImage> ReadWindowDump(const QByteArray& data) {
 }
 
 // Runs a tool to its end and returns its standard output.
-QByteArray RunTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+QByteArray RunTool(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& environment) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -78,8 +79,9 @@ bool ScreenShows(const QImage& window, const QImage& needle) {
     const int columns = needle.width() / TextCellWidth;
     for (int row = 0; row < TerminalRowCount; ++row) {
         for (int column = 0; column + columns <= TerminalColumnCount; ++column) {
-            const QImage candidate = window.copy(ScreenAreaLeft + column * TextCellWidth,
-                                                 ScreenAreaTop + row * TextCellHeight, needle.width(), needle.height());
+            const QImage candidate =
+                window.copy(ScreenAreaLeft + column * TextCellWidth, ScreenAreaTop + row * TextCellHeight,
+                            needle.width(), needle.height());
             if (candidate == needle) return true;
         }
     }
@@ -116,9 +118,10 @@ TEST(DesktopEndToEnd, TypedCommandShowsOnTheScreen) {
     simulator.start(program, {QStringLiteral("--folder"), folder.path()});
     ASSERT_TRUE(simulator.waitForStarted(20000));
 
-    const QString window = QString::fromLatin1(RunTool(xdotool, {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                             QStringLiteral("--name"), QStringLiteral("^Corvel")},
-                                                   environment))
+    const QString window = QString::fromLatin1(RunTool(xdotool,
+                                                       {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                        QStringLiteral("--name"), QStringLiteral("^Corvel")},
+                                                       environment))
                                .section('\n', 0, 0)
                                .trimmed();
     ASSERT_FALSE(window.isEmpty()) << "the window did not appear";
@@ -136,9 +139,9 @@ TEST(DesktopEndToEnd, TypedCommandShowsOnTheScreen) {
         if (!typedYet && attempt >= 5) {
             // The monitor has printed its greeting by now; it echoes what is typed.
             RunTool(xdotool,
-                {QStringLiteral("type"), QStringLiteral("--delay"),
-                 QStringLiteral("30"), QString::fromStdString(typed)},
-                environment);
+                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                     QString::fromStdString(typed)},
+                    environment);
             typedYet = true;
         }
         const auto image = ReadWindowDump(

@@ -6,6 +6,8 @@
 
 namespace corvel::test {
 
-inline QApplication& App() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
+inline QApplication& App() {
+    return *static_cast<QApplication*>(QCoreApplication::instance());
+}
 
 } // namespace corvel::test

@@ -88,7 +88,8 @@ TEST(QtConfigurationDialog, RestartAnsweredNoKeepsTheDialogOpenAndYesConfirms) {
 
 TEST(QtConfigurationDialog, PortChangeWhileThePortIsInUseWarnsAndKeepsThePort) {
     ConfigurationDialogRules rules(AuthenticSettings(), {"corvel.rom"});
-    ConfigurationDialog dialog(nullptr, rules, [](std::uint32_t) { return false; }, QStringLiteral("Version test"));
+    ConfigurationDialog dialog(
+        nullptr, rules, [](std::uint32_t) { return false; }, QStringLiteral("Version test"));
     dialog.show();
     auto* ports = dialog.findChild<QComboBox*>(QStringLiteral("portList"));
     auto* path = dialog.findChild<QLineEdit*>(QStringLiteral("devicePath"));
@@ -134,8 +135,10 @@ void FillNextDialog(std::vector<std::pair<QString, QString>> fields, bool accept
             ASSERT_NE(field, nullptr) << name.toStdString();
             field->setText(text);
         }
-        if (accept) dialog->accept();
-        else dialog->reject();
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
     });
 }
 

@@ -22,7 +22,8 @@ struct Drawn {
     int CountColour(const QRect& area, QRgb colour) const {
         int count = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) count += image.pixel(x, y) == colour;
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += image.pixel(x, y) == colour;
         return count;
     }
 };
@@ -70,7 +71,8 @@ TEST(QtTerminalDrawing, CharactersSitInExactSevenBySixteenCells) {
     EXPECT_NE(down, blank);
     EXPECT_NE(house, blank);
     EXPECT_NE(up, down);
-    EXPECT_EQ(up.mirrored(false, true).copy(0, 2, 7, 12), down.copy(0, 2, 7, 12)) << "the arrows are mirror images";
+    EXPECT_EQ(up.mirrored(false, true).copy(0, 2, 7, 12), down.copy(0, 2, 7, 12))
+        << "the arrows are mirror images";
 }
 
 TEST(QtTerminalDrawing, ReverseVideoAndSteppingBanner) {

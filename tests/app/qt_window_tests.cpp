@@ -8,8 +8,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTextBrowser>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -25,22 +25,22 @@ TEST(QtKeyMap, QtKeysBecomeVirtualKeyCodes) {
         bool extended;
     };
     const Case cases[] = {
-        {Qt::Key_A, false, false, 0x41, false},       {Qt::Key_Z, false, true, 0x5A, false},
-        {Qt::Key_5, false, false, 0x35, false},       {Qt::Key_5, true, false, 0x65, false},
-        {Qt::Key_Exclam, false, false, 0x31, false},  {Qt::Key_ParenRight, false, false, 0x30, false},
-        {Qt::Key_At, false, false, 0x32, false},      {Qt::Key_Colon, false, false, 0xBA, false},
-        {Qt::Key_Semicolon, false, false, 0xBA, false}, {Qt::Key_QuoteDbl, false, false, 0xDE, false},
+        {Qt::Key_A, false, false, 0x41, false},          {Qt::Key_Z, false, true, 0x5A, false},
+        {Qt::Key_5, false, false, 0x35, false},          {Qt::Key_5, true, false, 0x65, false},
+        {Qt::Key_Exclam, false, false, 0x31, false},     {Qt::Key_ParenRight, false, false, 0x30, false},
+        {Qt::Key_At, false, false, 0x32, false},         {Qt::Key_Colon, false, false, 0xBA, false},
+        {Qt::Key_Semicolon, false, false, 0xBA, false},  {Qt::Key_QuoteDbl, false, false, 0xDE, false},
         {Qt::Key_Underscore, false, false, 0xBD, false}, {Qt::Key_Minus, true, false, 0x6D, false},
-        {Qt::Key_Asterisk, false, false, 0x38, false}, {Qt::Key_Asterisk, true, false, 0x6A, false},
-        {Qt::Key_Slash, true, false, 0x6F, true},     {Qt::Key_Question, false, false, 0xBF, false},
+        {Qt::Key_Asterisk, false, false, 0x38, false},   {Qt::Key_Asterisk, true, false, 0x6A, false},
+        {Qt::Key_Slash, true, false, 0x6F, true},        {Qt::Key_Question, false, false, 0xBF, false},
         {Qt::Key_BraceRight, false, false, 0xDD, false}, {Qt::Key_Bar, false, false, 0xDC, false},
         {Qt::Key_AsciiTilde, false, false, 0xC0, false}, {Qt::Key_Return, false, false, 0x0D, false},
-        {Qt::Key_Enter, true, false, 0x0D, true},     {Qt::Key_Up, false, false, 0x26, true},
-        {Qt::Key_Up, true, false, 0x26, false},       {Qt::Key_Pause, false, false, 0x13, false},
-        {Qt::Key_Pause, false, true, 0x03, true},     {Qt::Key_F1, false, false, 0x70, false},
-        {Qt::Key_F12, false, true, 0x7B, false},      {Qt::Key_CapsLock, false, false, 0x14, false},
-        {Qt::Key_Backspace, false, false, 0x08, false}, {Qt::Key_Escape, false, false, 0x1B, false},
-        {Qt::Key_Delete, false, false, 0x2E, true},   {Qt::Key_unknown, false, false, 0, false},
+        {Qt::Key_Enter, true, false, 0x0D, true},        {Qt::Key_Up, false, false, 0x26, true},
+        {Qt::Key_Up, true, false, 0x26, false},          {Qt::Key_Pause, false, false, 0x13, false},
+        {Qt::Key_Pause, false, true, 0x03, true},        {Qt::Key_F1, false, false, 0x70, false},
+        {Qt::Key_F12, false, true, 0x7B, false},         {Qt::Key_CapsLock, false, false, 0x14, false},
+        {Qt::Key_Backspace, false, false, 0x08, false},  {Qt::Key_Escape, false, false, 0x1B, false},
+        {Qt::Key_Delete, false, false, 0x2E, true},      {Qt::Key_unknown, false, false, 0, false},
     };
     for (const Case& c : cases) {
         const VirtualKey key = TranslateQtKey(c.qtKey, c.keypad, c.control);
@@ -167,7 +167,8 @@ TEST_F(WindowFixture, HelpOpensAViewerThatQuitCloses) {
     QTest::keyClick(&window, Qt::Key_F11, Qt::ShiftModifier);
     QTextBrowser* viewer = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* browser = qobject_cast<QTextBrowser*>(widget); browser && browser->isVisible()) viewer = browser;
+        if (auto* browser = qobject_cast<QTextBrowser*>(widget); browser && browser->isVisible())
+            viewer = browser;
     }
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(window.Panel().HelpOpened());

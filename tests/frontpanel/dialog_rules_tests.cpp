@@ -59,10 +59,16 @@ TEST(ConfigurationRules, SpeedRadioAndScaleFollowEachOther) {
 }
 
 TEST(ConfigurationRules, ClockFieldsReadAsSignedDecimal) {
-    const std::pair<std::string_view, std::uint32_t> cases[] = {
-        {"abc", 0},         {"-5", 0xFFFFFFFBu}, {"12345678901", 12345678}, {"  +42x", 42},
-        {"", 0},            {"10000", 10000},   {"-", 0},                  {"  -99999999", 0u - 99999u}};
-    for (const auto& [text, value] : cases) EXPECT_EQ(ParseClockField(text), value) << text;
+    const std::pair<std::string_view, std::uint32_t> cases[] = {{"abc", 0},
+                                                                {"-5", 0xFFFFFFFBu},
+                                                                {"12345678901", 12345678},
+                                                                {"  +42x", 42},
+                                                                {"", 0},
+                                                                {"10000", 10000},
+                                                                {"-", 0},
+                                                                {"  -99999999", 0u - 99999u}};
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(ParseClockField(text), value) << text;
 }
 
 TEST(ConfigurationRules, ConfirmationDecidesRestartPortAndClocks) {
@@ -77,8 +83,8 @@ TEST(ConfigurationRules, ConfirmationDecidesRestartPortAndClocks) {
         {{"corvel.rom"}, 0, false, false, "corvel.rom"},
         {{"Corvel.rom"}, 0, false, true, "Corvel.rom"}, // a case difference is a change
         {{"corvel.rom", "other.rom"}, 1, false, true, "other.rom"},
-        {{}, -1, false, false, "corvel.rom"},           // nothing listed: the name stays
-        {{"corvel.rom"}, 0, true, true, "corvel.rom"},   // the Restart button answered Yes
+        {{}, -1, false, false, "corvel.rom"},          // nothing listed: the name stays
+        {{"corvel.rom"}, 0, true, true, "corvel.rom"}, // the Restart button answered Yes
     };
     for (const Case& c : cases) {
         ConfigurationDialogRules rules(Current(), c.files);
@@ -141,12 +147,12 @@ TEST(RamDialogRules, SaveNeedsAddressLengthAndAName) {
     const Case cases[] = {
         {"0x0200", "0x0100", "prog", false, "", "prog.ram"},
         {"0x0200", "0x0100", "prog.x.y", false, "old.ram", "prog.ram"}, // typed wins over the list
-        {"0x0200", "0x0100", "", false, "old.ram", std::nullopt},        // the box guards the overwrite
+        {"0x0200", "0x0100", "", false, "old.ram", std::nullopt},       // the box guards the overwrite
         {"0x0200", "0x0100", "", true, "old.ram", "old.ram"},
-        {"", "0x0100", "prog", false, "", std::nullopt},                 // no address
-        {"0x0200", "0", "prog", false, "", std::nullopt},                // zero length
+        {"", "0x0100", "prog", false, "", std::nullopt},  // no address
+        {"0x0200", "0", "prog", false, "", std::nullopt}, // zero length
         {"0x0200", "", "prog", false, "", std::nullopt},
-        {"0xA600", "0x0010", "prog", false, "", std::nullopt},           // at the device page or above
+        {"0xA600", "0x0010", "prog", false, "", std::nullopt}, // at the device page or above
     };
     for (const Case& c : cases) {
         const auto request = PlanRamSave(c.address, c.length, c.typed, c.confirm, c.selected);

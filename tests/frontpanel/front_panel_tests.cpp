@@ -46,7 +46,8 @@ TEST_F(PanelFixture, KeysAreRoutedByRunState) {
         FrontPanel freshPanel{fresh, freshHost, PanelGraphics{}};
         fresh.state = route.state;
         freshPanel.KeyDown(route.virtualKey, false, route.shift);
-        SCOPED_TRACE(::testing::Message() << "state " << static_cast<int>(route.state) << " key " << route.virtualKey);
+        SCOPED_TRACE(::testing::Message()
+                     << "state " << static_cast<int>(route.state) << " key " << route.virtualKey);
         EXPECT_EQ(!fresh.keys.empty(), route.reachesKeyboard);
         EXPECT_EQ(freshPanel.HeldButton(), route.heldButton);
     }
@@ -120,19 +121,20 @@ TEST_F(PanelFixture, MouseReleaseOverTheSameButtonRunsItsCommand) {
         std::string log;
     };
     const Case cases[] = {
-        {0, {}, "cold;pacing;"},          // x 0-50 is the Run button; Running runs a cold start
-        {60, {}, "irq;"},                 // 51-97 is IRQ
-        {60, {{97, 44}}, "irq;"},         // moving inside the same button keeps the press
-        {60, {{60, 46}}, ""},             // below the strip cancels
-        {60, {{98, 10}}, ""},             // over the next button cancels
-        {60, {{98, 10}, {60, 10}}, ""},   // and coming back does not press again
+        {0, {}, "cold;pacing;"},        // x 0-50 is the Run button; Running runs a cold start
+        {60, {}, "irq;"},               // 51-97 is IRQ
+        {60, {{97, 44}}, "irq;"},       // moving inside the same button keeps the press
+        {60, {{60, 46}}, ""},           // below the strip cancels
+        {60, {{98, 10}}, ""},           // over the next button cancels
+        {60, {{98, 10}, {60, 10}}, ""}, // and coming back does not press again
     };
     for (const Case& c : cases) {
         FakeMachine fresh;
         FakePanelHost freshHost{fresh};
         FrontPanel freshPanel{fresh, freshHost, PanelGraphics{}};
         freshPanel.MousePress(c.pressX, 10);
-        for (const auto& [x, y] : c.moves) freshPanel.MouseMove(x, y);
+        for (const auto& [x, y] : c.moves)
+            freshPanel.MouseMove(x, y);
         freshPanel.MouseRelease(0, 100);
         EXPECT_EQ(fresh.log, c.log) << c.pressX;
         EXPECT_EQ(freshPanel.HeldButton(), -1);
@@ -189,7 +191,8 @@ TEST_F(PanelFixture, DebugCommandEntersAndLeaves) {
 
 TEST_F(PanelFixture, SimpleCommandsKeepTheState) {
     machine.state = RunState::Suspended;
-    for (unsigned command : {1u, 2u, 3u, 6u, 12u, 99u}) panel.ExecutePanelCommand(command);
+    for (unsigned command : {1u, 2u, 3u, 6u, 12u, 99u})
+        panel.ExecutePanelCommand(command);
     EXPECT_EQ(machine.log, "irq;nmi;reset;pacing;");
     EXPECT_EQ(machine.state, RunState::Suspended);
     EXPECT_EQ(host.log, "");
@@ -287,7 +290,8 @@ TEST_F(PanelFixture, QuitClosesCaptureAndHelpWhileWindowCloseKeepsTheCaptureOpen
     EXPECT_TRUE(panel.ShutDown());
     panel.WindowClosed();
     panel.ExecutePanelCommand(0);
-    EXPECT_EQ(machine.log, "closecapture;debuggershutdown;serialshutdown;release;") << "nothing after shutdown";
+    EXPECT_EQ(machine.log, "closecapture;debuggershutdown;serialshutdown;release;")
+        << "nothing after shutdown";
 
     FakeMachine other;
     FakePanelHost otherHost{other};

@@ -1,7 +1,6 @@
 // The panel's picture keying and the geometry of its buttons, frame and status panel.
-#include "raster_surface.h"
-
 #include "corvel/frontpanel/panel_drawing.h"
+#include "raster_surface.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -30,7 +29,8 @@ TEST(PanelPictures, KeyColourTakesTheButtonFaceExactly) {
     source.pictures["CORVEL_LOGO"] = logo;
 
     const Rgb face{212, 208, 200};
-    const PanelGraphics graphics = LoadPanelGraphics(source, PanelColours{face, color::White, color::DarkGrey});
+    const PanelGraphics graphics =
+        LoadPanelGraphics(source, PanelColours{face, color::White, color::DarkGrey});
     ASSERT_TRUE(graphics.buttons[0]);
     EXPECT_EQ(graphics.buttons[0]->At(0, 0), face);
     EXPECT_EQ(graphics.buttons[0]->At(40, 40), face);
@@ -51,7 +51,8 @@ TEST(PanelPictures, KeyColourTakesTheButtonFaceExactly) {
 TEST(PanelDrawing, PressingAButtonChangesOnlyItsSlotAndSinksItsBevel) {
     MapPictureSource source;
     Picture picture = Picture::Filled(41, 41, color::Cyan);
-    for (int i = 1; i < 40; ++i) picture.Set(i, i, color::Navy); // a diagonal shows where it sits
+    for (int i = 1; i < 40; ++i)
+        picture.Set(i, i, color::Navy); // a diagonal shows where it sits
     source.pictures["IRQ_BUTTON"] = picture;
     const PanelColours colours;
     const PanelGraphics graphics = LoadPanelGraphics(source, colours);
@@ -80,7 +81,8 @@ TEST(PanelDrawing, PressingAButtonChangesOnlyItsSlotAndSinksItsBevel) {
 
     DrawButton(surface, graphics, 1, false);
     for (int y = 0; y < 46; ++y)
-        for (int x = left; x < left + 47; ++x) ASSERT_EQ(surface.image.At(x, y), raised.At(x, y)) << x << "," << y;
+        for (int x = left; x < left + 47; ++x)
+            ASSERT_EQ(surface.image.At(x, y), raised.At(x, y)) << x << "," << y;
 }
 
 TEST(PanelDrawing, FrameSurroundsTheScreenAreaWithSunkenBevels) {

@@ -14,12 +14,14 @@ public:
     RasterSurface(int width, int height) : image(Picture::Filled(width, height, Rgb{1, 2, 3})) {}
     void FillRectangle(int left, int top, int right, int bottom, Rgb fill) override {
         for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) image.Set(x, y, fill);
+            for (int x = left; x < right; ++x)
+                image.Set(x, y, fill);
     }
     void DrawLine(int x1, int y1, int x2, int y2, Rgb colour) override {
         const int stepX = x2 > x1 ? 1 : x2 < x1 ? -1 : 0;
         const int stepY = y2 > y1 ? 1 : y2 < y1 ? -1 : 0;
-        for (int x = x1, y = y1; x != x2 || y != y2; x += stepX, y += stepY) image.Set(x, y, colour);
+        for (int x = x1, y = y1; x != x2 || y != y2; x += stepX, y += stepY)
+            image.Set(x, y, colour);
     }
     void DrawText(int left, int top, int right, int bottom, int, int, std::string_view text, Rgb textColour,
                   std::optional<Rgb> background) override {

@@ -1,7 +1,6 @@
 // The front panel on the real simulator: a pasted listing typed into an echoing firmware without
 // losing a character, and the panel commands' effects on memory, the CPU and the capture file.
 #include "corvel/frontpanel/simulator_panel.h"
-
 #include "corvel/test/fake_host.h"
 #include "fake_panel.h"
 #include "shell_fakes.h"
@@ -35,7 +34,8 @@ protected:
     FakeHost devices;
     FakeClock clock;
     RecordingMessageBoxes messages;
-    Simulator simulator{SimulatorHost{clock, messages, devices.Interfaces()}, ProgramFolder(folder.Path()), 1};
+    Simulator simulator{SimulatorHost{clock, messages, devices.Interfaces()}, ProgramFolder(folder.Path()),
+                        1};
     SimulatorPanel panelMachine{simulator};
     FakeMachine unused;
     FakePanelHost host{unused};
@@ -44,8 +44,10 @@ protected:
 
 TEST_F(SimulatorPanelTest, PastedListingIsTypedWithoutLosingACharacter) {
     std::string listing;
-    for (int line = 1; line <= 30; ++line) listing += std::to_string(line * 10) + " PRINT \"LINE " + std::to_string(line) + "\"\r\n";
-    listing += "\xC3\xA9" "END\n"; // bytes without a key on the machine are left out
+    for (int line = 1; line <= 30; ++line)
+        listing += std::to_string(line * 10) + " PRINT \"LINE " + std::to_string(line) + "\"\r\n";
+    listing += "\xC3\xA9"
+               "END\n"; // bytes without a key on the machine are left out
     panelMachine.pasted.Append(listing);
     RunFor(2000);
     EXPECT_TRUE(panelMachine.pasted.Empty());
@@ -53,7 +55,8 @@ TEST_F(SimulatorPanelTest, PastedListingIsTypedWithoutLosingACharacter) {
     EXPECT_EQ(Row(22), "END");
     for (int row = 0; row < 22; ++row) {
         const int line = 30 - 21 + row;
-        EXPECT_EQ(Row(row), std::to_string(line * 10) + " PRINT \"LINE " + std::to_string(line) + "\"") << row;
+        EXPECT_EQ(Row(row), std::to_string(line * 10) + " PRINT \"LINE " + std::to_string(line) + "\"")
+            << row;
     }
 }
 

@@ -51,13 +51,15 @@ bool FrontPanel::KeyDown(int virtualKey, bool extended, bool shiftDown) {
         RefreshStatusPanel();
         const RunState now = machine.GetRunState();
         if (now != RunState::Title && now != RunState::Debugging) DrawTerminal(true);
-    } else if (state == RunState::Running || (state == RunState::Stepping && virtualKey != panelkey::Escape)) {
+    } else if (state == RunState::Running ||
+               (state == RunState::Stepping && virtualKey != panelkey::Escape)) {
         machine.KeyboardKeyDown(virtualKey, extended);
     } else if (state == RunState::Debugging || state == RunState::Stepping) {
         machine.DebuggerKeyDown(virtualKey);
         const RunState now = machine.GetRunState();
         if (now != state) {
-            if (now == RunState::Running) DrawTerminal(true);
+            if (now == RunState::Running)
+                DrawTerminal(true);
             else if (now == RunState::Debugging) {
                 OffsetSurface screen(host.BackingSurface(), ScreenDrawOriginX, ScreenDrawOriginY);
                 machine.DrawDebuggerScreen(screen);
@@ -191,9 +193,12 @@ void FrontPanel::RunDialogProtocol(PanelCommand command) {
     if (remembered == RunState::Running) machine.SetRunState(RunState::Suspended);
     RefreshStatusPanel();
     ConfigurationOutcome outcome;
-    if (command == PanelCommand::LoadRam) host.RunRamLoadDialog();
-    else if (command == PanelCommand::SaveRam) host.RunRamSaveDialog();
-    else outcome = host.RunConfigurationDialog();
+    if (command == PanelCommand::LoadRam)
+        host.RunRamLoadDialog();
+    else if (command == PanelCommand::SaveRam)
+        host.RunRamSaveDialog();
+    else
+        outcome = host.RunConfigurationDialog();
     machine.SetRunState(remembered);
     RefreshStatusPanel();
     machine.ResetPacing();

@@ -10,11 +10,14 @@ Picture Picture::Filled(int width, int height, Rgb fill) {
     Picture picture;
     picture.width = width;
     picture.height = height;
-    picture.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), PackPixel(fill));
+    picture.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                          PackPixel(fill));
     return picture;
 }
 
-Rgb Picture::At(int x, int y) const { return UnpackPixel(pixels[static_cast<std::size_t>(y * width + x)]); }
+Rgb Picture::At(int x, int y) const {
+    return UnpackPixel(pixels[static_cast<std::size_t>(y * width + x)]);
+}
 
 void Picture::Set(int x, int y, Rgb colour) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
@@ -22,8 +25,8 @@ void Picture::Set(int x, int y, Rgb colour) {
 }
 
 const std::array<std::string_view, PanelButtonCount> ButtonPictureNames = {
-    "RUN_BUTTON",  "IRQ_BUTTON",     "NMI_BUTTON",   "RESET_BUTTON", "LOAD_BUTTON", "SAVE_BUTTON",
-    "",            "CAPTURE_BUTTON", "DEBUG_BUTTON", "SETUP_BUTTON", "HELP_BUTTON", "QUIT_BUTTON"};
+    "RUN_BUTTON", "IRQ_BUTTON",     "NMI_BUTTON",   "RESET_BUTTON", "LOAD_BUTTON", "SAVE_BUTTON",
+    "",           "CAPTURE_BUTTON", "DEBUG_BUTTON", "SETUP_BUTTON", "HELP_BUTTON", "QUIT_BUTTON"};
 
 const std::array<std::string_view, PanelButtonCount> ButtonCaptions = {
     "RUN", "IRQ", "NMI", "RESET", "LOAD", "SAVE", "", "CAPTURE", "DEBUG", "SETUP", "HELP", "EXIT"};
@@ -52,8 +55,10 @@ Picture DrawnLedPicture(LedColour led, Rgb buttonFace) {
             const int dx = 2 * x - 8;
             const int dy = 2 * y - 8;
             const int distance = dx * dx + dy * dy;
-            if (distance <= 49) picture.Set(x, y, body);
-            else if (distance <= 81) picture.Set(x, y, color::Black);
+            if (distance <= 49)
+                picture.Set(x, y, body);
+            else if (distance <= 81)
+                picture.Set(x, y, color::Black);
         }
     }
     return picture;
@@ -64,7 +69,8 @@ PanelGraphics LoadPanelGraphics(const PictureSource& source, const PanelColours&
     graphics.colours = colours;
     for (int index = 0; index < PanelButtonCount; ++index) {
         const std::string_view name = ButtonPictureNames[static_cast<std::size_t>(index)];
-        if (!name.empty()) graphics.buttons[static_cast<std::size_t>(index)] = LoadKeyedBitmap(source, name, colours.face);
+        if (!name.empty())
+            graphics.buttons[static_cast<std::size_t>(index)] = LoadKeyedBitmap(source, name, colours.face);
     }
     for (int led = 0; led < 3; ++led) {
         auto& slot = graphics.leds[static_cast<std::size_t>(led)];
@@ -131,8 +137,9 @@ struct StatusLabel {
     int x;
     std::string_view text;
 };
-constexpr StatusLabel statusLabels[] = {{7, "Run"},  {55, "Debug"}, {115, "Capture"}, {200, "PC="}, {263, "A="},
-                                        {305, "X="}, {347, "Y="},   {389, "SP="},     {452, "PS="}};
+constexpr StatusLabel statusLabels[] = {{7, "Run"},   {55, "Debug"}, {115, "Capture"},
+                                        {200, "PC="}, {263, "A="},   {305, "X="},
+                                        {347, "Y="},  {389, "SP="},  {452, "PS="}};
 constexpr int StatusTextTop = 444;
 constexpr int StatusTextBottom = 460;
 constexpr std::string_view FlagLetters = "NVRBDIZC";
@@ -173,8 +180,8 @@ void PaintStatusPanel(Surface& surface, const PanelGraphics& graphics, const Sta
         surface.FillRectangle(0, 439, WindowClientWidth, WindowClientHeight, graphics.colours.face);
         DrawBevel(surface, graphics.colours, 4, 441, 568, 462, false);
         for (const StatusLabel& label : statusLabels) {
-            surface.DrawText(0, 439, WindowClientWidth, WindowClientHeight, label.x, StatusTextTop, label.text,
-                             color::Black, std::nullopt);
+            surface.DrawText(0, 439, WindowClientWidth, WindowClientHeight, label.x, StatusTextTop,
+                             label.text, color::Black, std::nullopt);
         }
     }
     DrawLed(surface, graphics, RunLed(values.runState), 34);

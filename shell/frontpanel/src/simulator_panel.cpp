@@ -54,6 +54,8 @@ bool SimulatorPanel::OpenCapture(const std::string& name) {
     return terminal.OpenCapture(simulator.Folder().Resolve(name));
 }
 
-void SimulatorPanel::SerialShutdown() { simulator.computer.serial.SerialShutdown(); }
+void SimulatorPanel::SerialShutdown() {
+    simulator.computer.serial.SerialShutdown();
+}
 
 } // namespace corvel

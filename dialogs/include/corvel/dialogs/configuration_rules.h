@@ -89,8 +89,8 @@ public:
     // OK: the values to store. `serialSelectPort` takes a port number and returns false when the
     // serial port is in use and keeps its port. `restart` is true after the restart question was
     // answered Yes, `benchmark` after the Benchmark button.
-    ConfigurationConfirmation Confirm(const std::function<bool(std::uint32_t)>& serialSelectPort, bool restart,
-                                      bool benchmark) const;
+    ConfigurationConfirmation Confirm(const std::function<bool(std::uint32_t)>& serialSelectPort,
+                                      bool restart, bool benchmark) const;
 
 private:
     ConfigurationValues current;

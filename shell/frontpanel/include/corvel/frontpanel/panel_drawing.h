@@ -27,7 +27,9 @@ inline constexpr int ScreenDrawOriginY = 5;
 inline constexpr int ScreenDrawTop = 45;
 
 // Left edge of button slot k; each slot is 47 pixels wide.
-constexpr int ButtonSlotLeft(int index) { return 4 + 47 * index; }
+constexpr int ButtonSlotLeft(int index) {
+    return 4 + 47 * index;
+}
 
 // The LED pictures by colour.
 enum class LedColour : int { Off = 0, Green = 1, Red = 2 };

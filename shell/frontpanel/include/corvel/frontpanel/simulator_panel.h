@@ -45,7 +45,9 @@ public:
     TerminalRows TerminalScreen() const override;
     bool ScreenDirty() const override { return simulator.computer.terminal.screenDirty != 0; }
     void ClearScreenDirty() override { simulator.computer.terminal.screenDirty = 0; }
-    int GetCaptureState() const override { return static_cast<int>(simulator.computer.terminal.CaptureState); }
+    int GetCaptureState() const override {
+        return static_cast<int>(simulator.computer.terminal.CaptureState);
+    }
     void SetCaptureState(int state) override;
     std::string CaptureFileName() const override { return simulator.computer.terminal.CaptureFileName; }
     bool OpenCapture(const std::string& name) override;

@@ -79,16 +79,18 @@ public:
 // A view of another surface with its origin moved: drawing at (x, y) lands at (x + dx, y + dy).
 class OffsetSurface final : public Surface {
 public:
-    OffsetSurface(Surface& targetSurface, int offsetX, int offsetY) : target(targetSurface), dx(offsetX), dy(offsetY) {}
+    OffsetSurface(Surface& targetSurface, int offsetX, int offsetY)
+        : target(targetSurface), dx(offsetX), dy(offsetY) {}
     void FillRectangle(int left, int top, int right, int bottom, Rgb fill) override {
         target.FillRectangle(left + dx, top + dy, right + dx, bottom + dy, fill);
     }
     void DrawLine(int x1, int y1, int x2, int y2, Rgb colour) override {
         target.DrawLine(x1 + dx, y1 + dy, x2 + dx, y2 + dy, colour);
     }
-    void DrawText(int left, int top, int right, int bottom, int x, int y, std::string_view text, Rgb textColour,
-                  std::optional<Rgb> background) override {
-        target.DrawText(left + dx, top + dy, right + dx, bottom + dy, x + dx, y + dy, text, textColour, background);
+    void DrawText(int left, int top, int right, int bottom, int x, int y, std::string_view text,
+                  Rgb textColour, std::optional<Rgb> background) override {
+        target.DrawText(left + dx, top + dy, right + dx, bottom + dy, x + dx, y + dy, text, textColour,
+                        background);
     }
     void DrawPicture(const Picture& picture, int sourceX, int sourceY, int width, int height, int x,
                      int y) override {
