@@ -180,3 +180,44 @@ TEST_F(WindowFixture, HelpOpensAViewerThatQuitCloses) {
 
 } // namespace
 } // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+TEST(QtTitle, TheLogoFillsTheScreenAreaUntilTheTitleEnds) {
+    FakeMachine machine;
+    machine.state = RunState::Title;
+    FakeDialogs dialogs;
+    EventKeyState keys;
+    const QtResourcePictures pictures;
+    const std::optional<Picture> logo = pictures.LoadPicture(LogoPictureName);
+    ASSERT_TRUE(logo) << "the artwork's logo is in the resource library";
+    DesktopWindow window{machine, dialogs, keys, pictures, QUrl()};
+    const QImage title = window.BackingImage().copy();
+    // The logo's own pixels, keyed at their top-left colour, stand from (5, 50) on.
+    int matching = 0;
+    for (int y = 1; y < ScreenAreaHeight - 1; y += 7) {
+        for (int x = 1; x < ScreenAreaWidth - 1; x += 7) {
+            const Rgb expected = logo->At(x, y);
+            const QRgb shown = title.pixel(ScreenAreaLeft + x, ScreenAreaTop + y);
+            if (expected != logo->At(0, 0))
+                matching += shown == qRgb(expected.red, expected.green, expected.blue);
+            else
+                matching += 1;
+        }
+    }
+    EXPECT_EQ(matching, ((ScreenAreaHeight - 2 + 6) / 7) * ((ScreenAreaWidth - 2 + 6) / 7));
+
+    window.Panel().EndTitle();
+    EXPECT_EQ(machine.state, RunState::Running);
+    const QImage running = window.BackingImage();
+    for (int y = ScreenAreaTop; y < ScreenAreaTop + ScreenAreaHeight; y += 5) {
+        for (int x = ScreenAreaLeft; x < ScreenAreaLeft + ScreenAreaWidth; x += 5) {
+            ASSERT_EQ(running.pixel(x, y), qRgb(0, 0, 0))
+                << x << "," << y << ": the empty terminal replaces it";
+        }
+    }
+}
+
+} // namespace
+} // namespace corvel::test
