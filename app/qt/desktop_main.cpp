@@ -265,17 +265,34 @@ const char* const DesktopUsage =
 } // namespace
 
 int DesktopMain(int argc, char** argv) {
-    // Help and version need no display: they are answered before Qt connects to one.
+    // Help, version and a wrong option of ours need no display: they are answered before Qt
+    // connects to one. Single-dash options (-platform, -display, ...) are Qt's, read by it below.
+    std::vector<std::string> ours;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(DesktopUsage, stdout);
-            return 0;
+        if (argument.rfind("--", 0) == 0 || argument == "-h") {
+            ours.push_back(argument);
+            if ((argument == "--folder" || argument == "--rom") && index + 1 < argc)
+                ours.push_back(argv[++index]);
         }
-        if (argument == "--version") {
-            std::printf("corvel %s\n", CORVEL_VERSION_TEXT);
-            return 0;
-        }
+    }
+    const DesktopParse early = ParseDesktopOptions(ours);
+    if (!early.error.empty()) {
+        std::fprintf(stderr, "corvel: %s\n%s", early.error.c_str(), DesktopUsage);
+        return 2;
+    }
+    if (early.options.help) {
+        std::fputs(DesktopUsage, stdout);
+        return 0;
+    }
+    if (early.options.version) {
+        std::printf("corvel %s\n", CORVEL_VERSION_TEXT);
+        return 0;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("corvel: no display to open the window on; corvel --headless runs without one\n", stderr);
+        return 2;
     }
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
