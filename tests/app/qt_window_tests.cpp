@@ -221,3 +221,25 @@ TEST(QtTitle, TheLogoFillsTheScreenAreaUntilTheTitleEnds) {
 
 } // namespace
 } // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+TEST(QtPanelColours, NewSystemColoursRekeyThePictures) {
+    FakeMachine machine;
+    FakeDialogs dialogs;
+    EventKeyState keys;
+    const QtResourcePictures pictures;
+    DesktopWindow window{machine, dialogs, keys, pictures, QUrl()};
+    const QRgb face = qRgb(200, 100, 50);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Button, QColor(face));
+    window.setPalette(palette);
+    const QImage image = window.BackingImage();
+    EXPECT_EQ(image.pixel(ButtonSlotLeft(6) + 20, 20), face) << "the empty slot shows the new face";
+    EXPECT_EQ(image.pixel(ButtonSlotLeft(0) + 3, 3), face) << "the picture's cyan background takes it too";
+    EXPECT_EQ(image.pixel(300, 452), face) << "and the status panel";
+}
+
+} // namespace
+} // namespace corvel::test
