@@ -79,6 +79,8 @@ TEST(SerialRoundTripTest, BytesSentToTheMachineComeBackAnswered) {
     EXPECT_EQ(answer, "bcd");
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(result.output, "abc");
+    // The host port's notifiers have an application object to belong to, so opening it is quiet.
+    EXPECT_EQ(result.errors.find("QSocketNotifier"), std::string::npos) << result.errors;
 }
 
 } // namespace

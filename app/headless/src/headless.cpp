@@ -9,6 +9,8 @@
 #ifdef CORVEL_HEADLESS_HOST_PORTS
 #include "corvel/host/linux_parallel_port.h"
 #include "corvel/host/qt_serial_port.h"
+
+#include <QCoreApplication>
 #endif
 
 #include <algorithm>
@@ -140,6 +142,24 @@ void Wait(headless::MonotonicClock& clock, std::uint32_t untilMilliseconds, cons
     ::ppoll(watchInput ? &ready : nullptr, watchInput ? 1 : 0, &timeout, nullptr);
 }
 
+#ifdef CORVEL_HEADLESS_HOST_PORTS
+// QSerialPort watches its device with socket notifiers, which need an application object on the
+// thread; nothing runs its event loop (the port is polled). Made only when none exists yet.
+class QtApplicationForHostPorts {
+public:
+    QtApplicationForHostPorts() {
+        if (QCoreApplication::instance() == nullptr) application.emplace(argumentCount, arguments);
+    }
+
+private:
+    // QCoreApplication keeps references to both for its lifetime.
+    int argumentCount = 1;
+    char programName[7] = "corvel";
+    char* arguments[2] = {programName, nullptr};
+    std::optional<QCoreApplication> application;
+};
+#endif
+
 } // namespace
 
 std::string HeadlessUsage() {
@@ -235,6 +255,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     NullSpeaker speaker;
     SerialPortPaths serialPortPaths;
 #ifdef CORVEL_HEADLESS_HOST_PORTS
+    const QtApplicationForHostPorts qtApplication;
     QtHostSerialPort serialPort(serialPortPaths);
     LinuxParallelPort parallelPort;
 #else
@@ -277,7 +298,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     bool outputEndsLine = true;
     simulator.computer.terminal.outputSink = [&](std::uint8_t byte) { output.push_back(static_cast<char>(byte & 0x7F)); };
 
-    headless::StopSignals signals;
+    headless::StopSignals stopSignals;
     headless::RawTerminalInput rawInput(streams.input);
     TypedInput input(streams.input);
 
