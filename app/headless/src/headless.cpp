@@ -4,6 +4,7 @@
 #include "corvel/headless/headless.h"
 
 #include "corvel/shell/simulator.h"
+#include "corvel/shell/typed_input.h"
 #include "posix_host.h"
 
 #ifdef CORVEL_HEADLESS_HOST_PORTS
@@ -18,7 +19,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <poll.h>
 #include <unistd.h>
@@ -73,18 +73,16 @@ std::string ScreenDump(const Simulator& simulator, std::uint64_t cycles) {
     return dump;
 }
 
-// Standard input on its way to the keyboard latch: bytes read ahead, then typed one at a time.
-class TypedInput {
+// Standard input read ahead without waiting, on its way to the keyboard as typed characters.
+class StandardInput {
 public:
-    explicit TypedInput(int inputDescriptor) : descriptor(inputDescriptor), ended(inputDescriptor < 0) {}
+    explicit StandardInput(int inputDescriptor) : descriptor(inputDescriptor), ended(inputDescriptor < 0) {}
 
-    // True while typed characters wait for the firmware.
-    bool HasPending() const { return !pending.empty(); }
-    // True while more input may be read (not at its end, buffer not full).
-    bool WantsInput() const { return !ended && pending.size() < InputBufferLimit; }
+    // True while more input may be read (not at its end, the typed queue not full).
+    bool WantsInput() const { return !ended && typed.Size() < InputBufferLimit; }
     int Descriptor() const { return descriptor; }
 
-    // Reads what standard input has ready, without waiting.
+    // Reads what standard input has ready, without waiting, into `typed`.
     void ReadReady() {
         while (WantsInput()) {
             pollfd ready{descriptor, POLLIN, 0};
@@ -101,39 +99,20 @@ public:
                 ended = true; // the end of input does not end the run
                 return;
             }
-            for (ssize_t i = 0; i < count; ++i) Accept(static_cast<std::uint8_t>(bytes[i]));
+            typed.Append(std::string_view(bytes, static_cast<std::size_t>(count)));
         }
     }
 
-    // Types the next character once the firmware has taken the previous one (through 0xA001).
-    void Feed(KeyboardLatch& latch) {
-        if (latch.keyWaiting || pending.empty()) return;
-        latch.keyCode = pending.front();
-        latch.keyWaiting = 1;
-        pending.pop_front();
-    }
+    // The characters read and not yet taken by the firmware.
+    TypedInput typed;
 
 private:
-    void Accept(std::uint8_t byte) {
-        const bool afterCarriageReturn = lastWasCarriageReturn;
-        lastWasCarriageReturn = byte == '\r';
-        if (byte == '\n') {
-            if (afterCarriageReturn) return; // CR LF is one Return
-            byte = '\r';
-        }
-        // The keyboard delivers 7-bit characters, never 0: other bytes have no key.
-        if (byte == 0 || byte >= 0x80) return;
-        pending.push_back(byte);
-    }
-
     int descriptor;
     bool ended;
-    bool lastWasCarriageReturn = false;
-    std::deque<std::uint8_t> pending;
 };
 
 // Waits until the clock reads `untilMilliseconds`, input arrives or a signal comes.
-void Wait(headless::MonotonicClock& clock, std::uint32_t untilMilliseconds, const TypedInput& input) {
+void Wait(headless::MonotonicClock& clock, std::uint32_t untilMilliseconds, const StandardInput& input) {
     const std::int64_t nanoseconds = clock.NanosecondsUntil(untilMilliseconds);
     if (nanoseconds <= 0) return;
     const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
@@ -300,7 +279,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
 
     headless::StopSignals stopSignals;
     headless::RawTerminalInput rawInput(streams.input);
-    TypedInput input(streams.input);
+    StandardInput input(streams.input);
 
     simulator.BeginRunning();
     const std::uint32_t runStart = clock.NowMilliseconds();
@@ -311,14 +290,14 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
 
     while (!headless::StopSignals::StopRequested() && !outputFailed) {
         input.ReadReady();
-        input.Feed(simulator.computer.keyboard.latch);
+        input.typed.Feed(simulator.computer.keyboard.latch);
         if (options.cycleLimit && report.cycles >= *options.cycleLimit) break;
         if (timeIsUp()) break;
 
         // While typed input waits, slices stay short so the next character follows soon after the
         // firmware takes one, even unpaced.
         std::uint64_t allowance = options.cycleLimit ? *options.cycleLimit - report.cycles : UINT64_MAX;
-        if (input.HasPending()) allowance = std::min<std::uint64_t>(allowance, InputSliceCycles);
+        if (!input.typed.Empty()) allowance = std::min<std::uint64_t>(allowance, InputSliceCycles);
         const SliceResult slice = simulator.RunSlice(allowance);
         report.cycles += slice.cycles;
         if (!output.empty()) {
@@ -327,7 +306,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
             output.clear();
         }
         if (slice.end == SliceEnd::AheadOfRealTime || slice.end == SliceEnd::NoBudget) {
-            const std::uint32_t step = input.HasPending() ? 1 : std::max<std::uint32_t>(1, options.pacingStepMilliseconds);
+            const std::uint32_t step = !input.typed.Empty() ? 1 : std::max<std::uint32_t>(1, options.pacingStepMilliseconds);
             std::uint32_t until = slice.end == SliceEnd::AheadOfRealTime ? slice.resumeAtMilliseconds + (step - 1)
                                                                          : clock.NowMilliseconds() + IdleWaitMilliseconds;
             if (timeLimited && static_cast<std::int32_t>(until - runEnd) > 0) until = runEnd;

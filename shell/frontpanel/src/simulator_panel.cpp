@@ -1,28 +1,7 @@
-// The panel's commands carried out on the simulator, and the paced typing of pasted text.
+// The panel's commands carried out on the simulator.
 #include "corvel/frontpanel/simulator_panel.h"
 
 namespace corvel {
-
-void PastedText::Append(std::string_view text) {
-    for (const char character : text) {
-        auto byte = static_cast<std::uint8_t>(character);
-        const bool afterCarriageReturn = lastWasCarriageReturn;
-        lastWasCarriageReturn = byte == '\r';
-        if (byte == '\n') {
-            if (afterCarriageReturn) continue;
-            byte = '\r';
-        }
-        if (byte == 0 || byte >= 0x80) continue;
-        pending.push_back(byte);
-    }
-}
-
-void PastedText::Feed(KeyboardLatch& latch) {
-    if (latch.keyWaiting || pending.empty()) return;
-    latch.keyCode = pending.front();
-    latch.keyWaiting = 1;
-    pending.pop_front();
-}
 
 void SimulatorPanel::ColdStart() {
     // Whatever was still to be typed belonged to the program that is gone.

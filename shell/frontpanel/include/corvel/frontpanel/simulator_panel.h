@@ -1,33 +1,12 @@
 // The front panel's view of the simulator: the PanelMachine interface carried out on the one
-// Simulator object, and the queue that types pasted text into the keyboard latch at the pace the
-// firmware takes keys.
+// Simulator object, with the queue that types pasted text at the pace the firmware takes keys.
 #pragma once
 
 #include "corvel/frontpanel/front_panel.h"
 #include "corvel/shell/simulator.h"
-
-#include <deque>
-#include <string_view>
+#include "corvel/shell/typed_input.h"
 
 namespace corvel {
-
-// Text on its way into the keyboard latch, one character each time the firmware has taken the
-// previous one, so a pasted listing loses nothing however long it is.
-class PastedText {
-public:
-    // Appends `text`: a line feed becomes Return (CR LF counts once); bytes without a key on the
-    // machine's keyboard (0, and 0x80 and above) are left out.
-    void Append(std::string_view text);
-    // Puts the next character into the latch when the firmware has taken the last one.
-    void Feed(KeyboardLatch& latch);
-    // Forgets what has not been typed yet.
-    void Clear() { pending.clear(); }
-    bool Empty() const { return pending.empty(); }
-
-private:
-    std::deque<std::uint8_t> pending;
-    bool lastWasCarriageReturn = false;
-};
 
 class SimulatorPanel final : public PanelMachine {
 public:
@@ -57,7 +36,7 @@ public:
     void SetRestartRequested() override { simulator.RestartRequested = true; }
 
     // Text pasted from the host's clipboard, typed before each run slice.
-    PastedText pasted;
+    TypedInput pasted;
 
 private:
     Simulator& simulator;
