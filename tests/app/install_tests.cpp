@@ -1,5 +1,7 @@
 // The installed layout of the program: an install puts the program, its desktop entry, icons,
 // manual with its pictures and the manual page where the desktop and `man` look for them.
+#include "corvel/test/child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,22 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandResult {
-    int exitCode = -1;
-    std::string output;
-};
+using corvel::test::CommandResult;
 
 // Runs a shell command line with no input; its output (both streams) and exit code.
 CommandResult RunCommand(const std::string& commandLine) {
-    CommandResult result;
-    FILE* pipe = popen((commandLine + " </dev/null 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return corvel::test::RunShellCommand(commandLine + " </dev/null 2>&1");
 }
 
 std::string ReadText(const fs::path& path) {

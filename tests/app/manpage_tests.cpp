@@ -1,5 +1,7 @@
 // The command line as a Linux program offers it: `corvel --help` and `--version` answer and exit
 // 0, and the manual page documents exactly the options that `--help` lists.
+#include "corvel/test/child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,23 +14,12 @@
 
 namespace {
 
-struct CommandResult {
-    int exitCode = -1;
-    std::string output;
-};
+using corvel::test::CommandResult;
 
 // Runs a shell command line with no input and a window-less Qt platform; its standard output
 // and exit code.
 CommandResult RunCommand(const std::string& commandLine) {
-    CommandResult result;
-    FILE* pipe = popen(("QT_QPA_PLATFORM=offscreen " + commandLine + " </dev/null 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return corvel::test::RunShellCommand("QT_QPA_PLATFORM=offscreen " + commandLine + " </dev/null 2>/dev/null");
 }
 
 std::string ReadText(const std::string& path) {

@@ -3,6 +3,8 @@
 // bytes read back from its standard output.
 #pragma once
 
+#include "corvel/test/temporary_folder.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,17 +15,15 @@ namespace corvel::test {
 struct SessionResult {
     std::string terminal; // every byte the machine wrote to the terminal
     int exitCode = -1;
+    std::string errors; // what it printed on standard error
 };
 
 class HeadlessSession {
 public:
     // A program folder holding copies of the built firmware, its symbol file and the demos.
     HeadlessSession();
-    ~HeadlessSession();
-    HeadlessSession(const HeadlessSession&) = delete;
-    HeadlessSession& operator=(const HeadlessSession&) = delete;
 
-    const std::filesystem::path& Folder() const { return folder; }
+    const std::filesystem::path& Folder() const { return folder.Path(); }
 
     // Sets one "key=value" line of the settings file, writing the file first when it is missing.
     void SetSetting(const std::string& key, const std::string& value);
@@ -37,7 +37,7 @@ public:
                       const std::vector<std::string>& extraArguments = {});
 
 private:
-    std::filesystem::path folder;
+    TemporaryFolder folder;
 };
 
 // The folder that holds the corvel executable, the firmware and the demos.

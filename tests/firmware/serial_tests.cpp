@@ -1,5 +1,6 @@
 // The monitor's serial terminal mode over a pseudo-terminal pair made by socat: keys typed in the
 // machine come out of the far end, and bytes written there appear on the machine's screen.
+#include "corvel/test/pseudo_terminal_pair.h"
 #include "headless_session.h"
 
 #include <fcntl.h>
@@ -17,42 +18,6 @@
 
 namespace corvel::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-// socat joining two pseudo-terminals, named by links in `folder`; ended with the object.
-class PseudoTerminalPair {
-public:
-    explicit PseudoTerminalPair(const fs::path& folder) : machineSide(folder / "machine-tty"), farSide(folder / "far-tty") {
-        pid = fork();
-        if (pid == 0) {
-            const std::string left = "pty,raw,echo=0,link=" + machineSide.string();
-            const std::string right = "pty,raw,echo=0,link=" + farSide.string();
-            execlp("socat", "socat", left.c_str(), right.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // socat makes the links at once; wait for them (bounded, so a missing socat fails the test).
-        for (int i = 0; i < 500 && !(fs::exists(machineSide) && fs::exists(farSide)); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~PseudoTerminalPair() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    PseudoTerminalPair(const PseudoTerminalPair&) = delete;
-    PseudoTerminalPair& operator=(const PseudoTerminalPair&) = delete;
-
-    bool Ready() const { return fs::exists(machineSide) && fs::exists(farSide); }
-
-    const fs::path machineSide;
-    const fs::path farSide;
-
-private:
-    pid_t pid = -1;
-};
 
 // Reads from `fd` until `wanted` has arrived or the far end stays silent for `quietSeconds`.
 std::string ReadUntil(int fd, const std::string& wanted, int quietSeconds) {

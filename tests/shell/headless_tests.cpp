@@ -1,7 +1,7 @@
 // The headless binary as a user or script drives it: piped input echoed by a program without a
 // character lost, the command line's exit codes, the screen dump, and a terminal left as it was
 // found when a signal ends the run.
-#include "child_process.h"
+#include "corvel/test/child_process.h"
 #include "shell_fakes.h"
 
 #include <chrono>

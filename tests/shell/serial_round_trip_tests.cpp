@@ -1,6 +1,7 @@
 // A serial round trip through the headless binary and the host serial port: a pseudo-terminal
 // pair made by socat stands for the cable, a program in the machine answers every byte.
-#include "child_process.h"
+#include "corvel/test/child_process.h"
+#include "corvel/test/pseudo_terminal_pair.h"
 #include "corvel/shell/settings.h"
 #include "shell_fakes.h"
 
@@ -16,40 +17,9 @@
 namespace corvel {
 namespace {
 
-namespace fs = std::filesystem;
-
-// socat joining two pseudo-terminals, named by links in `folder`; ended with the object.
-class PseudoTerminalPair {
-public:
-    explicit PseudoTerminalPair(const fs::path& folder) : machineSide(folder / "machine-tty"), farSide(folder / "far-tty") {
-        pid = ::fork();
-        if (pid == 0) {
-            const std::string left = "pty,raw,echo=0,link=" + machineSide.string();
-            const std::string right = "pty,raw,echo=0,link=" + farSide.string();
-            ::execlp("socat", "socat", left.c_str(), right.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ~PseudoTerminalPair() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-    }
-    PseudoTerminalPair(const PseudoTerminalPair&) = delete;
-    PseudoTerminalPair& operator=(const PseudoTerminalPair&) = delete;
-    bool Ready() const { return fs::exists(machineSide) && fs::exists(farSide); }
-
-    const fs::path machineSide;
-    const fs::path farSide;
-
-private:
-    pid_t pid = -1;
-};
-
 TEST(SerialRoundTripTest, BytesSentToTheMachineComeBackAnswered) {
     test::TemporaryFolder folder;
-    PseudoTerminalPair cable(folder.Path());
+    test::PseudoTerminalPair cable(folder.Path());
     ASSERT_TRUE(cable.Ready()) << "socat made no pseudo-terminals";
     Settings settings;
     settings.SerialPort = 1;

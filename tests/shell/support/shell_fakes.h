@@ -1,11 +1,11 @@
-// Fakes of the shell's host services for tests: a clock the test sets by hand, message boxes that
-// record what they were asked to show, and a temporary folder removed at the end of the test.
+// Fakes of the shell's host services for tests: a clock the test sets by hand and message boxes
+// that record what they were asked to show (the temporary folder comes with them).
 #pragma once
 
 #include "corvel/shell/host.h"
+#include "corvel/test/temporary_folder.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,26 +38,6 @@ public:
         shown.push_back({MessageIcon::Question, caption, text});
         return answer;
     }
-};
-
-// A fresh, empty folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path; }
-    // The full path of `name` inside the folder.
-    std::string File(const std::string& name) const { return (path / name).string(); }
-    // Writes `bytes` to the file `name`.
-    void Write(const std::string& name, const std::string& bytes) const;
-    // The whole content of the file `name`; empty when it does not exist.
-    std::string Read(const std::string& name) const;
-
-private:
-    std::filesystem::path path;
 };
 
 } // namespace corvel::test

@@ -1,8 +1,9 @@
 // The child process runner: pipes for the three standard streams, served with poll until the
-// child has closed its output.
-#include "child_process.h"
+// child has closed its output; and shell command lines through popen.
+#include "corvel/test/child_process.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -73,6 +74,18 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     int status = 0;
     ::waitpid(child, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+CommandResult RunShellCommand(const std::string& commandLine) {
+    CommandResult result;
+    FILE* pipe = ::popen(commandLine.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
+    const int status = ::pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

@@ -1,5 +1,5 @@
-// The temporary folder of the shell tests.
-#include "shell_fakes.h"
+// The temporary folder of a test: made with mkdtemp, removed even when a test took its rights.
+#include "corvel/test/temporary_folder.h"
 
 #include <cstdlib>
 #include <fstream>
