@@ -130,6 +130,10 @@ std::vector<std::string> FirmwareFiles(const ProgramFolder& folder) {
     return names;
 }
 
+// The wait granted when the machine is ahead of real time: two milliseconds halves the wake-ups
+// of one, and is still far below what the eye or a typist notices.
+constexpr std::uint32_t PacingStepMilliseconds = 2;
+
 // The simulator bound to one window: its dialogs, the loop's slices and the panel's drawing hooks.
 class SimulatorBinding final : public SimulatorDialogs, public LoopDriver {
 public:
@@ -140,7 +144,8 @@ public:
 
     void Attach(DesktopWindow& window) {
         FrontPanel& front = window.Panel();
-        simulator.hooks.refreshStatusPanel = [&front] { front.RefreshStatusPanel(); };
+        // The simulator asks after every slice; the window draws the panel at the display's pace.
+        simulator.hooks.refreshStatusPanel = [&window] { window.StatusPanelStale(); };
         simulator.hooks.terminalDraw = [&front](bool full) { front.DrawTerminal(full); };
         simulator.computer.terminal.captureActivity = [&front] { front.RefreshStatusPanel(); };
     }
@@ -207,7 +212,10 @@ public:
         const SliceResult result = simulator.RunSlice();
         if (result.end == SliceEnd::NoBudget) return -1;
         if (result.end != SliceEnd::AheadOfRealTime) return 0;
-        const std::uint32_t wait = result.resumeAtMilliseconds - clock.NowMilliseconds();
+        // Ahead of real time the loop sleeps in steps of PacingStepMilliseconds, so a slice runs
+        // that much machine time at once; pasted text keeps steps of one for a quick pace.
+        const std::uint32_t step = panel.pasted.Empty() ? PacingStepMilliseconds : 1;
+        const std::uint32_t wait = result.resumeAtMilliseconds + (step - 1) - clock.NowMilliseconds();
         // A reading already past the resume time wraps to a huge number: run again at once.
         if (wait > 1000) return 0;
         return wait == 0 ? 1 : static_cast<int>(wait);

@@ -68,7 +68,7 @@ DesktopWindow::DesktopWindow(PanelMachine& simulator, SimulatorDialogs& simulato
     wakeTimer.start();
     repaintTimer.setSingleShot(true);
     repaintTimer.setInterval(15);
-    connect(&repaintTimer, &QTimer::timeout, this, [this] { update(); });
+    connect(&repaintTimer, &QTimer::timeout, this, [this] { ShowChanges(); });
     panel.PaintPanel();
 }
 
@@ -77,7 +77,24 @@ DesktopWindow::~DesktopWindow() {
 }
 
 void DesktopWindow::RepaintWindow() {
+    backingChanged = true;
     if (!repaintTimer.isActive()) repaintTimer.start();
+}
+
+void DesktopWindow::StatusPanelStale() {
+    statusPanelStale = true;
+    if (!repaintTimer.isActive()) repaintTimer.start();
+}
+
+void DesktopWindow::ShowChanges() {
+    if (statusPanelStale) {
+        statusPanelStale = false;
+        panel.RefreshStatusPanel(); // draws only figures and LEDs that changed
+    }
+    repaintTimer.stop();
+    if (!backingChanged) return;
+    backingChanged = false;
+    update();
 }
 
 void DesktopWindow::paintEvent(QPaintEvent*) {

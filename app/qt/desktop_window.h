@@ -49,6 +49,9 @@ public:
     bool LoopLeft() const { return loopLeft; }
     // The backing image as last drawn.
     const QImage& BackingImage() { return backing.Image(); }
+    // The machine's registers or state may have moved: the status panel is brought up to date at
+    // the next repaint, not after every run slice.
+    void StatusPanelStale();
 
     // PanelHost
     Surface& BackingSurface() override { return backing; }
@@ -79,6 +82,9 @@ protected:
 
 private:
     void PasteClipboard(bool selection);
+    // At the display's pace: a stale status panel redrawn, then the widget repainted when the
+    // backing image changed.
+    void ShowChanges();
 
     PanelMachine& machine;
     SimulatorDialogs& dialogs;
@@ -90,6 +96,8 @@ private:
     QTimer wakeTimer;
     // Repaints are gathered to the display's pace: the image may change a thousand times a second.
     QTimer repaintTimer;
+    bool backingChanged = false;
+    bool statusPanelStale = false;
     QPointer<QTextBrowser> help;
     bool loopLeft = false;
 };

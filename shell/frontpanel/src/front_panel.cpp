@@ -256,6 +256,7 @@ void FrontPanel::PaintPanel() {
     Surface& surface = host.BackingSurface();
     const StatusPanelValues values{machine.GetRunState(), machine.GetCaptureState(), machine.Registers()};
     PaintPanelFrame(surface, graphics, heldButton, values);
+    statusShown = values;
     if (values.runState == RunState::Title) {
         DrawLogo(surface, graphics);
     } else if (values.runState == RunState::Debugging) {
@@ -270,7 +271,10 @@ void FrontPanel::PaintPanel() {
 void FrontPanel::RefreshStatusPanel() {
     if (shutDown) return;
     const StatusPanelValues values{machine.GetRunState(), machine.GetCaptureState(), machine.Registers()};
+    // Called after every run slice: the text drawing is skipped while nothing shown has changed.
+    if (statusShown && statusShown->ShowsSameAs(values)) return;
     PaintStatusPanel(host.BackingSurface(), graphics, values, false);
+    statusShown = values;
     host.RepaintWindow();
 }
 

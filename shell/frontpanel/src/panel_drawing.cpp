@@ -174,6 +174,13 @@ void DrawValue(Surface& surface, int left, int right, const char* text, Rgb colo
 
 } // namespace
 
+bool StatusPanelValues::ShowsSameAs(const StatusPanelValues& other) const {
+    const MachineState& mine = registers;
+    const MachineState& theirs = other.registers;
+    return runState == other.runState && captureState == other.captureState && mine.PC == theirs.PC &&
+           mine.A == theirs.A && mine.X == theirs.X && mine.Y == theirs.Y && mine.S == theirs.S && mine.P == theirs.P;
+}
+
 void PaintStatusPanel(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
                       bool full) {
     if (full) {

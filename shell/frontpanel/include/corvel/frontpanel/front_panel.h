@@ -155,7 +155,7 @@ public:
 
     // The whole window drawn into the backing image.
     void PaintPanel();
-    // LEDs, registers and flags redrawn.
+    // LEDs, registers and flags redrawn, when they differ from what the backing image shows.
     void RefreshStatusPanel();
     // The terminal drawn into the screen area; `full` clears it first. Clears screenDirty.
     void DrawTerminal(bool full);
@@ -165,7 +165,10 @@ public:
     void EndTitle();
 
     // New pictures, as after a change of the system colours; PaintPanel shows them.
-    void ReplaceGraphics(PanelGraphics replacement) { graphics = std::move(replacement); }
+    void ReplaceGraphics(PanelGraphics replacement) {
+        graphics = std::move(replacement);
+        statusShown.reset();
+    }
 
     int HeldButton() const { return heldButton; }
     bool HelpOpened() const { return helpOpened; }
@@ -189,6 +192,8 @@ private:
     int mouseButton = -1;
     bool helpOpened = false;
     bool shutDown = false;
+    // What the status panel in the backing image shows; none before the first drawing.
+    std::optional<StatusPanelValues> statusShown;
 };
 
 } // namespace corvel

@@ -90,6 +90,9 @@ struct StatusPanelValues {
     RunState runState = RunState::Title;
     int captureState = 0; // 0 off, 1 on, 2 while a captured byte is handled
     MachineState registers;
+
+    // True when both light the same LEDs and show the same register and flag figures.
+    bool ShowsSameAs(const StatusPanelValues& other) const;
 };
 
 // The status panel: with `full`, its background, bevel and labels too; otherwise only the LEDs,
