@@ -3,6 +3,7 @@
 #include "desktop_main.h"
 
 #include "corvel/frontpanel/simulator_panel.h"
+#include "corvel/host/monotonic_clock.h"
 #include "corvel/resources/resource_paths.h"
 #include "corvel/shell/files.h"
 #include "corvel/shell/settings.h"
@@ -13,11 +14,12 @@
 #ifdef CORVEL_DESKTOP_HOST_PORTS
 #include "corvel/host/linux_parallel_port.h"
 #include "corvel/host/qt_serial_port.h"
+#else
+#include "corvel/host/absent_ports.h"
 #endif
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -83,38 +85,11 @@ bool QtMessageBoxes::AskYesNo(const std::string& caption, const std::string& tex
 
 namespace {
 
-// The millisecond clock from Qt's monotonic timer.
-class QtClock final : public Clock {
-public:
-    QtClock() { timer.start(); }
-    std::uint32_t NowMilliseconds() override { return static_cast<std::uint32_t>(timer.elapsed()); }
-
-private:
-    QElapsedTimer timer;
-};
-
 class QtSpeaker final : public Speaker {
 public:
     // The speaker cone has no host port here; the bell is the desktop's beep.
     void Click() override {}
     void Beep() override { QApplication::beep(); }
-};
-
-class AbsentSerialPort final : public HostSerialPort {
-public:
-    bool Open(unsigned) override { return false; }
-    bool IsOpen() const override { return false; }
-    void Close() override {}
-    void ApplyLineSettings(const SerialLineSettings&) override {}
-    std::size_t ReadAvailable(std::uint8_t*, std::size_t) override { return 0; }
-    void Write(std::uint8_t) override {}
-    SerialModemLines ReadModemLines() override { return {}; }
-};
-
-class AbsentParallelPort final : public HostParallelPort {
-public:
-    std::uint8_t Read(ParallelRegister) override { return 0xFF; }
-    void Write(ParallelRegister, std::uint8_t) override {}
 };
 
 std::vector<std::string> FirmwareFiles(const ProgramFolder& folder) {
@@ -327,7 +302,7 @@ int DesktopMain(int argc, char** argv) {
     }
     if (choice.notice) messages.ShowMessage(MessageIcon::Information, SimulatorCaption, *choice.notice);
 
-    QtClock clock;
+    MonotonicClock clock;
     EventKeyState keys;
     QtSpeaker speaker;
     SerialPortPaths serialPortPaths;

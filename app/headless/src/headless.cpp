@@ -5,6 +5,7 @@
 
 #include "corvel/shell/simulator.h"
 #include "corvel/shell/typed_input.h"
+#include "corvel/host/monotonic_clock.h"
 #include "posix_host.h"
 
 #ifdef CORVEL_HEADLESS_HOST_PORTS
@@ -12,6 +13,8 @@
 #include "corvel/host/qt_serial_port.h"
 
 #include <QCoreApplication>
+#else
+#include "corvel/host/absent_ports.h"
 #endif
 
 #include <algorithm>
@@ -112,7 +115,7 @@ private:
 };
 
 // Waits until the clock reads `untilMilliseconds`, input arrives or a signal comes.
-void Wait(headless::MonotonicClock& clock, std::uint32_t untilMilliseconds, const StandardInput& input) {
+void Wait(MonotonicClock& clock, std::uint32_t untilMilliseconds, const StandardInput& input) {
     const std::int64_t nanoseconds = clock.NanosecondsUntil(untilMilliseconds);
     if (nanoseconds <= 0) return;
     const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
@@ -229,7 +232,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     if (folderChoice.error) return fail(*folderChoice.error);
     if (folderChoice.notice) messages.ShowMessage(MessageIcon::Information, SimulatorCaption, *folderChoice.notice);
 
-    headless::MonotonicClock clock;
+    MonotonicClock clock;
     headless::NoKeyState keys;
     NullSpeaker speaker;
     SerialPortPaths serialPortPaths;
@@ -238,8 +241,8 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     QtHostSerialPort serialPort(serialPortPaths);
     LinuxParallelPort parallelPort;
 #else
-    headless::AbsentSerialPort serialPort;
-    headless::AbsentParallelPort parallelPort;
+    AbsentSerialPort serialPort;
+    AbsentParallelPort parallelPort;
 #endif
     Simulator simulator(
         SimulatorHost{clock, messages, HostInterfaces{keys, speaker, serialPort, parallelPort}, &serialPortPaths},

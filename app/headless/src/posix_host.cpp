@@ -3,18 +3,11 @@
 
 #include <cerrno>
 #include <string>
-#include <time.h>
 #include <unistd.h>
 
 namespace corvel::headless {
 
 namespace {
-
-std::int64_t MonotonicNanoseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
 
 void WriteAll(int descriptor, const std::string& text) {
     std::size_t offset = 0;
@@ -43,18 +36,6 @@ void RestoreTerminalAndDie(int signalNumber) {
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGHUP, SIGQUIT};
 
 } // namespace
-
-std::uint32_t MonotonicClock::NowMilliseconds() {
-    return static_cast<std::uint32_t>(MonotonicNanoseconds() / 1000000);
-}
-
-std::int64_t MonotonicClock::NanosecondsUntil(std::uint32_t milliseconds) {
-    const std::int64_t now = MonotonicNanoseconds();
-    const auto current = static_cast<std::uint32_t>(now / 1000000);
-    const auto ahead = static_cast<std::int32_t>(milliseconds - current);
-    if (ahead <= 0) return 0;
-    return std::int64_t{ahead} * 1000000 - now % 1000000;
-}
 
 void StreamMessageBoxes::ShowMessage(MessageIcon, const std::string& caption, const std::string& text) {
     WriteAll(descriptor, caption + ": " + text + "\n");

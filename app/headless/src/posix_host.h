@@ -1,6 +1,6 @@
-// The host services of a headless run on a POSIX system: the monotonic millisecond clock, message
-// boxes printed to the error stream, devices with nothing behind them, and the guards that put a
-// terminal into raw mode and catch SIGINT/SIGTERM for the length of a run.
+// The host services of a headless run on a POSIX system: message boxes printed to the error
+// stream, a keyboard with no keys held, and the guards that put a terminal into raw mode and catch
+// SIGINT/SIGTERM for the length of a run.
 #pragma once
 
 #include "corvel/devices/host.h"
@@ -11,14 +11,6 @@
 #include <termios.h>
 
 namespace corvel::headless {
-
-// CLOCK_MONOTONIC in whole milliseconds: 1 ms resolution, never steps back.
-class MonotonicClock final : public Clock {
-public:
-    std::uint32_t NowMilliseconds() override;
-    // Nanoseconds from now until the reading reaches `milliseconds` (0 when it already has).
-    std::int64_t NanosecondsUntil(std::uint32_t milliseconds);
-};
 
 // Messages as lines on a file descriptor: "caption: text". Questions are answered no.
 class StreamMessageBoxes final : public MessageBoxes {
@@ -38,25 +30,6 @@ public:
     bool IsShiftDown() const override { return false; }
     bool IsCapsLockOn() const override { return false; }
     bool IsKeyHeld(int) const override { return false; }
-};
-
-// A serial port that is never there.
-class AbsentSerialPort final : public HostSerialPort {
-public:
-    bool Open(unsigned) override { return false; }
-    bool IsOpen() const override { return false; }
-    void Close() override {}
-    void ApplyLineSettings(const SerialLineSettings&) override {}
-    std::size_t ReadAvailable(std::uint8_t*, std::size_t) override { return 0; }
-    void Write(std::uint8_t) override {}
-    SerialModemLines ReadModemLines() override { return {}; }
-};
-
-// A parallel port with nothing connected: its registers read as an idle bus.
-class AbsentParallelPort final : public HostParallelPort {
-public:
-    std::uint8_t Read(ParallelRegister) override { return 0xFF; }
-    void Write(ParallelRegister, std::uint8_t) override {}
 };
 
 // SIGINT and SIGTERM ask the run to stop (instead of killing it), for the guard's lifetime.
