@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -87,6 +88,7 @@ void DesktopWindow::StatusPanelStale() {
 }
 
 void DesktopWindow::ShowChanges() {
+    const bool otherDrawing = backingChanged;
     if (statusPanelStale) {
         statusPanelStale = false;
         panel.RefreshStatusPanel(); // draws only figures and LEDs that changed
@@ -94,12 +96,15 @@ void DesktopWindow::ShowChanges() {
     repaintTimer.stop();
     if (!backingChanged) return;
     backingChanged = false;
-    update();
+    // A machine waiting for a key changes only its registers: the strip below is all that is sent.
+    if (otherDrawing) update();
+    else update(0, StatusPanelTop, WindowClientWidth, WindowClientHeight - StatusPanelTop);
 }
 
-void DesktopWindow::paintEvent(QPaintEvent*) {
+void DesktopWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawImage(0, 0, backing.Image());
+    const QRect area = event->rect();
+    painter.drawImage(area, backing.Image(), area);
 }
 
 void DesktopWindow::keyPressEvent(QKeyEvent* event) {

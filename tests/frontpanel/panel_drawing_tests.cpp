@@ -125,5 +125,54 @@ TEST(PanelDrawing, StatusPanelShowsRegistersAndFlagColours) {
     EXPECT_EQ(values4, (std::vector<std::string>{"8A3F", "05", "00", "00", "01FD"}));
 }
 
+// What the status panel shows as a whole: its pixels, and the text last drawn at each place.
+std::pair<Picture, std::map<int, std::pair<std::string, Rgb>>> ShownStatus(const RasterSurface& surface) {
+    std::map<int, std::pair<std::string, Rgb>> shown;
+    for (const auto& text : surface.texts) shown[text.left] = {text.text, text.colour};
+    return {surface.image, shown};
+}
+
+TEST(PanelDrawing, StatusChangesDrawnAloneShowTheSameAsAFullPaint) {
+    const PanelGraphics graphics = LoadPanelGraphics(MapPictureSource{}, PanelColours{});
+    StatusPanelValues before;
+    before.runState = RunState::Running;
+    before.registers.PC = 0x8A3F;
+    before.registers.P = 0xA5;
+    struct Case {
+        const char* change;
+        void (*apply)(StatusPanelValues&);
+        std::size_t textsDrawn;
+    };
+    const Case cases[] = {
+        {"PC only", [](StatusPanelValues& v) { v.registers.PC = 0x8A41; }, 1},
+        {"two flags", [](StatusPanelValues& v) { v.registers.P ^= 0x82; }, 2},
+        {"A and S", [](StatusPanelValues& v) {
+             v.registers.A = 0x7F;
+             v.registers.S = 0x01F0;
+         }, 2},
+        {"run state and capture", [](StatusPanelValues& v) {
+             v.runState = RunState::Debugging;
+             v.captureState = 2;
+         }, 0},
+        {"nothing", [](StatusPanelValues&) {}, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.change);
+        StatusPanelValues after = before;
+        test.apply(after);
+        RasterSurface changed(WindowClientWidth, WindowClientHeight);
+        PaintStatusPanel(changed, graphics, before, true);
+        const std::size_t textsBefore = changed.texts.size();
+        PaintStatusPanelChanges(changed, graphics, after, before);
+        EXPECT_EQ(changed.texts.size() - textsBefore, test.textsDrawn);
+        RasterSurface full(WindowClientWidth, WindowClientHeight);
+        PaintStatusPanel(full, graphics, after, true);
+        const auto [changedImage, changedTexts] = ShownStatus(changed);
+        const auto [fullImage, fullTexts] = ShownStatus(full);
+        EXPECT_EQ(changedTexts, fullTexts);
+        EXPECT_TRUE(changedImage.pixels == fullImage.pixels) << "an LED was left as it was";
+    }
+}
+
 } // namespace
 } // namespace corvel::test

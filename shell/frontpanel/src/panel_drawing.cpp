@@ -181,39 +181,66 @@ bool StatusPanelValues::ShowsSameAs(const StatusPanelValues& other) const {
            mine.A == theirs.A && mine.X == theirs.X && mine.Y == theirs.Y && mine.S == theirs.S && mine.P == theirs.P;
 }
 
+namespace {
+
+// The LEDs, figures and flag letters of `values`; with `shown`, only those that differ from it.
+void PaintStatusParts(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
+                      const StatusPanelValues* shown) {
+    const auto ledsOf = [](const StatusPanelValues& of) {
+        return std::array<LedColour, 3>{RunLed(of.runState), DebugLed(of.runState), CaptureLed(of.captureState)};
+    };
+    const std::array<LedColour, 3> leds = ledsOf(values);
+    const std::array<LedColour, 3> ledsBefore = shown ? ledsOf(*shown) : std::array<LedColour, 3>{};
+    constexpr int ledLefts[3] = {34, 95, 170};
+    for (std::size_t led = 0; led < leds.size(); ++led) {
+        if (shown && leds[led] == ledsBefore[led]) continue;
+        DrawLed(surface, graphics, leds[led], ledLefts[led]);
+    }
+
+    const MachineState& registers = values.registers;
+    struct Figure {
+        unsigned value;
+        unsigned previous;
+        int digits, left, right;
+    };
+    const MachineState previous = shown ? shown->registers : MachineState{};
+    const Figure figures[] = {{registers.PC, previous.PC, 4, 221, 249}, {registers.A, previous.A, 2, 277, 291},
+                              {registers.X, previous.X, 2, 319, 333},   {registers.Y, previous.Y, 2, 361, 375},
+                              {registers.S, previous.S, 4, 410, 438}};
+    for (const Figure& figure : figures) {
+        if (shown && figure.value == figure.previous) continue;
+        char text[8];
+        std::snprintf(text, sizeof text, "%0*X", figure.digits, figure.value);
+        DrawValue(surface, figure.left, figure.right, text, color::Navy);
+    }
+
+    for (int bit = 0; bit < 8; ++bit) {
+        if (shown && (((registers.P ^ previous.P) >> bit) & 1) == 0) continue;
+        const bool set = (registers.P >> bit) & 1;
+        const int left = 529 - 8 * bit;
+        const char letter[2] = {FlagLetters[static_cast<std::size_t>(7 - bit)], '\0'};
+        DrawValue(surface, left, left + 8, letter, set ? color::Maroon : color::Navy);
+    }
+}
+
+} // namespace
+
 void PaintStatusPanel(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
                       bool full) {
     if (full) {
-        surface.FillRectangle(0, 439, WindowClientWidth, WindowClientHeight, graphics.colours.face);
+        surface.FillRectangle(0, StatusPanelTop, WindowClientWidth, WindowClientHeight, graphics.colours.face);
         DrawBevel(surface, graphics.colours, 4, 441, 568, 462, false);
         for (const StatusLabel& label : statusLabels) {
-            surface.DrawText(0, 439, WindowClientWidth, WindowClientHeight, label.x, StatusTextTop,
+            surface.DrawText(0, StatusPanelTop, WindowClientWidth, WindowClientHeight, label.x, StatusTextTop,
                              label.text, color::Black, std::nullopt);
         }
     }
-    DrawLed(surface, graphics, RunLed(values.runState), 34);
-    DrawLed(surface, graphics, DebugLed(values.runState), 95);
-    DrawLed(surface, graphics, CaptureLed(values.captureState), 170);
+    PaintStatusParts(surface, graphics, values, nullptr);
+}
 
-    const MachineState& registers = values.registers;
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(registers.PC));
-    DrawValue(surface, 221, 249, text, color::Navy);
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(registers.A));
-    DrawValue(surface, 277, 291, text, color::Navy);
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(registers.X));
-    DrawValue(surface, 319, 333, text, color::Navy);
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(registers.Y));
-    DrawValue(surface, 361, 375, text, color::Navy);
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(registers.S));
-    DrawValue(surface, 410, 438, text, color::Navy);
-
-    for (int bit = 0; bit < 8; ++bit) {
-        const int left = 529 - 8 * bit;
-        const char letter[2] = {FlagLetters[static_cast<std::size_t>(7 - bit)], '\0'};
-        const bool set = (registers.P >> bit) & 1;
-        DrawValue(surface, left, left + 8, letter, set ? color::Maroon : color::Navy);
-    }
+void PaintStatusPanelChanges(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
+                             const StatusPanelValues& shown) {
+    PaintStatusParts(surface, graphics, values, &shown);
 }
 
 void PaintPanelFrame(Surface& surface, const PanelGraphics& graphics, int heldButton,

@@ -25,6 +25,8 @@ inline constexpr int ScreenAreaHeight = 384;
 inline constexpr int ScreenDrawOriginX = 5;
 inline constexpr int ScreenDrawOriginY = 5;
 inline constexpr int ScreenDrawTop = 45;
+// The status panel: the full width from this row to the bottom of the window.
+inline constexpr int StatusPanelTop = 439;
 
 // Left edge of button slot k; each slot is 47 pixels wide.
 constexpr int ButtonSlotLeft(int index) {
@@ -99,6 +101,10 @@ struct StatusPanelValues {
 // register values and flag letters.
 void PaintStatusPanel(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
                       bool full);
+// Only the LEDs, register values and flag letters of `values` that differ from `shown`, the values
+// the surface shows now: a machine waiting for a key mostly moves PC and a flag or two.
+void PaintStatusPanelChanges(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
+                             const StatusPanelValues& shown);
 
 // The frame, the button strip with `heldButton` (or -1) drawn pressed and the full status panel.
 // The screen area's content is left to the caller.
