@@ -97,8 +97,10 @@ void DesktopWindow::ShowChanges() {
     if (!backingChanged) return;
     backingChanged = false;
     // A machine waiting for a key changes only its registers: the strip below is all that is sent.
-    if (otherDrawing) update();
-    else update(0, StatusPanelTop, WindowClientWidth, WindowClientHeight - StatusPanelTop);
+    if (otherDrawing)
+        update();
+    else
+        update(0, StatusPanelTop, WindowClientWidth, WindowClientHeight - StatusPanelTop);
 }
 
 void DesktopWindow::paintEvent(QPaintEvent* event) {

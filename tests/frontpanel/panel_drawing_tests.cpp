@@ -128,7 +128,8 @@ TEST(PanelDrawing, StatusPanelShowsRegistersAndFlagColours) {
 // What the status panel shows as a whole: its pixels, and the text last drawn at each place.
 std::pair<Picture, std::map<int, std::pair<std::string, Rgb>>> ShownStatus(const RasterSurface& surface) {
     std::map<int, std::pair<std::string, Rgb>> shown;
-    for (const auto& text : surface.texts) shown[text.left] = {text.text, text.colour};
+    for (const auto& text : surface.texts)
+        shown[text.left] = {text.text, text.colour};
     return {surface.image, shown};
 }
 
@@ -146,14 +147,18 @@ TEST(PanelDrawing, StatusChangesDrawnAloneShowTheSameAsAFullPaint) {
     const Case cases[] = {
         {"PC only", [](StatusPanelValues& v) { v.registers.PC = 0x8A41; }, 1},
         {"two flags", [](StatusPanelValues& v) { v.registers.P ^= 0x82; }, 2},
-        {"A and S", [](StatusPanelValues& v) {
+        {"A and S",
+         [](StatusPanelValues& v) {
              v.registers.A = 0x7F;
              v.registers.S = 0x01F0;
-         }, 2},
-        {"run state and capture", [](StatusPanelValues& v) {
+         },
+         2},
+        {"run state and capture",
+         [](StatusPanelValues& v) {
              v.runState = RunState::Debugging;
              v.captureState = 2;
-         }, 0},
+         },
+         0},
         {"nothing", [](StatusPanelValues&) {}, 0},
     };
     for (const Case& test : cases) {

@@ -3,7 +3,6 @@
 #include "corvel/shell/typed_input.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -31,11 +30,15 @@ TEST(TypedInputTest, HostTextBecomesTheKeysTheMachineHas) {
         {{"A\r\nB\rC\n\n"}, "A\rB\rC\r\r"},
         {{"A\r", "\nB"}, "A\rB"}, // a CR LF pair split between two reads is one Return
         {{"A\n", "\nB"}, "A\r\rB"},
-        {{std::string("A\0B\x80\xFF" "C", 6)}, "ABC"},
+        {{std::string("A\0B\x80\xFF"
+                      "C",
+                      6)},
+         "ABC"},
     };
     for (const Case& test : cases) {
         TypedInput input;
-        for (const std::string& chunk : test.chunks) input.Append(chunk);
+        for (const std::string& chunk : test.chunks)
+            input.Append(chunk);
         EXPECT_EQ(TypeAll(input), test.typed) << test.chunks.front();
         EXPECT_TRUE(input.Empty());
     }

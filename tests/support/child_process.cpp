@@ -15,7 +15,8 @@ extern char** environ;
 
 namespace corvel::test {
 
-ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments, const std::string& input) {
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& input) {
     int toChild[2], fromChild[2], errorsFromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0 ||
         ::pipe2(errorsFromChild, O_CLOEXEC) != 0) {
@@ -28,7 +29,8 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     posix_spawn_file_actions_adddup2(&actions, errorsFromChild[1], 2);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -59,8 +61,10 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
         for (int i = 0; i < 2; ++i) {
             if ((descriptors[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
             const ssize_t count = ::read(descriptors[i].fd, buffer, sizeof buffer);
-            if (count <= 0) (i == 0 ? outputOpen : errorsOpen) = false;
-            else (i == 0 ? result.output : result.errors).append(buffer, static_cast<std::size_t>(count));
+            if (count <= 0)
+                (i == 0 ? outputOpen : errorsOpen) = false;
+            else
+                (i == 0 ? result.output : result.errors).append(buffer, static_cast<std::size_t>(count));
         }
         if (inputDescriptor >= 0 && descriptors[2].revents != 0) {
             const ssize_t count = ::write(inputDescriptor, input.data() + written, input.size() - written);
@@ -83,7 +87,8 @@ CommandResult RunShellCommand(const std::string& commandLine) {
     if (pipe == nullptr) return result;
     char buffer[4096];
     std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, count);
     const int status = ::pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;

@@ -22,7 +22,8 @@ PseudoTerminalPair::PseudoTerminalPair(const fs::path& folder)
         ::_exit(127);
     }
     // socat makes the links at once; wait for them (bounded, so a missing socat fails the test).
-    for (int i = 0; i < 500 && !Ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !Ready(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 PseudoTerminalPair::~PseudoTerminalPair() {
@@ -31,6 +32,8 @@ PseudoTerminalPair::~PseudoTerminalPair() {
     ::waitpid(pid, nullptr, 0);
 }
 
-bool PseudoTerminalPair::Ready() const { return fs::exists(machineSide) && fs::exists(farSide); }
+bool PseudoTerminalPair::Ready() const {
+    return fs::exists(machineSide) && fs::exists(farSide);
+}
 
 } // namespace corvel::test

@@ -273,8 +273,10 @@ void FrontPanel::RefreshStatusPanel() {
     const StatusPanelValues values{machine.GetRunState(), machine.GetCaptureState(), machine.Registers()};
     // Called after every run slice: the text drawing is skipped while nothing shown has changed.
     if (statusShown && statusShown->ShowsSameAs(values)) return;
-    if (statusShown) PaintStatusPanelChanges(host.BackingSurface(), graphics, values, *statusShown);
-    else PaintStatusPanel(host.BackingSurface(), graphics, values, false);
+    if (statusShown)
+        PaintStatusPanelChanges(host.BackingSurface(), graphics, values, *statusShown);
+    else
+        PaintStatusPanel(host.BackingSurface(), graphics, values, false);
     statusShown = values;
     host.RepaintWindow();
 }

@@ -178,7 +178,8 @@ bool StatusPanelValues::ShowsSameAs(const StatusPanelValues& other) const {
     const MachineState& mine = registers;
     const MachineState& theirs = other.registers;
     return runState == other.runState && captureState == other.captureState && mine.PC == theirs.PC &&
-           mine.A == theirs.A && mine.X == theirs.X && mine.Y == theirs.Y && mine.S == theirs.S && mine.P == theirs.P;
+           mine.A == theirs.A && mine.X == theirs.X && mine.Y == theirs.Y && mine.S == theirs.S &&
+           mine.P == theirs.P;
 }
 
 namespace {
@@ -187,7 +188,8 @@ namespace {
 void PaintStatusParts(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
                       const StatusPanelValues* shown) {
     const auto ledsOf = [](const StatusPanelValues& of) {
-        return std::array<LedColour, 3>{RunLed(of.runState), DebugLed(of.runState), CaptureLed(of.captureState)};
+        return std::array<LedColour, 3>{RunLed(of.runState), DebugLed(of.runState),
+                                        CaptureLed(of.captureState)};
     };
     const std::array<LedColour, 3> leds = ledsOf(values);
     const std::array<LedColour, 3> ledsBefore = shown ? ledsOf(*shown) : std::array<LedColour, 3>{};
@@ -204,8 +206,10 @@ void PaintStatusParts(Surface& surface, const PanelGraphics& graphics, const Sta
         int digits, left, right;
     };
     const MachineState previous = shown ? shown->registers : MachineState{};
-    const Figure figures[] = {{registers.PC, previous.PC, 4, 221, 249}, {registers.A, previous.A, 2, 277, 291},
-                              {registers.X, previous.X, 2, 319, 333},   {registers.Y, previous.Y, 2, 361, 375},
+    const Figure figures[] = {{registers.PC, previous.PC, 4, 221, 249},
+                              {registers.A, previous.A, 2, 277, 291},
+                              {registers.X, previous.X, 2, 319, 333},
+                              {registers.Y, previous.Y, 2, 361, 375},
                               {registers.S, previous.S, 4, 410, 438}};
     for (const Figure& figure : figures) {
         if (shown && figure.value == figure.previous) continue;
@@ -228,7 +232,8 @@ void PaintStatusParts(Surface& surface, const PanelGraphics& graphics, const Sta
 void PaintStatusPanel(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
                       bool full) {
     if (full) {
-        surface.FillRectangle(0, StatusPanelTop, WindowClientWidth, WindowClientHeight, graphics.colours.face);
+        surface.FillRectangle(0, StatusPanelTop, WindowClientWidth, WindowClientHeight,
+                              graphics.colours.face);
         DrawBevel(surface, graphics.colours, 4, 441, 568, 462, false);
         for (const StatusLabel& label : statusLabels) {
             surface.DrawText(0, StatusPanelTop, WindowClientWidth, WindowClientHeight, label.x, StatusTextTop,
