@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -130,7 +131,11 @@ void Wait(MonotonicClock& clock, std::uint32_t untilMilliseconds, const Standard
 class QtApplicationForHostPorts {
 public:
     QtApplicationForHostPorts() {
-        if (QCoreApplication::instance() == nullptr) application.emplace(argumentCount, arguments);
+        if (QCoreApplication::instance() != nullptr) return;
+        // QCoreApplication adopts the user's locale; the run's output keeps the one it had.
+        const std::string locale = std::setlocale(LC_ALL, nullptr);
+        application.emplace(argumentCount, arguments);
+        std::setlocale(LC_ALL, locale.c_str());
     }
 
 private:
