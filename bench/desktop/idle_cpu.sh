@@ -12,9 +12,9 @@ seconds=${2:-10}
 
 folder=$(mktemp -d)
 display_number=$((90 + RANDOM % 400))
-cleanup() {
-    [ -n "${program:-}" ] && kill "$program" 2>/dev/null && wait "$program" 2>/dev/null
-    [ -n "${server:-}" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+cleanup() { # each step on its own: a killed child's status must not stop the rest
+    if [ -n "${program:-}" ]; then kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; fi
+    if [ -n "${server:-}" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
     rm -rf "$folder"
 }
 trap cleanup EXIT
