@@ -27,15 +27,6 @@ namespace {
 
 using namespace corvel;
 
-// Key state without keys, for a machine no one types at.
-class NoKeys final : public KeyState {
-public:
-    bool IsControlDown() const override { return false; }
-    bool IsShiftDown() const override { return false; }
-    bool IsCapsLockOn() const override { return false; }
-    bool IsKeyHeld(int) const override { return false; }
-};
-
 void Load(Computer& computer, std::initializer_list<std::uint8_t> code) {
     std::uint16_t address = 0x0200;
     for (const std::uint8_t byte : code)
@@ -71,7 +62,7 @@ void LoadStatusPoll(Computer& computer) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    NoKeys keys;
+    NoKeyState keys;
     NullSpeaker speaker;
     SerialPortPaths paths;
     const std::filesystem::path folder =

@@ -238,7 +238,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     if (folderChoice.notice) messages.ShowMessage(MessageIcon::Information, SimulatorCaption, *folderChoice.notice);
 
     MonotonicClock clock;
-    headless::NoKeyState keys;
+    NoKeyState keys;
     NullSpeaker speaker;
     SerialPortPaths serialPortPaths;
 #ifdef CORVEL_HEADLESS_HOST_PORTS

@@ -23,15 +23,6 @@ private:
     int descriptor;
 };
 
-// No keyboard: no modifier is down and no key is held.
-class NoKeyState final : public KeyState {
-public:
-    bool IsControlDown() const override { return false; }
-    bool IsShiftDown() const override { return false; }
-    bool IsCapsLockOn() const override { return false; }
-    bool IsKeyHeld(int) const override { return false; }
-};
-
 // SIGINT and SIGTERM ask the run to stop (instead of killing it), for the guard's lifetime.
 class StopSignals {
 public:

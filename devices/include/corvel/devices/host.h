@@ -84,6 +84,15 @@ public:
     void Beep() override {}
 };
 
+// No keyboard: no modifier is down and no key is held (a machine no one types at).
+class NoKeyState final : public KeyState {
+public:
+    bool IsControlDown() const override { return false; }
+    bool IsShiftDown() const override { return false; }
+    bool IsCapsLockOn() const override { return false; }
+    bool IsKeyHeld(int) const override { return false; }
+};
+
 // Line settings of a serial port.
 enum class SerialParity : std::uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
 enum class SerialStopBits : std::uint8_t { One = 0, OneAndHalf = 1, Two = 2 };
