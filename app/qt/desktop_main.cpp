@@ -1,22 +1,14 @@
-// The desktop program: Qt implementations of the host services, the simulator bound to the
-// window (panel, dialogs, main loop), and the restart loop around the start-up pass.
+// The desktop program: options, the Qt message boxes and speaker, and the restart loop around the
+// start-up pass, each pass with a window of its own.
 #include "desktop_main.h"
 
-#include "corvel/frontpanel/simulator_panel.h"
+#include "corvel/host/host_ports.h"
 #include "corvel/host/monotonic_clock.h"
 #include "corvel/resources/resource_paths.h"
-#include "corvel/shell/files.h"
+#include "corvel/shell/main_loop.h"
 #include "corvel/shell/settings.h"
 #include "desktop_window.h"
-#include "main_loop.h"
-#include "qt_dialogs.h"
-
-#ifdef CORVEL_DESKTOP_HOST_PORTS
-#include "corvel/host/linux_parallel_port.h"
-#include "corvel/host/qt_serial_port.h"
-#else
-#include "corvel/host/absent_ports.h"
-#endif
+#include "qt_event_pump.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,132 +82,6 @@ public:
     // The speaker cone has no host port here; the bell is the desktop's beep.
     void Click() override {}
     void Beep() override { QApplication::beep(); }
-};
-
-std::vector<std::string> FirmwareFiles(const ProgramFolder& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path(), error)) {
-        if (!entry.is_regular_file(error)) continue;
-        std::string extension = entry.path().extension().string();
-        for (char& letter : extension)
-            letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-        if (extension == ".ROM") names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
-// The wait granted when the machine is ahead of real time: two milliseconds halves the wake-ups
-// of one, and is still far below what the eye or a typist notices.
-constexpr std::uint32_t PacingStepMilliseconds = 2;
-
-// The simulator bound to one window: its dialogs, the loop's slices and the panel's drawing hooks.
-class SimulatorBinding final : public SimulatorDialogs, public LoopDriver {
-public:
-    SimulatorBinding(Simulator& driven, Clock& millisecondClock)
-        : simulator(driven), clock(millisecondClock), panel(driven) {}
-
-    SimulatorPanel& Panel() { return panel; }
-
-    void Attach(DesktopWindow& window) {
-        FrontPanel& front = window.Panel();
-        // The simulator asks after every slice; the window draws the panel at the display's pace.
-        simulator.hooks.refreshStatusPanel = [&window] { window.StatusPanelStale(); };
-        simulator.hooks.terminalDraw = [&front](bool full) { front.DrawTerminal(full); };
-        simulator.computer.terminal.captureActivity = [&front] { front.RefreshStatusPanel(); };
-    }
-
-    void Detach() {
-        simulator.hooks.refreshStatusPanel = nullptr;
-        simulator.hooks.terminalDraw = nullptr;
-        simulator.computer.terminal.captureActivity = nullptr;
-    }
-
-    // SimulatorDialogs
-    void RunRamLoadDialog(QWidget* owner) override {
-        std::string ramFileName = simulator.RamFileName;
-        const auto request = corvel::RunRamLoadDialog(owner, RamFiles(), ramFileName);
-        simulator.RamFileName = ramFileName;
-        if (request) simulator.LoadRam(request->name, request->address, request->length);
-    }
-
-    void RunRamSaveDialog(QWidget* owner) override {
-        std::string ramFileName = simulator.RamFileName;
-        const auto request = corvel::RunRamSaveDialog(owner, RamFiles(), ramFileName);
-        simulator.RamFileName = ramFileName;
-        if (request) simulator.SaveRam(request->name, request->address, request->length);
-    }
-
-    ConfigurationOutcome RunConfigurationDialog(QWidget* owner) override {
-        const Settings& settings = simulator.settings;
-        ConfigurationValues current;
-        current.bootRom = settings.BootRom;
-        current.serialPort = settings.SerialPort;
-        current.emulationSpeed = settings.EmulationSpeed;
-        current.irqClock = settings.IrqClock;
-        current.nmiClock = settings.NmiClock;
-        current.serialDevicePaths = settings.SerialDevicePaths;
-        ConfigurationDialogRules rules(current, FirmwareFiles(simulator.Folder()));
-        const auto confirmation = corvel::RunConfigurationDialog(
-            owner, rules,
-            [this](std::uint32_t port) { return simulator.computer.serial.SerialSelectPort(port); },
-            QStringLiteral("Version %1").arg(QStringLiteral(CORVEL_VERSION_TEXT)));
-        if (!confirmation) return {};
-        Settings& changed = simulator.settings;
-        changed.BootRom = confirmation->values.bootRom;
-        changed.SerialPort = confirmation->values.serialPort;
-        changed.EmulationSpeed = confirmation->values.emulationSpeed;
-        changed.IrqClock = confirmation->values.irqClock;
-        changed.NmiClock = confirmation->values.nmiClock;
-        changed.SerialDevicePaths = confirmation->values.serialDevicePaths;
-        simulator.ApplySettings();
-        if (!simulator.SaveSettings()) {
-            simulator.ShowMessage(MessageIcon::Warning, "The settings file could not be written.");
-        }
-        if (confirmation->benchmarkRequested) simulator.scheduler.RequestBenchmark();
-        return ConfigurationOutcome{confirmation->restartRequested};
-    }
-
-    void PasteText(const QString& text) override { panel.pasted.Append(text.toLatin1().toStdString()); }
-
-    // LoopDriver
-    RunState CurrentRunState() const override { return simulator.runState; }
-    bool CheckTitleTimeout() override { return simulator.CheckTitleTimeout(); }
-
-    int RunOneSlice() override {
-        panel.pasted.Feed(simulator.computer.keyboard.latch);
-        const SliceResult result = simulator.RunSlice();
-        if (result.end == SliceEnd::NoBudget) return -1;
-        if (result.end != SliceEnd::AheadOfRealTime) return 0;
-        // Ahead of real time the loop sleeps in steps of PacingStepMilliseconds, so a slice runs
-        // that much machine time at once; pasted text keeps steps of one for a quick pace.
-        const std::uint32_t step = panel.pasted.Empty() ? PacingStepMilliseconds : 1;
-        const std::uint32_t wait = result.resumeAtMilliseconds + (step - 1) - clock.NowMilliseconds();
-        // A reading already past the resume time wraps to a huge number: run again at once.
-        if (wait > 1000) return 0;
-        return wait == 0 ? 1 : static_cast<int>(wait);
-    }
-
-    void StepperTurn() override {
-        // No debugger is attached yet: stepping ends at once.
-        simulator.runState = RunState::Debugging;
-    }
-
-private:
-    RamDialogFiles RamFiles() {
-        RamDialogFiles files;
-        files.names = ListRamFiles(simulator.Folder());
-        files.headerFields = [this](const std::string& name) {
-            const auto header = ReadRamFileHeader(simulator.Folder().Resolve(name));
-            if (!header) return HeaderFields{};
-            return HeaderFieldsFor(header->address, header->length);
-        };
-        return files;
-    }
-
-    Simulator& simulator;
-    Clock& clock;
-    SimulatorPanel panel;
 };
 
 // The manual: built into the program, else beside it, in its installed share folder or in the
@@ -305,36 +171,23 @@ int DesktopMain(int argc, char** argv) {
     MonotonicClock clock;
     EventKeyState keys;
     QtSpeaker speaker;
-    SerialPortPaths serialPortPaths;
-#ifdef CORVEL_DESKTOP_HOST_PORTS
-    QtHostSerialPort serialPort(serialPortPaths);
-    LinuxParallelPort parallelPort;
-#else
-    AbsentSerialPort serialPort;
-    AbsentParallelPort parallelPort;
-#endif
-    Simulator simulator(SimulatorHost{clock, messages,
-                                      HostInterfaces{keys, speaker, serialPort, parallelPort},
-                                      &serialPortPaths},
+    HostPorts ports;
+    Simulator simulator(SimulatorHost{clock, messages, HostInterfaces{keys, speaker, ports.Serial(), ports.Parallel()},
+                                      &ports.Paths()},
                         ProgramFolder(choice.folder), HostRunningOnOs());
-    if (parse.options.romFile) {
-        simulator.firmwareOverride = simulator.Folder().ResolveCommandLine(*parse.options.romFile);
-    }
-    simulator.computer.keyboard.RefreshCapsLock();
+    if (parse.options.romFile) simulator.SetFirmwareOverride(simulator.Folder().ResolveCommandLine(*parse.options.romFile));
     const QtResourcePictures pictures;
     const QUrl manual = FindManual(simulator.Folder());
+    QtEventPump events(clock);
 
     do {
         simulator.StartupPass();
-        SimulatorBinding binding(simulator, clock);
-        DesktopWindow window(binding.Panel(), binding, keys, pictures, manual);
-        binding.Attach(window);
+        DesktopWindow window(simulator, keys, pictures, manual);
         messages.SetOwner(&window);
         window.show();
-        MainLoop(window, binding);
+        MainLoop(simulator, events);
         messages.SetOwner(nullptr);
-        binding.Detach();
-    } while (simulator.RestartRequested);
+    } while (simulator.RestartRequested());
     return 0;
 }
 

@@ -1,5 +1,5 @@
-// Host keys as the machine's keyboard and the panel know them: every Qt key event becomes a
-// Windows virtual-key code with the extended-key flag, through one table.
+// Host keys as the machine's keyboard and the panel know them: every Qt key event becomes one of
+// the program's virtual-key codes (vk::) with the extended-key flag, through one table.
 #pragma once
 
 #include "corvel/devices/host.h"
@@ -24,7 +24,8 @@ VirtualKey TranslateQtKey(int qtKey, bool keypad, bool control);
 
 // The host keyboard as of the event being handled: modifiers from the event, the keys held down
 // from the presses and releases seen, and the Caps Lock toggle from the Caps Lock key and from
-// the case of typed letters.
+// the case of typed letters. The modifiers go with each key event; the emulated keyboard asks
+// only whether a key is held.
 class EventKeyState final : public KeyState {
 public:
     // Takes a key press; `text` is what the key typed.
@@ -36,11 +37,9 @@ public:
     // Forgets held keys, as when the window loses the keyboard.
     void ReleaseAll();
 
-    bool IsControlDown() const override { return control; }
-    bool IsShiftDown() const override { return shift; }
-    bool IsCapsLockOn() const override { return capsLock; }
+    // The modifiers as of the event being handled.
+    KeyModifiers Modifiers() const { return KeyModifiers{control, shift, capsLock}; }
     bool IsKeyHeld(int virtualKey) const override { return held.count(virtualKey) != 0; }
-    void SetCapsLock(bool on) { capsLock = on; }
 
 private:
     bool control = false;

@@ -2,6 +2,8 @@
 // their controls, their behaviour taken from the dialog rules.
 #include "qt_dialogs.h"
 
+#include "corvel/shell/host.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -213,7 +215,7 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, ConfigurationDialogRule
     left->addLayout(actions);
 
     auto* information = new QVBoxLayout;
-    information->addWidget(new QLabel(QStringLiteral("Corvel (SYM-1 Version)"), this), 0, Qt::AlignHCenter);
+    information->addWidget(new QLabel(QString::fromLatin1(SimulatorCaption), this), 0, Qt::AlignHCenter);
     auto* version = new QLineEdit(versionLine, this);
     version->setReadOnly(true);
     version->setAlignment(Qt::AlignHCenter);
@@ -312,7 +314,7 @@ bool ConfigurationDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void ConfigurationDialog::AskRestart() {
     const auto answer = QMessageBox::question(
-        this, QStringLiteral("Configuration"),
+        this, QString::fromLatin1(ConfigurationCaption),
         QString::fromLatin1(RestartQuestion.data(), static_cast<qsizetype>(RestartQuestion.size())),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes) ConfirmWith(true, false);
@@ -326,7 +328,7 @@ void ConfigurationDialog::ConfirmWith(bool restart, bool benchmark) {
     confirmation = rules.Confirm(serialSelectPort, restart, benchmark);
     if (confirmation->portChangeRefused) {
         QMessageBox::warning(
-            this, QStringLiteral("Configuration"),
+            this, QString::fromLatin1(ConfigurationCaption),
             QString::fromLatin1(PortInUseWarning.data(), static_cast<qsizetype>(PortInUseWarning.size())));
     }
     QDialog::accept();
@@ -339,6 +341,42 @@ RunConfigurationDialog(QWidget* owner, ConfigurationDialogRules& rules,
     ConfigurationDialog dialog(owner, rules, serialSelectPort, versionLine);
     dialog.exec();
     return dialog.Result();
+}
+
+std::optional<std::string> RunCaptureDialog(QWidget* owner, const std::string& lastName) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("Capture File"));
+    auto* layout = new QGridLayout(&dialog);
+    auto* label = new QLabel(QStringLiteral("Enter File Name:"), &dialog);
+    auto* name = new QLineEdit(ToQString(lastName), &dialog);
+    name->setObjectName(QStringLiteral("captureFileName"));
+    name->setMaxLength(259);
+    name->setMinimumWidth(200);
+    label->setBuddy(name);
+    layout->addWidget(label, 0, 0);
+    layout->addWidget(name, 1, 0);
+    layout->addWidget(OkCancel(dialog), 0, 1, 2, 1);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return FromQString(name->text());
+}
+
+std::optional<RamLoadRequest> QtDialogs::RunRamLoadDialog(const RamDialogFiles& files, std::string& ramFileName) {
+    return corvel::RunRamLoadDialog(owner, files, ramFileName);
+}
+
+std::optional<RamSaveRequest> QtDialogs::RunRamSaveDialog(const RamDialogFiles& files, std::string& ramFileName) {
+    return corvel::RunRamSaveDialog(owner, files, ramFileName);
+}
+
+std::optional<ConfigurationConfirmation>
+QtDialogs::RunConfigurationDialog(ConfigurationDialogRules& rules,
+                                  const std::function<bool(std::uint32_t)>& selectSerialPort) {
+    return corvel::RunConfigurationDialog(owner, rules, selectSerialPort,
+                                          QStringLiteral("Version %1").arg(QStringLiteral(CORVEL_VERSION_TEXT)));
+}
+
+std::optional<std::string> QtDialogs::RunCaptureDialog(const std::string& lastName) {
+    return corvel::RunCaptureDialog(owner, lastName);
 }
 
 } // namespace corvel

@@ -1,10 +1,9 @@
-// The Load RAM, Save RAM and configuration dialogs as Qt widgets in the platform's own style,
-// bound to the dialog rules. They read no files themselves: the caller hands in the file lists
-// and a header reader, and acts on what the dialog returns.
+// The Load RAM, Save RAM, configuration and capture dialogs as Qt widgets in the platform's own
+// style, bound to the dialog rules. They read no files themselves: the shell hands in the file
+// lists and a header reader, and acts on what the dialog returns.
 #pragma once
 
-#include "corvel/dialogs/configuration_rules.h"
-#include "corvel/dialogs/ram_dialog_rules.h"
+#include "corvel/shell/front_end.h"
 
 #include <QDialog>
 #include <functional>
@@ -19,12 +18,6 @@ class QRadioButton;
 class QSlider;
 
 namespace corvel {
-
-// The RAM image files of the program folder and how to read one's header fields.
-struct RamDialogFiles {
-    std::vector<std::string> names;
-    std::function<HeaderFields(const std::string& name)> headerFields;
-};
 
 // Load RAM. `ramFileName` is the file last chosen; every selection in the list becomes it, also
 // when the dialog is cancelled. Returns what OK asks to load, none when nothing is to be loaded.
@@ -41,6 +34,24 @@ std::optional<ConfigurationConfirmation>
 RunConfigurationDialog(QWidget* owner, ConfigurationDialogRules& rules,
                        const std::function<bool(std::uint32_t)>& serialSelectPort,
                        const QString& versionLine);
+
+// The capture dialog with the name last typed; the name confirmed, or none on Cancel.
+std::optional<std::string> RunCaptureDialog(QWidget* owner, const std::string& lastName);
+
+// The shell's dialogs, owned by one window.
+class QtDialogs final : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* dialogOwner) : owner(dialogOwner) {}
+    std::optional<RamLoadRequest> RunRamLoadDialog(const RamDialogFiles& files, std::string& ramFileName) override;
+    std::optional<RamSaveRequest> RunRamSaveDialog(const RamDialogFiles& files, std::string& ramFileName) override;
+    std::optional<ConfigurationConfirmation>
+    RunConfigurationDialog(ConfigurationDialogRules& rules,
+                           const std::function<bool(std::uint32_t)>& selectSerialPort) override;
+    std::optional<std::string> RunCaptureDialog(const std::string& lastName) override;
+
+private:
+    QWidget* owner;
+};
 
 // The configuration dialog's widget, for driving it in tests; RunConfigurationDialog runs one.
 class ConfigurationDialog final : public QDialog {

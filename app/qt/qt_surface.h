@@ -2,7 +2,7 @@
 // paint events. Text uses the embedded 7 x 14 fixed font in 7 x 16 cells.
 #pragma once
 
-#include "corvel/frontpanel/surface.h"
+#include "corvel/devices/surface.h"
 
 #include <QFont>
 #include <QImage>

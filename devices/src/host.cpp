@@ -5,9 +5,13 @@
 
 namespace corvel {
 
-SerialPortPaths::SerialPortPaths() {
+SerialPortPaths::SerialPortPaths() : paths(Defaults()) {}
+
+std::array<std::string, SerialPortPaths::PortCount> SerialPortPaths::Defaults() {
+    std::array<std::string, PortCount> defaults;
     for (unsigned port = 1; port <= PortCount; ++port)
-        paths[port - 1] = DefaultDevicePath(port);
+        defaults[port - 1] = DefaultDevicePath(port);
+    return defaults;
 }
 
 std::string SerialPortPaths::DevicePath(unsigned portNumber) const {

@@ -70,19 +70,19 @@ constexpr std::array<KeyTranslationRow, 112> BuildKeyTranslationTable() {
 
 const std::array<KeyTranslationRow, 112> KeyTranslationTable = BuildKeyTranslationTable();
 
-void Keyboard::KeyDown(int virtualKey, bool /*extendedKey*/) {
-    if (virtualKey == vk::Capital) RefreshCapsLock();
+void Keyboard::KeyDown(int virtualKey, bool /*extendedKey*/, const KeyModifiers& modifiers) {
+    if (virtualKey == vk::Capital) RefreshCapsLock(modifiers.capsLock);
     // Ctrl+Break and Ctrl+F12 reset the CPU only; memory and devices stay, and the key itself
     // is still translated below (F12 stops there, Break empties the latch).
-    if ((virtualKey == vk::Cancel || virtualKey == vk::F12) && hostKeys.IsControlDown())
+    if ((virtualKey == vk::Cancel || virtualKey == vk::F12) && modifiers.control)
         machineToReset.ResetMachine();
 
     const int row = virtualKey & 0x7F;
     if (row >= static_cast<int>(KeyTranslationTable.size())) return; // F1-F16 never reach the latch
 
     latch.lastVirtualKey = virtualKey;
-    const int ctrl = hostKeys.IsControlDown() ? 1 : 0;
-    int shift = hostKeys.IsShiftDown() ? 1 : 0;
+    const int ctrl = modifiers.control ? 1 : 0;
+    int shift = modifiers.shift ? 1 : 0;
     // Caps Lock shifts the letters only; Shift with Caps Lock still gives capitals.
     if (virtualKey >= 'A' && virtualKey <= 'Z' && latch.capsLock) shift = 1;
     latch.keyCode = KeyTranslationTable[row][ctrl + 2 * shift];

@@ -19,9 +19,8 @@ void Terminal::TerminalPutChar(std::uint8_t byte) {
     if (outputSink) outputSink(byte);
 
     if (CaptureState == Capture::On) {
-        CaptureState = Capture::Busy;
-        if (captureActivity) captureActivity();
-        CaptureState = Capture::On;
+        // Counted for the panel's light, which looks once the instructions have run.
+        ++capturedBytes;
         // The file gets all 8 bits; write errors are not the machine's concern.
         if (captureFile) std::fputc(byte, captureFile.get());
     }
@@ -48,12 +47,14 @@ void Terminal::TerminalPutChar(std::uint8_t byte) {
             }
         }
         rows[cursorRow][cursorColumn] = '\0';
+        dirtyRows |= 1u << cursorRow;
         break;
     default:
         if (character >= 0x20) { // printable, 0x7F included (drawn as the font's glyph)
             rows[cursorRow][cursorColumn] = static_cast<char>(character);
             ++cursorColumn;
             rows[cursorRow][cursorColumn] = '\0';
+            dirtyRows |= 1u << cursorRow;
             if (cursorColumn == Columns) {
                 cursorColumn = 0;
                 // After a backspace climbed onto row 22, the line goes on in the row below,
@@ -79,6 +80,7 @@ void Terminal::TerminalInit() {
     }
     std::memset(rows[SpareRow].data(), ' ', Columns);
     rows[SpareRow][Columns] = '\0';
+    dirtyRows = AllRows;
 }
 
 void Terminal::CopyRow(int from, int to) {
@@ -91,6 +93,7 @@ void Terminal::CopyRow(int from, int to) {
 void Terminal::TerminalScroll() {
     for (int row = 0; row < VisibleRows; ++row)
         CopyRow(row + 1, row);
+    dirtyRows = AllRows;
 }
 
 std::string_view Terminal::RowText(int row) const {
@@ -112,6 +115,7 @@ bool Terminal::CloseCapture() {
     // Output is buffered: a write error usually shows only now, when the buffer is flushed.
     const bool written = std::ferror(captureFile.get()) == 0;
     const bool closed = std::fclose(captureFile.release()) == 0;
+    capturedBytes = 0;
     return written && closed;
 }
 

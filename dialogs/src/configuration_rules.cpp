@@ -1,37 +1,23 @@
 // The configuration dialog's rules.
 #include "corvel/dialogs/configuration_rules.h"
 
+#include "corvel/core/text.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace corvel {
 
 int FirstEntryStartingWith(const std::vector<std::string>& names, std::string_view prefix) {
     for (std::size_t index = 0; index < names.size(); ++index) {
-        const std::string& name = names[index];
-        if (name.size() < prefix.size()) continue;
-        const bool matches = std::equal(prefix.begin(), prefix.end(), name.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-        if (matches) return static_cast<int>(index);
+        if (StartsWithIgnoringCase(names[index], prefix)) return static_cast<int>(index);
     }
     return -1;
 }
 
 std::uint32_t ParseClockField(std::string_view text) {
-    text = text.substr(0, 8);
-    std::size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-    // Eight characters hold at most eight digits, so the value cannot overflow 32 bits.
-    std::uint32_t value = 0;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
-        value = value * 10 + static_cast<std::uint32_t>(text[at++] - '0');
-    }
-    return negative ? 0u - value : value;
+    // Eight characters hold at most eight digits, so the value cannot pass 32 bits.
+    return ReadLeadingNumber(text.substr(0, 8), 10).Bits();
 }
 
 std::string SpeedText(int tenthsOfMegahertz) {
@@ -40,24 +26,24 @@ std::string SpeedText(int tenthsOfMegahertz) {
     return text;
 }
 
-ConfigurationDialogRules::ConfigurationDialogRules(const ConfigurationValues& values,
+ConfigurationDialogRules::ConfigurationDialogRules(const Settings& values,
                                                    std::vector<std::string> firmware)
     : current(values), firmwareFiles(std::move(firmware)) {
     std::sort(firmwareFiles.begin(), firmwareFiles.end());
-    firmwareSelection = FirstEntryStartingWith(firmwareFiles, current.bootRom);
-    portSelection = current.serialPort <= 4 ? static_cast<int>(current.serialPort) : 0;
-    devicePaths = current.serialDevicePaths;
+    firmwareSelection = FirstEntryStartingWith(firmwareFiles, current.BootRom);
+    portSelection = current.SerialPort <= 4 ? static_cast<int>(current.SerialPort) : 0;
+    devicePaths = current.SerialDevicePaths;
     scalePosition = static_cast<int>(
-        std::clamp<std::uint32_t>(current.emulationSpeed, SpeedScaleMinimum, SpeedScaleMaximum));
-    authenticSpeed = current.emulationSpeed == AuthenticSpeed;
+        std::clamp<std::uint32_t>(current.EmulationSpeed, SpeedScaleMinimum, SpeedScaleMaximum));
+    authenticSpeed = current.EmulationSpeed == AuthenticSpeed;
     scaleEnabled = !authenticSpeed;
-    irqField = std::to_string(static_cast<std::int32_t>(current.irqClock));
-    nmiField = std::to_string(static_cast<std::int32_t>(current.nmiClock));
+    irqField = std::to_string(static_cast<std::int32_t>(current.IrqClock));
+    nmiField = std::to_string(static_cast<std::int32_t>(current.NmiClock));
 }
 
 void ConfigurationDialogRules::SelectAuthenticSpeed() {
     authenticSpeed = true;
-    scalePosition = AuthenticSpeed;
+    scalePosition = static_cast<int>(AuthenticSpeed);
     scaleEnabled = false;
 }
 
@@ -86,24 +72,24 @@ ConfigurationDialogRules::Confirm(const std::function<bool(std::uint32_t)>& seri
     // With no firmware listed or none selected the current name stays: no needless restart.
     if (firmwareSelection >= 0 && firmwareSelection < static_cast<int>(firmwareFiles.size())) {
         const std::string& chosen = firmwareFiles[static_cast<std::size_t>(firmwareSelection)];
-        if (chosen != current.bootRom) {
-            result.values.bootRom = chosen;
+        if (chosen != current.BootRom) {
+            result.values.BootRom = chosen;
             result.restartRequested = true;
         }
     }
     // The device paths are taken first, so a newly chosen port opens the device typed for it.
-    result.values.serialDevicePaths = devicePaths;
+    result.values.SerialDevicePaths = devicePaths;
     const auto port = static_cast<std::uint32_t>(portSelection);
-    if (port != current.serialPort) {
+    if (port != current.SerialPort) {
         if (!serialSelectPort || serialSelectPort(port))
-            result.values.serialPort = port;
+            result.values.SerialPort = port;
         else
             result.portChangeRefused = true;
     }
-    result.values.emulationSpeed =
+    result.values.EmulationSpeed =
         authenticSpeed ? AuthenticSpeed : static_cast<std::uint32_t>(scalePosition);
-    result.values.irqClock = ParseClockField(irqField);
-    result.values.nmiClock = ParseClockField(nmiField);
+    result.values.IrqClock = ParseClockField(irqField);
+    result.values.NmiClock = ParseClockField(nmiField);
     return result;
 }
 

@@ -2,7 +2,7 @@
 #include "corvel/dialogs/ram_dialog_rules.h"
 
 #include "corvel/core/machine.h"
-#include "corvel/shell/ram_file.h"
+#include "corvel/core/text.h"
 
 #include <cstdio>
 
@@ -12,6 +12,16 @@ std::string FormatHexField(std::uint16_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
     return text;
+}
+
+std::uint16_t ParseHexField(std::string_view text) {
+    return static_cast<std::uint16_t>(ReadLeadingNumber(text.substr(0, 8), 16, true).Bits());
+}
+
+std::string RamFileNameFromTyped(std::string_view typed) {
+    typed = typed.substr(0, 11);
+    if (typed.empty()) return {};
+    return std::string(typed.substr(0, typed.find('.'))) + ".ram";
 }
 
 HeaderFields HeaderFieldsFor(std::optional<std::uint16_t> address, std::optional<std::uint16_t> length) {

@@ -2,8 +2,9 @@
 // the program rewrites is never left half written.
 #include "corvel/shell/files.h"
 
+#include "corvel/core/text.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -23,11 +24,7 @@ std::string WithSeparator(const fs::path& folder) {
 }
 
 bool HasExtension(const fs::path& path, std::string_view extension) {
-    const std::string actual = path.extension().string();
-    return actual.size() == extension.size() &&
-           std::equal(actual.begin(), actual.end(), extension.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
+    return EqualsIgnoringCase(path.extension().string(), extension);
 }
 
 bool IsSeedFile(const fs::directory_entry& entry) {
@@ -117,17 +114,29 @@ ProgramFolderSources CurrentProgramFolderSources(std::optional<fs::path> chosenF
     return sources;
 }
 
-std::vector<std::string> ListRamFiles(const ProgramFolder& folder) {
+namespace {
+
+std::vector<std::string> ListFiles(const ProgramFolder& folder, std::string_view extension) {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder.Path(), error)) {
         std::error_code typeError;
-        if (entry.is_regular_file(typeError) && HasExtension(entry.path(), ".ram")) {
+        if (entry.is_regular_file(typeError) && HasExtension(entry.path(), extension)) {
             names.push_back(entry.path().filename().string());
         }
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> ListRamFiles(const ProgramFolder& folder) {
+    return ListFiles(folder, ".ram");
+}
+
+std::vector<std::string> ListFirmwareFiles(const ProgramFolder& folder) {
+    return ListFiles(folder, ".rom");
 }
 
 bool WriteFileWhole(const std::string& path, std::string_view bytes) {

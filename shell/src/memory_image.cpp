@@ -1,19 +1,15 @@
 // Building the 64 KB address space from the firmware file.
 #include "corvel/shell/memory_image.h"
 
+#include "corvel/core/file_handle.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <sys/stat.h>
 
 namespace corvel {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens `path` for reading when it names an ordinary file (a folder does not count as a firmware file).
 FileHandle OpenOrdinaryFile(const std::string& path) {
@@ -45,6 +41,10 @@ FirmwareLoadResult LoadMemoryImage(Machine& machine, const std::string& firmware
     }
     ClearRamAndReset(machine);
     return result;
+}
+
+void ReleaseMemoryImage(Machine& machine) {
+    std::fill(machine.memory.begin(), machine.memory.end(), std::uint8_t{0});
 }
 
 void ClearRamAndReset(Machine& machine) {

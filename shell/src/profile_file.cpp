@@ -2,9 +2,9 @@
 // is '['; a key line when it holds '='; anything else (comments, blank lines) is kept untouched.
 #include "corvel/shell/profile_file.h"
 
+#include "corvel/core/text.h"
+
 #include <algorithm>
-#include <cctype>
-#include <limits>
 
 namespace corvel {
 
@@ -15,12 +15,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // The section name of a header line, or nullopt when the line is not a header.
@@ -56,7 +50,7 @@ struct SectionSpan {
 std::optional<SectionSpan> FindSection(const std::vector<std::string>& lines, std::string_view section) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto name = SectionName(lines[i]);
-        if (!name || !SameName(*name, section)) continue;
+        if (!name || !EqualsIgnoringCase(*name, section)) continue;
         std::size_t end = i + 1;
         while (end < lines.size() && !SectionName(lines[end])) ++end;
         return SectionSpan{i, end};
@@ -82,7 +76,7 @@ std::optional<std::string> ProfileText::GetString(std::string_view section, std:
     if (!span) return std::nullopt;
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         const auto entry = ParseKeyLine(lines[i]);
-        if (!entry || !SameName(entry->key, key)) continue;
+        if (!entry || !EqualsIgnoringCase(entry->key, key)) continue;
         auto value = entry->value;
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
@@ -112,7 +106,7 @@ void ProfileText::SetString(std::string_view section, std::string_view key, std:
     std::size_t lastEntry = span->header;
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         const auto entry = ParseKeyLine(lines[i]);
-        if (entry && SameName(entry->key, key)) {
+        if (entry && EqualsIgnoringCase(entry->key, key)) {
             lines[i] = std::move(newLine);
             return;
         }
@@ -132,20 +126,8 @@ std::string ProfileText::Text() const {
 }
 
 std::uint32_t ProfileNumber(std::string_view text) {
-    text = text.substr(0, 31);
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::uint64_t value = 0;
-    bool overflow = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        if (value > std::numeric_limits<std::uint32_t>::max()) overflow = true, value = 0xFFFFFFFFu;
-    }
-    if (overflow) return 0xFFFFFFFFu;
-    const auto result = static_cast<std::uint32_t>(value);
-    return negative ? static_cast<std::uint32_t>(0u - result) : result;
+    const LeadingNumber number = ReadLeadingNumber(text.substr(0, 31), 10);
+    return number.saturated ? 0xFFFFFFFFu : number.Bits();
 }
 
 std::string ProfileNumberText(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }

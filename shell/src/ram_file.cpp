@@ -1,20 +1,14 @@
 // RAM image files, read and written straight against the memory image.
 #include "corvel/shell/ram_file.h"
 
+#include "corvel/core/file_handle.h"
 #include "corvel/shell/files.h"
 
-#include <cctype>
 #include <cstdio>
-#include <memory>
 
 namespace corvel {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // The length that keeps [address, address + length) below the device page (sum taken unwrapped).
 std::uint16_t CutAtDevicePage(std::uint16_t address, std::uint16_t length) {
@@ -73,30 +67,6 @@ RamFileResult SaveRamFile(const Machine& machine, const std::string& path, std::
     result.outcome = RamFileOutcome::Done;
     result.bytesMoved = result.length;
     return result;
-}
-
-std::string RamFileNameFromTyped(std::string_view typed) {
-    typed = typed.substr(0, 11);
-    if (typed.empty()) return {};
-    return std::string(typed.substr(0, typed.find('.'))) + ".ram";
-}
-
-std::uint16_t ParseHexField(std::string_view text) {
-    text = text.substr(0, 8);
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-        i += 2;
-    }
-    std::uint32_t value = 0;
-    for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-        value = value * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    }
-    return static_cast<std::uint16_t>(negative ? 0u - value : value);
 }
 
 } // namespace corvel

@@ -53,7 +53,7 @@ bool ReadSettings(const std::string& path, std::uint16_t runningOnOs, Settings& 
     const auto bootRom = profile.GetString("Configuration", "Boot ROM");
     settings.BootRom = bootRom ? bootRom->substr(0, BootRomMaxLength) : DefaultBootRom;
     settings.SerialPort = 0;
-    settings.EmulationSpeed = 10;
+    settings.EmulationSpeed = AuthenticSpeed;
     return ReadNumber(profile, "Configuration", "Serial Port", settings.SerialPort) &&
            ReadNumber(profile, "Configuration", "Emulation Speed", settings.EmulationSpeed) &&
            ReadNumber(profile, "Simulation", "IRQ Clock", settings.IrqClock) &&

@@ -1,26 +1,24 @@
-// The simulator object and its start-up pass.
+// The simulator object: its start-up pass, its settings and the files of the program folder. The
+// run states and the commands that change them are in run_states.cpp.
 #include "corvel/shell/simulator.h"
-
-#include <algorithm>
 
 namespace corvel {
 
 Simulator::Simulator(const SimulatorHost& host, ProgramFolder programFolder, std::uint16_t hostRunningOnOs)
-    : computer(host.devices), scheduler(computer.machine, host.clock), clock(host.clock), messages(host.messages),
-      serialPortPaths(host.serialPortPaths), folder(std::move(programFolder)), runningOnOs(hostRunningOnOs) {
-    // Once per program: the keyboard learns the host's Caps Lock state.
-    computer.keyboard.RefreshCapsLock();
-}
+    : clock(host.clock), messages(host.messages), serialPortPaths(host.serialPortPaths),
+      folder(std::move(programFolder)), runningOnOs(hostRunningOnOs), computer(host.devices),
+      scheduler(computer.machine, host.clock), debugger(computer) {}
 
 std::string Simulator::FirmwarePath() const {
     return firmwareOverride ? *firmwareOverride : folder.Resolve(settings.BootRom);
 }
 
 StartupPassResult Simulator::StartupPass() {
+    if (pass) EndPass();
     StartupPassResult result;
-    RestartRequested = false;
-    runState = RunState::Title;
-    TitleStart = clock.NowMilliseconds();
+    restartRequested = false;
+    loopLeft = false;
+    EnterTitle();
 
     const std::string settingsPath = folder.Resolve(SettingsFileName);
     if (!ReadSettings(settingsPath, runningOnOs, settings)) {
@@ -29,18 +27,37 @@ StartupPassResult Simulator::StartupPass() {
     }
     ApplySettings();
 
-    if (hooks.debuggerStartup) hooks.debuggerStartup();
+    debugger.Startup();
 
+    pass.emplace(computer.machine);
     result.firmware = LoadMemoryImage(computer.machine, FirmwarePath());
-    memoryImageLoaded = true;
     if (!result.firmware.firmwareOpened) ShowMessage(MessageIcon::Error, FallbackFirmwareMessage);
 
     computer.terminal.TerminalInit();
     return result;
 }
 
+void Simulator::AttachWindow(const WindowBinding& binding) {
+    if (pass) pass->window = binding;
+}
+
+void Simulator::DetachWindow(const WindowView& view) {
+    if (WindowAttached(view)) pass->window = WindowBinding{};
+}
+
+bool Simulator::WindowAttached(const WindowView& view) const {
+    return pass && pass->window.view == &view;
+}
+
+void Simulator::EndPass() {
+    debugger.Shutdown();
+    computer.serial.SerialShutdown();
+    pass.reset(); // the memory image is emptied and the window let go
+    loopLeft = true;
+}
+
 void Simulator::ApplySettings() {
-    scheduler.EmulationSpeed = settings.EmulationSpeed;
+    scheduler.EmulationSpeed = speedOverride.value_or(settings.EmulationSpeed);
     scheduler.IrqClock = settings.IrqClock;
     scheduler.NmiClock = settings.NmiClock;
     // A port that is open keeps its number until it closes (the same rule the dialog follows).
@@ -52,59 +69,48 @@ void Simulator::ApplySettings() {
     }
 }
 
-bool Simulator::SaveSettings() { return WriteSettings(folder.Resolve(SettingsFileName), runningOnOs, settings); }
-
-bool Simulator::CheckTitleTimeout() {
-    if (runState != RunState::Title) return false;
-    const auto sinceTitle = static_cast<std::int32_t>(clock.NowMilliseconds() - TitleStart);
-    // The absolute difference, so a clock that stepped back cannot hold the title for ever.
-    const std::uint32_t distance = sinceTitle < 0 ? 0u - static_cast<std::uint32_t>(sinceTitle)
-                                                  : static_cast<std::uint32_t>(sinceTitle);
-    if (distance <= TitleMilliseconds) return false;
-    BeginRunning();
-    return true;
+bool Simulator::SaveSettings() {
+    return WriteSettings(folder.Resolve(SettingsFileName), runningOnOs, settings);
 }
 
-void Simulator::BeginRunning() {
-    runState = RunState::Running;
-    ResetPacing();
-    TerminalDraw(true);
-    RefreshStatusPanel();
+void Simulator::OverrideSpeed(std::optional<std::uint32_t> speed, bool unpaced) {
+    speedOverride = speed;
+    scheduler.unpaced = unpaced;
+    ApplySettings();
 }
 
-SliceResult Simulator::RunSlice(std::uint64_t cycleAllowance) {
-    if (!memoryImageLoaded) return SliceResult{SliceEnd::NoBudget, 0, 0, 0, std::nullopt};
-    SliceResult result = scheduler.RunSlice(cycleAllowance);
-    if (result.benchmark) ShowBenchmarkReport(*result.benchmark);
-    RefreshStatusPanel();
-    if (computer.terminal.screenDirty) TerminalDraw(false);
-    computer.serial.SerialIdleCheck(result.cycles);
-    return result;
+bool Simulator::RunConfiguration() {
+    Dialogs* dialogs = pass ? pass->window.dialogs : nullptr;
+    if (!dialogs) return false;
+    ConfigurationDialogRules rules(settings, ListFirmwareFiles(folder));
+    const auto confirmation = dialogs->RunConfigurationDialog(
+        rules, [this](std::uint32_t port) { return computer.serial.SerialSelectPort(port); });
+    if (!confirmation) return false;
+    settings = confirmation->values;
+    ApplySettings();
+    if (!SaveSettings()) ShowMessage(MessageIcon::Warning, "The settings file could not be written.");
+    if (confirmation->benchmarkRequested) scheduler.RequestBenchmark();
+    return confirmation->restartRequested;
 }
 
-void Simulator::ShowBenchmarkReport(const BenchmarkResult& benchmark) {
-    runState = RunState::Suspended;
-    RefreshStatusPanel();
-    messages.ShowMessage(MessageIcon::Information, BenchmarkCaption, BenchmarkReportText(benchmark));
-    runState = RunState::Running;
-    RefreshStatusPanel();
-    // The machine stood still while the box was open: pacing starts again from its closing.
-    ResetPacing();
+RamDialogFiles Simulator::RamFiles() const {
+    RamDialogFiles files;
+    files.names = ListRamFiles(folder);
+    files.headerFields = [this](const std::string& name) {
+        const auto header = ReadRamFileHeader(folder.Resolve(name));
+        if (!header) return HeaderFields{};
+        return HeaderFieldsFor(header->address, header->length);
+    };
+    return files;
 }
 
-void Simulator::ColdStart() {
-    ClearRamAndReset();
-    computer.serial.SerialReset();
-}
-
-void Simulator::ReleaseMemoryImage() {
-    std::fill(computer.machine.memory.begin(), computer.machine.memory.end(), std::uint8_t{0});
-    memoryImageLoaded = false;
+RamFileResult Simulator::LoadRamImage(const std::string& path) {
+    return LoadRamFile(computer.machine, path, std::nullopt, 0);
 }
 
 RamFileResult Simulator::LoadRam(const std::string& name, std::optional<std::uint16_t> address,
                                  std::uint16_t length) {
-    RamFileName = name;
+    ramFileName = name;
     const RamFileResult result = LoadRamFile(computer.machine, folder.Resolve(name), address, length);
     if (result.outcome == RamFileOutcome::OpenFailed) ShowMessage(MessageIcon::Error, RamFileFailureMessage);
     return result;
@@ -112,10 +118,23 @@ RamFileResult Simulator::LoadRam(const std::string& name, std::optional<std::uin
 
 RamFileResult Simulator::SaveRam(const std::string& name, std::uint16_t address, std::uint16_t length) {
     if (length == 0 || address >= IoPageBase) return RamFileResult{RamFileOutcome::Nothing, address, 0, 0};
-    RamFileName = name;
+    ramFileName = name;
     const RamFileResult result = SaveRamFile(computer.machine, folder.Resolve(name), address, length);
     if (result.outcome == RamFileOutcome::OpenFailed) ShowMessage(MessageIcon::Error, RamFileFailureMessage);
     return result;
+}
+
+bool Simulator::OpenCapture(const std::string& name) {
+    Terminal& terminal = computer.terminal;
+    terminal.CaptureFileName = name;
+    // Names are taken relative to the program folder, as typed.
+    return terminal.OpenCapture(folder.Resolve(name));
+}
+
+void Simulator::ColdStart() {
+    typed.Clear();
+    ClearRamAndReset(computer.machine);
+    computer.serial.SerialReset();
 }
 
 void Simulator::ShowMessage(MessageIcon icon, const std::string& text) {
@@ -123,12 +142,12 @@ void Simulator::ShowMessage(MessageIcon icon, const std::string& text) {
 }
 
 void Simulator::RefreshStatusPanel() {
-    if (hooks.refreshStatusPanel) hooks.refreshStatusPanel();
+    if (WindowView* view = View()) view->RefreshStatusPanel(false);
 }
 
-void Simulator::TerminalDraw(bool full) {
-    if (hooks.terminalDraw) hooks.terminalDraw(full);
-    computer.terminal.screenDirty = 0;
+void Simulator::DrawTerminal(bool full) {
+    if (WindowView* view = View()) view->DrawTerminal(full);
+    computer.terminal.MarkPainted();
 }
 
 } // namespace corvel

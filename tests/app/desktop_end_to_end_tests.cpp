@@ -1,8 +1,8 @@
 // The real program on a virtual X display: it is started with the monitor firmware, Run is
 // pressed with F1 and a command is typed with real X key events; the window's pixels, taken from
 // the display with xwd, must show the typed text in the terminal font on the screen area.
-#include "corvel/frontpanel/panel_drawing.h"
-#include "corvel/frontpanel/terminal_draw.h"
+#include "corvel/shell/panel_drawing.h"
+#include "corvel/devices/terminal_draw.h"
 #include "qt_app.h"
 #include "qt_surface.h"
 
@@ -66,9 +66,11 @@ QByteArray RunTool(const QString& program, const QStringList& arguments,
 QImage ExpectedCells(std::string_view text) {
     QtImageSurface surface(WindowClientWidth, WindowClientHeight);
     OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
-    TerminalRows rows;
-    rows.text[0] = text;
-    TerminalDraw(screen, rows, true, false);
+    NullSpeaker speaker;
+    Terminal terminal(speaker);
+    std::copy(text.begin(), text.end(), terminal.rows[0].begin());
+    terminal.rows[0][text.size()] = '\0';
+    TerminalDraw(screen, terminal, true, false);
     return surface.Image().copy(ScreenAreaLeft, ScreenAreaTop, TextCellWidth * static_cast<int>(text.size()),
                                 TextCellHeight);
 }
@@ -77,8 +79,8 @@ QImage ExpectedCells(std::string_view text) {
 bool ScreenShows(const QImage& window, const QImage& needle) {
     if (window.width() < WindowClientWidth || window.height() < WindowClientHeight) return false;
     const int columns = needle.width() / TextCellWidth;
-    for (int row = 0; row < TerminalRowCount; ++row) {
-        for (int column = 0; column + columns <= TerminalColumnCount; ++column) {
+    for (int row = 0; row < Terminal::VisibleRows; ++row) {
+        for (int column = 0; column + columns <= Terminal::Columns; ++column) {
             const QImage candidate =
                 window.copy(ScreenAreaLeft + column * TextCellWidth, ScreenAreaTop + row * TextCellHeight,
                             needle.width(), needle.height());

@@ -15,11 +15,10 @@
 namespace corvel::test {
 namespace {
 
-ConfigurationValues AuthenticSettings() {
-    ConfigurationValues values;
-    values.bootRom = "corvel.rom";
-    values.emulationSpeed = 10;
-    values.serialDevicePaths = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+Settings AuthenticSettings() {
+    Settings values;
+    values.BootRom = "corvel.rom";
+    values.EmulationSpeed = 10;
     return values;
 }
 
@@ -64,7 +63,7 @@ TEST(QtConfigurationDialog, AClickOnTheDisabledScaleEnablesItAndMovesTheThumb) {
     EXPECT_EQ(dialog.SpeedField()->text(), "25.0 MHz");
     dialog.accept();
     ASSERT_TRUE(dialog.Result());
-    EXPECT_EQ(dialog.Result()->values.emulationSpeed, 250u);
+    EXPECT_EQ(dialog.Result()->values.EmulationSpeed, 250u);
 }
 
 TEST(QtConfigurationDialog, RestartAnsweredNoKeepsTheDialogOpenAndYesConfirms) {
@@ -110,8 +109,8 @@ TEST(QtConfigurationDialog, PortChangeWhileThePortIsInUseWarnsAndKeepsThePort) {
     dialog.accept();
     EXPECT_EQ(warning, "You cannot change the serial port while it is in use.");
     ASSERT_TRUE(dialog.Result());
-    EXPECT_EQ(dialog.Result()->values.serialPort, 0u);
-    EXPECT_EQ(dialog.Result()->values.serialDevicePaths[1], "/dev/pts/4");
+    EXPECT_EQ(dialog.Result()->values.SerialPort, 0u);
+    EXPECT_EQ(dialog.Result()->values.SerialDevicePaths[1], "/dev/pts/4");
 }
 
 } // namespace

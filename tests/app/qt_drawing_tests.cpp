@@ -1,6 +1,6 @@
 // The terminal, the status panel and the title drawn on the Qt backing image, checked on pixels.
-#include "corvel/frontpanel/front_panel.h"
-#include "corvel/frontpanel/terminal_draw.h"
+#include "corvel/devices/terminal_draw.h"
+#include "corvel/shell/panel_drawing.h"
 #include "qt_app.h"
 #include "qt_surface.h"
 
@@ -28,12 +28,23 @@ struct Drawn {
     }
 };
 
-Drawn DrawTerminal(const TerminalRows& rows, bool stepping) {
+// A terminal whose rows hold the given texts.
+struct Rows {
+    NullSpeaker speaker;
+    Terminal terminal{speaker};
+    Rows() { terminal.TerminalInit(); }
+    void Set(int row, std::string_view text) {
+        std::copy(text.begin(), text.end(), terminal.rows[static_cast<std::size_t>(row)].begin());
+        terminal.rows[static_cast<std::size_t>(row)][text.size()] = '\0';
+    }
+};
+
+Drawn DrawTerminal(const Terminal& terminal, bool stepping) {
     App();
     QtImageSurface surface(WindowClientWidth, WindowClientHeight);
     surface.FillRectangle(0, 0, WindowClientWidth, WindowClientHeight, Rgb{9, 9, 9});
     OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
-    TerminalDraw(screen, rows, true, stepping);
+    TerminalDraw(screen, terminal, true, stepping);
     return Drawn{surface.Image().copy()};
 }
 
@@ -41,12 +52,11 @@ const QRgb White = qRgb(255, 255, 255);
 const QRgb Black = qRgb(0, 0, 0);
 
 TEST(QtTerminalDrawing, CharactersSitInExactSevenBySixteenCells) {
-    TerminalRows rows;
-    const std::string top = std::string("A") + std::string(78, ' ') + "A";
-    rows.text[0] = top;
-    rows.text[5] = "HELLO, WORLD";
-    rows.text[23] = "\x18\x19\x7F ";
-    const Drawn drawn = DrawTerminal(rows, false);
+    Rows rows;
+    rows.Set(0, std::string("A") + std::string(78, ' ') + "A");
+    rows.Set(5, "HELLO, WORLD");
+    rows.Set(23, "\x18\x19\x7F ");
+    const Drawn drawn = DrawTerminal(rows.terminal, false);
 
     // The screen area is exactly covered: the pixels around it are untouched.
     EXPECT_EQ(drawn.image.pixel(4, 50), qRgb(9, 9, 9));
@@ -76,15 +86,15 @@ TEST(QtTerminalDrawing, CharactersSitInExactSevenBySixteenCells) {
 }
 
 TEST(QtTerminalDrawing, ReverseVideoAndSteppingBanner) {
-    TerminalRows rows;
-    rows.text[0] = "TOP ROW TEXT";
-    rows.reverseVideo = true;
-    const Drawn reversed = DrawTerminal(rows, false);
+    Rows rows;
+    rows.Set(0, "TOP ROW TEXT");
+    rows.terminal.reverseVideo = 1;
+    const Drawn reversed = DrawTerminal(rows.terminal, false);
     EXPECT_EQ(reversed.image.pixel(300, 200), White) << "reverse video paints black on white";
     EXPECT_GT(reversed.CountColour(QRect(5, 50, 7 * 12, 16), Black), 20);
 
-    rows.reverseVideo = false;
-    const Drawn stepping = DrawTerminal(rows, true);
+    rows.terminal.reverseVideo = 0;
+    const Drawn stepping = DrawTerminal(rows.terminal, true);
     EXPECT_EQ(stepping.CountColour(QRect(5, 50, 7 * 64, 16), White), 0) << "the row's own text is hidden";
     const QImage banner = stepping.image.copy(5 + 7 * 64, 50, 7 * 14, 16);
     EXPECT_GT(Drawn{banner}.CountColour(banner.rect(), White), 60);
@@ -96,7 +106,7 @@ TEST(QtStatusPanel, LedsRegistersAndFlagColours) {
     App();
     struct Case {
         RunState state;
-        int capture;
+        Capture capture;
         QRgb run;
         QRgb debug;
         QRgb captureLed;
@@ -106,11 +116,11 @@ TEST(QtStatusPanel, LedsRegistersAndFlagColours) {
     const Rgb green = DrawnLedPicture(LedColour::Green, colours.face).At(4, 4);
     const Rgb red = DrawnLedPicture(LedColour::Red, colours.face).At(4, 4);
     const auto q = [](Rgb c) { return qRgb(c.red, c.green, c.blue); };
-    const Case cases[] = {{RunState::Title, 0, q(off), q(off), q(off)},
-                          {RunState::Running, 1, q(green), q(off), q(green)},
-                          {RunState::Suspended, 2, q(red), q(off), q(red)},
-                          {RunState::Debugging, 0, q(off), q(red), q(off)},
-                          {RunState::Stepping, 0, q(off), q(green), q(off)}};
+    const Case cases[] = {{RunState::Title, Capture::Off, q(off), q(off), q(off)},
+                          {RunState::Running, Capture::On, q(green), q(off), q(green)},
+                          {RunState::Suspended, Capture::Busy, q(red), q(off), q(red)},
+                          {RunState::Debugging, Capture::Off, q(off), q(red), q(off)},
+                          {RunState::Stepping, Capture::Off, q(off), q(green), q(off)}};
     class NoPictures final : public PictureSource {
         std::optional<Picture> LoadPicture(std::string_view) const override { return std::nullopt; }
     } none;
@@ -118,7 +128,7 @@ TEST(QtStatusPanel, LedsRegistersAndFlagColours) {
     for (const Case& c : cases) {
         QtImageSurface surface(WindowClientWidth, WindowClientHeight);
         StatusPanelValues values;
-        values.runState = c.state;
+        values.state = c.state;
         values.captureState = c.capture;
         values.registers.P = 0xA5;
         values.registers.S = 0x01FF;

@@ -1,10 +1,12 @@
-// The Qt window driven offscreen with real Qt events: the key table, key routing, the mouse on
-// the button strip, the capture dialog and what a paint event shows.
+// The Qt window on the real simulator, driven offscreen with real Qt events: the key table, key
+// routing, the mouse on the button strip, the dialogs, the capture dialog and what a paint event
+// shows.
 #include "desktop_window.h"
-#include "fake_panel.h"
 #include "qt_app.h"
+#include "shell_fakes.h"
 
 #include <QClipboard>
+#include <filesystem>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -52,78 +54,91 @@ TEST(QtKeyMap, QtKeysBecomeVirtualKeyCodes) {
 TEST(QtKeyMap, KeyStateFollowsTheEvents) {
     EventKeyState keys;
     keys.Press(0x41, Qt::ShiftModifier, "A", false);
-    EXPECT_TRUE(keys.IsShiftDown());
-    EXPECT_FALSE(keys.IsCapsLockOn());
+    EXPECT_TRUE(keys.Modifiers().shift);
+    EXPECT_FALSE(keys.Modifiers().capsLock);
     EXPECT_TRUE(keys.IsKeyHeld(0x41));
     keys.Release(0x41, Qt::NoModifier, true);
     EXPECT_TRUE(keys.IsKeyHeld(0x41)) << "an auto-repeat release is no release";
     keys.Release(0x41, Qt::NoModifier, false);
     EXPECT_FALSE(keys.IsKeyHeld(0x41));
     keys.Press(0x42, Qt::NoModifier, "B", false);
-    EXPECT_TRUE(keys.IsCapsLockOn()) << "a capital typed without Shift shows the lock on";
+    EXPECT_TRUE(keys.Modifiers().capsLock) << "a capital typed without Shift shows the lock on";
     keys.Press(0x14, Qt::NoModifier, "", false);
-    EXPECT_FALSE(keys.IsCapsLockOn());
+    EXPECT_FALSE(keys.Modifiers().capsLock);
     keys.Press(0x43, Qt::ControlModifier, "\x03", false);
-    EXPECT_TRUE(keys.IsControlDown());
-    EXPECT_FALSE(keys.IsCapsLockOn());
+    EXPECT_TRUE(keys.Modifiers().control);
+    EXPECT_FALSE(keys.Modifiers().capsLock);
 }
-
-class FakeDialogs final : public SimulatorDialogs {
-public:
-    void RunRamLoadDialog(QWidget*) override { log += "load;"; }
-    void RunRamSaveDialog(QWidget*) override { log += "save;"; }
-    ConfigurationOutcome RunConfigurationDialog(QWidget*) override {
-        log += "setup;";
-        return {};
-    }
-    void PasteText(const QString& text) override { pasted += text.toStdString(); }
-    std::string log;
-    std::string pasted;
-};
 
 class NoPictures final : public PictureSource {
 public:
     std::optional<Picture> LoadPicture(std::string_view) const override { return std::nullopt; }
 };
 
+// Closes the next modal dialog once it is open, noting its title.
+void CloseNextDialog(std::string& titles) {
+    QTimer::singleShot(0, [&titles] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        titles += dialog->windowTitle().toStdString() + ";";
+        dialog->reject();
+    });
+}
+
 struct WindowFixture : ::testing::Test {
     QApplication& application = App();
-    FakeMachine machine;
-    FakeDialogs dialogs;
+    PassStarted rig;
+    Simulator& simulator = rig.simulator;
     EventKeyState keys;
     NoPictures pictures;
-    DesktopWindow window{machine, dialogs, keys, pictures, QUrl()};
+    DesktopWindow window{simulator, keys, pictures, QUrl()};
+    const KeyboardLatch& latch = simulator.Hardware().keyboard.latch;
 };
 
 TEST_F(WindowFixture, TypedKeysReachTheMachineWithTheirKeyState) {
-    QTest::keyClick(&window, Qt::Key_A);
-    QTest::keyClick(&window, Qt::Key_Exclam, Qt::ShiftModifier);
-    QTest::keyClick(&window, Qt::Key_Tab);
-    QTest::keyClick(&window, Qt::Key_5, Qt::KeypadModifier);
-    // The Shift key's own key-down reaches the machine too, as it empties the latch.
-    EXPECT_EQ(machine.keys, (std::vector<int>{0x41, 0x10, 0x31, 0x09, 0x65}));
-    machine.state = RunState::Title;
+    simulator.EndTitle();
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::uint8_t typed;
+    } cases[] = {{Qt::Key_A, Qt::NoModifier, 'a'},
+                 {Qt::Key_Exclam, Qt::ShiftModifier, '!'},
+                 {Qt::Key_Tab, Qt::NoModifier, 0x09},
+                 {Qt::Key_5, Qt::KeypadModifier, '5'},
+                 {Qt::Key_A, Qt::ControlModifier, 0x01}};
+    for (const auto& c : cases) {
+        QTest::keyClick(&window, static_cast<Qt::Key>(c.key), c.modifiers);
+        EXPECT_EQ(latch.keyCode, c.typed) << c.key;
+        EXPECT_TRUE(latch.keyWaiting);
+    }
+    simulator.Hardware().keyboard.latch = KeyboardLatch{};
+    simulator.Run(); // a cold start
+    simulator.KeyDown(vk::Pause, false, {});
     QTest::keyClick(&window, Qt::Key_B);
-    EXPECT_EQ(machine.keys.size(), 5u) << "keys are dropped during the title";
+    EXPECT_FALSE(latch.keyWaiting) << "keys are dropped while suspended";
 }
 
 TEST_F(WindowFixture, FunctionKeysAndMousePressPanelButtons) {
+    simulator.EndTitle();
+    simulator.Hardware().machine.state.PC = 0x4000;
     QTest::keyPress(&window, Qt::Key_F4);
     EXPECT_EQ(window.Panel().HeldButton(), 3);
     const QImage pressed = window.BackingImage().copy();
     QTest::keyRelease(&window, Qt::Key_F4);
-    EXPECT_EQ(machine.log, "reset;pacing;");
+    EXPECT_EQ(simulator.Hardware().machine.state.PC, 0x0300) << "Reset";
     EXPECT_NE(pressed, window.BackingImage()) << "the button is drawn raised again";
 
-    machine.log.clear();
     QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 20));
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 20));
-    EXPECT_EQ(machine.log, "irq;");
+    EXPECT_EQ(simulator.Hardware().machine.state.irqLine, 0);
 
+    std::string titles;
+    CloseNextDialog(titles);
     QTest::keyClick(&window, Qt::Key_F5);
+    CloseNextDialog(titles);
     QTest::keyClick(&window, Qt::Key_F10);
-    EXPECT_EQ(dialogs.log, "load;setup;");
-    EXPECT_EQ(machine.state, RunState::Running);
+    EXPECT_EQ(titles, "Load RAM;Configuration;");
+    EXPECT_EQ(simulator.State(), RunState::Running);
 }
 
 TEST_F(WindowFixture, PaintEventShowsTheBackingImage) {
@@ -134,7 +149,7 @@ TEST_F(WindowFixture, PaintEventShowsTheBackingImage) {
 }
 
 TEST_F(WindowFixture, CaptureDialogOffersTheLastNameAndOpensWhatIsTyped) {
-    machine.captureName = "old.txt";
+    simulator.Hardware().terminal.CaptureFileName = "old.txt";
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -145,22 +160,23 @@ TEST_F(WindowFixture, CaptureDialogOffersTheLastNameAndOpensWhatIsTyped) {
         dialog->accept();
     });
     QTest::keyClick(&window, Qt::Key_F8);
-    EXPECT_EQ(machine.log, "open new.txt;");
-    EXPECT_EQ(machine.capture, 1);
+    EXPECT_EQ(simulator.Hardware().terminal.CaptureState, Capture::On);
+    EXPECT_TRUE(std::filesystem::exists(rig.folder.File("new.txt")));
 }
 
 TEST_F(WindowFixture, ShiftInsertPastesAndCloseEndsTheLoop) {
+    simulator.EndTitle();
     QApplication::clipboard()->setText("10 PRINT\n");
     QTest::keyClick(&window, Qt::Key_Insert, Qt::ShiftModifier);
-    EXPECT_EQ(dialogs.pasted, "10 PRINT\n");
-    EXPECT_EQ(machine.keys, (std::vector<int>{0x10})) << "Insert itself is not typed";
+    EXPECT_EQ(simulator.TypingPending(), 9u) << "the line and its Return";
+    EXPECT_EQ(latch.lastVirtualKey, vk::Shift) << "Insert itself is not typed";
     QTest::keyClick(&window, Qt::Key_Insert);
-    EXPECT_EQ(machine.keys, (std::vector<int>{0x10, 0x2D}));
+    EXPECT_EQ(latch.lastVirtualKey, vk::Insert);
 
-    EXPECT_FALSE(window.LoopLeft());
+    EXPECT_FALSE(simulator.LoopLeft());
     window.close();
-    EXPECT_TRUE(window.LoopLeft());
-    EXPECT_EQ(machine.log, "debuggershutdown;serialshutdown;release;");
+    EXPECT_TRUE(simulator.LoopLeft());
+    EXPECT_FALSE(simulator.PassActive());
 }
 
 TEST_F(WindowFixture, HelpOpensAViewerThatQuitCloses) {
@@ -171,10 +187,9 @@ TEST_F(WindowFixture, HelpOpensAViewerThatQuitCloses) {
             viewer = browser;
     }
     ASSERT_NE(viewer, nullptr);
-    EXPECT_TRUE(window.Panel().HelpOpened());
     QPointer<QTextBrowser> watched(viewer);
     QTest::keyClick(&window, Qt::Key_F12, Qt::ShiftModifier);
-    EXPECT_TRUE(window.LoopLeft());
+    EXPECT_TRUE(simulator.LoopLeft());
     EXPECT_TRUE(!watched || !watched->isVisible()) << "Quit closes the help viewer";
 }
 
@@ -185,14 +200,12 @@ namespace corvel::test {
 namespace {
 
 TEST(QtTitle, TheLogoFillsTheScreenAreaUntilTheTitleEnds) {
-    FakeMachine machine;
-    machine.state = RunState::Title;
-    FakeDialogs dialogs;
+    PassStarted rig;
     EventKeyState keys;
     const QtResourcePictures pictures;
     const std::optional<Picture> logo = pictures.LoadPicture(LogoPictureName);
     ASSERT_TRUE(logo) << "the artwork's logo is in the resource library";
-    DesktopWindow window{machine, dialogs, keys, pictures, QUrl()};
+    DesktopWindow window{rig.simulator, keys, pictures, QUrl()};
     const QImage title = window.BackingImage().copy();
     // The logo's own pixels, keyed at their top-left colour, stand from (5, 50) on.
     int matching = 0;
@@ -208,8 +221,9 @@ TEST(QtTitle, TheLogoFillsTheScreenAreaUntilTheTitleEnds) {
     }
     EXPECT_EQ(matching, ((ScreenAreaHeight - 2 + 6) / 7) * ((ScreenAreaWidth - 2 + 6) / 7));
 
-    window.Panel().EndTitle();
-    EXPECT_EQ(machine.state, RunState::Running);
+    rig.clock.now += Simulator::TitleMilliseconds + 1;
+    rig.simulator.Turn();
+    EXPECT_EQ(rig.simulator.State(), RunState::Running);
     const QImage running = window.BackingImage();
     for (int y = ScreenAreaTop; y < ScreenAreaTop + ScreenAreaHeight; y += 5) {
         for (int x = ScreenAreaLeft; x < ScreenAreaLeft + ScreenAreaWidth; x += 5) {
@@ -226,11 +240,10 @@ namespace corvel::test {
 namespace {
 
 TEST(QtPanelColours, NewSystemColoursRekeyThePictures) {
-    FakeMachine machine;
-    FakeDialogs dialogs;
+    PassStarted rig;
     EventKeyState keys;
     const QtResourcePictures pictures;
-    DesktopWindow window{machine, dialogs, keys, pictures, QUrl()};
+    DesktopWindow window{rig.simulator, keys, pictures, QUrl()};
     const QRgb face = qRgb(200, 100, 50);
     QPalette palette = window.palette();
     palette.setColor(QPalette::Button, QColor(face));

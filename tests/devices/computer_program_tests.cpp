@@ -52,8 +52,7 @@ TEST_F(ProgramTest, KeyboardEchoLoopTypesOntoTheScreen) {
     };
     for (const Key key : {Key{'H', true}, Key{'I', false}, Key{corvel::vk::Oem1, true}, Key{'X', false},
                           Key{corvel::vk::Back, false}, Key{'1', true}}) {
-        host.keys.shiftDown = key.shift;
-        computer->keyboard.KeyDown(key.virtualKey);
+        computer->keyboard.KeyDown(key.virtualKey, false, corvel::KeyModifiers{false, key.shift, false});
         Run(50);
         EXPECT_EQ(computer->keyboard.latch.keyWaiting, 0) << "the program took the key";
     }

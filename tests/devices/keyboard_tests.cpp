@@ -16,10 +16,11 @@ protected:
     corvel::test::FakeHost host;
     std::unique_ptr<Computer> computer = std::make_unique<Computer>(host.Interfaces());
 
+    // The host's Caps Lock toggle as the key events report it.
+    bool capsLockOn = false;
+
     void Press(int virtualKey, bool ctrl = false, bool shift = false) {
-        host.keys.controlDown = ctrl;
-        host.keys.shiftDown = shift;
-        computer->keyboard.KeyDown(virtualKey);
+        computer->keyboard.KeyDown(virtualKey, false, corvel::KeyModifiers{ctrl, shift, capsLockOn});
     }
 };
 
@@ -72,8 +73,7 @@ TEST_F(KeyboardTest, TranslatesKeysByModifiers) {
         {0x5B /* left Windows key shares the [ row */, false, false, false, '['},
     };
     for (const Case& c : cases) {
-        host.keys.capsLockOn = c.capsLock;
-        computer->keyboard.RefreshCapsLock();
+        computer->keyboard.RefreshCapsLock(c.capsLock);
         Press(c.virtualKey, c.ctrl, c.shift);
         SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << c.virtualKey << " ctrl " << c.ctrl
                                         << " shift " << c.shift << " caps " << c.capsLock);
@@ -114,7 +114,7 @@ TEST_F(KeyboardTest, EachKeyDownReplacesTheLatch) {
 }
 
 TEST_F(KeyboardTest, CapsLockKeyRefreshesTheToggle) {
-    host.keys.capsLockOn = true;
+    capsLockOn = true;
     Press('Q');
     EXPECT_EQ(computer->keyboard.latch.keyCode, 'q') << "the toggle is read only on Caps Lock's own key-down";
     Press(vk::Capital);

@@ -1,5 +1,6 @@
 // The terminal's screen rules and the capture file, driven through the terminal register.
 #include "corvel/devices/computer.h"
+#include "corvel/devices/terminal_draw.h"
 #include "corvel/test/fake_host.h"
 
 #include <cstdlib>
@@ -40,6 +41,47 @@ TEST(Terminal, StartsBlankWithTheCursorOnTheBottomRow) {
     EXPECT_EQ(screen.terminal.cursorColumn, 0);
     EXPECT_EQ(screen.computer->BusRead(0xA010), 0x01);
     EXPECT_EQ(screen.terminal.screenDirty, 0) << "reading the status is not output";
+}
+
+// A surface that notes which text rows were drawn (by their top pixel).
+struct RowRecorder final : corvel::Surface {
+    void FillRectangle(int, int, int, int, corvel::Rgb) override { ++fills; }
+    void DrawLine(int, int, int, int, corvel::Rgb) override {}
+    void DrawText(int, int top, int, int, int, int, std::string_view text, corvel::Rgb,
+                  std::optional<corvel::Rgb>) override {
+        rows.push_back((top - corvel::ScreenDrawTop) / corvel::TextCellHeight);
+        texts.emplace_back(text);
+    }
+    void DrawPicture(const corvel::Picture&, int, int, int, int, int, int) override {}
+    int fills = 0;
+    std::vector<int> rows;
+    std::vector<std::string> texts;
+};
+
+TEST(Terminal, OutputMarksTheRowsItChangedAndARowDrawPaintsOnlyThose) {
+    Screen screen;
+    screen.terminal.MarkPainted();
+    const struct {
+        const char* output;
+        std::vector<int> rows;
+    } cases[] = {{"AB", {23}},
+                 {"\r", {}},
+                 {"X\n", [] { std::vector<int> all; for (int r = 0; r < 24; ++r) all.push_back(r); return all; }()},
+                 {"\b", {23}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        screen.Type(c.output);
+        EXPECT_EQ(screen.terminal.screenDirty, 1);
+        RowRecorder surface;
+        corvel::TerminalDraw(surface, screen.terminal, false, false);
+        EXPECT_EQ(surface.rows, c.rows);
+        EXPECT_EQ(surface.fills, 0) << "only a full draw clears the area";
+        screen.terminal.MarkPainted();
+    }
+    RowRecorder full;
+    corvel::TerminalDraw(full, screen.terminal, true, true);
+    EXPECT_EQ(full.rows.size(), 24u);
+    EXPECT_EQ(full.texts[0], corvel::SteppingBanner);
 }
 
 TEST(Terminal, LineRules) {
@@ -150,9 +192,6 @@ TEST_F(CaptureTest, AppendsExactlyTheBytesWritten) {
     const auto path = folder / "session.txt";
     std::ofstream(path, std::ios::binary) << "earlier\n";
     Screen screen;
-    int busySeen = 0;
-    screen.terminal.captureActivity = [&] { busySeen += screen.terminal.CaptureState == Capture::Busy; };
-
     screen.Type("before capture");
     ASSERT_TRUE(screen.terminal.OpenCapture(path.string()));
     EXPECT_EQ(screen.terminal.CaptureState, Capture::On);
@@ -161,7 +200,9 @@ TEST_F(CaptureTest, AppendsExactlyTheBytesWritten) {
         screen.computer->BusWrite(0xA010, static_cast<std::uint8_t>(byte));
         expected.push_back(static_cast<char>(byte));
     }
-    EXPECT_EQ(busySeen, 256);
+    EXPECT_EQ(screen.terminal.capturedBytes, 256u) << "counted for the panel's light";
+    EXPECT_EQ(screen.terminal.TakeCaptureActivity(), Capture::Busy);
+    EXPECT_EQ(screen.terminal.TakeCaptureActivity(), Capture::On) << "nothing new since the last look";
     EXPECT_EQ(screen.terminal.CaptureState, Capture::On);
     EXPECT_TRUE(screen.terminal.CloseCapture());
     EXPECT_EQ(screen.terminal.CaptureState, Capture::Off);

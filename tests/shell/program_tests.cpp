@@ -1,8 +1,6 @@
 // Whole programs in the simulator with a fake clock: the IRQ clock driving an interrupt handler,
 // and the capture file receiving exactly the bytes the program wrote to the terminal.
 #include "corvel/shell/simulator.h"
-
-#include "corvel/test/fake_host.h"
 #include "shell_fakes.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +15,8 @@ protected:
     // Starts the simulator with no firmware file (the fallback image) and `ramImage` loaded.
     void StartWith(const std::string& ramImage) {
         simulator.StartupPass();
-        ASSERT_EQ(LoadRamFile(simulator.computer.machine, Programs + "/" + ramImage, std::nullopt, 0).outcome,
-                  RamFileOutcome::Done);
-        simulator.BeginRunning();
+        ASSERT_EQ(simulator.LoadRamImage(Programs + "/" + ramImage).outcome, RamFileOutcome::Done);
+        simulator.EndTitle();
     }
     // Runs `milliseconds` of real time, a slice per millisecond plus any catching up.
     void RunFor(std::uint32_t milliseconds) {
@@ -29,41 +26,40 @@ protected:
             }
         }
     }
-    std::uint16_t Word(std::uint16_t address) const { return simulator.computer.machine.ReadWord(address); }
+    std::uint16_t Word(std::uint16_t address) const { return simulator.Hardware().machine.ReadWord(address); }
     // IRQ entries the program counted, plus one for a pull made by the slice's last instruction
     // that the CPU takes after the next.
     std::uint32_t HandledOrPending() const {
-        return Word(0x0010) + (simulator.computer.machine.state.irqLine == 0 ? 1u : 0u);
+        return Word(0x0010) + (simulator.Hardware().machine.state.irqLine == 0 ? 1u : 0u);
     }
 
-    test::TemporaryFolder folder;
-    test::FakeHost host;
-    test::FakeClock clock;
-    test::RecordingMessageBoxes messages;
-    Simulator simulator{SimulatorHost{clock, messages, host.Interfaces()}, ProgramFolder(folder.Path()), 1};
+    test::SimulatorRig rig;
+    test::TemporaryFolder& folder = rig.folder;
+    test::FakeClock& clock = rig.clock;
+    Simulator& simulator = rig.simulator;
 };
 
 TEST_F(ProgramTest, TheIrqClockDrivesTheProgramsInterruptHandler) {
     StartWith("IRQ.RAM");
-    simulator.scheduler.IrqClock = 10000; // every 10 ms at 1 MHz
+    simulator.Scheduler().IrqClock = 10000; // every 10 ms at 1 MHz
     RunFor(1000);
-    EXPECT_EQ(simulator.scheduler.irqPulls, 100u);
+    EXPECT_EQ(simulator.Scheduler().irqPulls, 100u);
     EXPECT_EQ(HandledOrPending(), 100u);
 
     // At a tenth of the interval the handler runs ten times as often, in the same real time.
-    simulator.scheduler.IrqClock = 1000;
+    simulator.Scheduler().IrqClock = 1000;
     RunFor(1000);
-    EXPECT_EQ(simulator.scheduler.irqPulls, 1100u);
+    EXPECT_EQ(simulator.Scheduler().irqPulls, 1100u);
     EXPECT_EQ(HandledOrPending(), 1100u);
-    EXPECT_GE(simulator.computer.machine.state.S, 0x01FC); // every entry returned
+    EXPECT_GE(simulator.Hardware().machine.state.S, 0x01FC); // every entry returned
 }
 
 TEST_F(ProgramTest, TheCaptureFileReceivesExactlyTheBytesWritten) {
     StartWith("CAPTURE.RAM");
-    ASSERT_TRUE(simulator.computer.terminal.OpenCapture(folder.File("capture.txt")));
+    ASSERT_TRUE(simulator.Hardware().terminal.OpenCapture(folder.File("capture.txt")));
     RunFor(10);
-    EXPECT_TRUE(simulator.computer.machine.state.stopped);
-    simulator.computer.terminal.CloseCapture();
+    EXPECT_TRUE(simulator.Hardware().machine.state.stopped);
+    simulator.Hardware().terminal.CloseCapture();
     std::string expected;
     for (int value = 0; value < 256; ++value) expected.push_back(static_cast<char>(value));
     EXPECT_EQ(folder.Read("capture.txt"), expected);

@@ -1,26 +1,31 @@
 // The simulator object: the start-up pass on a first start and after a restart, the title
 // time-out, the benchmark report's box, and the memory image's release.
 #include "corvel/shell/simulator.h"
-
-#include "corvel/test/fake_host.h"
 #include "shell_fakes.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
 namespace corvel {
 namespace {
 
-constexpr std::uint16_t ThisHost = 4660;
-
-class SimulatorTest : public ::testing::Test {
+class SimulatorTest : public ::testing::Test, protected test::SimulatorRig {
 protected:
-    test::TemporaryFolder folder;
-    test::FakeHost host;
-    test::FakeClock clock;
-    test::RecordingMessageBoxes messages;
-    SerialPortPaths serialPortPaths;
-    Simulator simulator{SimulatorHost{clock, messages, host.Interfaces(), &serialPortPaths},
-                        ProgramFolder(folder.Path()), ThisHost};
+    test::FakeHost& host = devices;
+};
+
+// A window that only counts what the simulator asked it to draw.
+struct CountingView final : WindowView {
+    void RefreshStatusPanel(bool atDisplayPace) override { ++(atDisplayPace ? paced : refreshes); }
+    void DrawTerminal(bool full) override { ++(full ? fullDraws : rowDraws); }
+    void DrawDebugger(const DebuggerResult&) override { ++debuggerDraws; }
+    int refreshes = 0;
+    int paced = 0;
+    int fullDraws = 0;
+    int rowDraws = 0;
+    int debuggerDraws = 0;
 };
 
 TEST_F(SimulatorTest, AFirstStartWithoutFilesWritesTheSettingsAndBuildsTheFallbackImage) {
@@ -33,10 +38,10 @@ TEST_F(SimulatorTest, AFirstStartWithoutFilesWritesTheSettingsAndBuildsTheFallba
     EXPECT_EQ(messages.shown[0].caption, "Corvel (SYM-1 Version)");
     EXPECT_EQ(messages.shown[0].text, FallbackFirmwareMessage);
     EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
-    EXPECT_EQ(simulator.runState, RunState::Title);
-    EXPECT_EQ(simulator.TitleStart, 1234u);
-    EXPECT_EQ(simulator.computer.machine.state.PC, 0x0300);
-    EXPECT_EQ(simulator.computer.terminal.RowText(0), " ");
+    EXPECT_EQ(simulator.State(), RunState::Title);
+    EXPECT_EQ(simulator.TitleStart(), 1234u);
+    EXPECT_EQ(simulator.Hardware().machine.state.PC, 0x0300);
+    EXPECT_EQ(simulator.Hardware().terminal.RowText(0), " ");
 
     // The second start finds a valid file and the firmware the settings name.
     folder.Write("corvel.ini", "[OS]\nCurrentBuildNumber=21\nRunningOnOS=4660\n[Configuration]\n"
@@ -46,15 +51,15 @@ TEST_F(SimulatorTest, AFirstStartWithoutFilesWritesTheSettingsAndBuildsTheFallba
     firmware[0x7FFC] = 0x00;
     firmware[0x7FFD] = static_cast<char>(0xE0);
     folder.Write("mine.rom", firmware);
-    simulator.computer.machine.memory[0x1000] = 0x42;
+    simulator.Hardware().machine.memory[0x1000] = 0x42;
     const StartupPassResult again = simulator.StartupPass();
     EXPECT_FALSE(again.settingsRewritten);
     EXPECT_TRUE(again.firmware.firmwareOpened);
     EXPECT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(simulator.scheduler.EmulationSpeed, 25u);
-    EXPECT_EQ(simulator.scheduler.IrqClock, 500u);
-    EXPECT_EQ(simulator.computer.machine.state.PC, 0xE000);
-    EXPECT_EQ(simulator.computer.machine.memory[0x1000], 0x00); // a restart loses RAM
+    EXPECT_EQ(simulator.Scheduler().EmulationSpeed, 25u);
+    EXPECT_EQ(simulator.Scheduler().IrqClock, 500u);
+    EXPECT_EQ(simulator.Hardware().machine.state.PC, 0xE000);
+    EXPECT_EQ(simulator.Hardware().machine.memory[0x1000], 0x00); // a restart loses RAM
 }
 
 TEST_F(SimulatorTest, TheSettingsChooseTheSerialPortAndTheColdStartClosesIt) {
@@ -64,7 +69,7 @@ TEST_F(SimulatorTest, TheSettingsChooseTheSerialPortAndTheColdStartClosesIt) {
     simulator.StartupPass();
     EXPECT_EQ(serialPortPaths.DevicePath(2), "/dev/pts/9");
     EXPECT_EQ(serialPortPaths.DevicePath(1), "/dev/ttyS0");
-    simulator.computer.BusWrite(0xA030, 0x41);
+    simulator.Hardware().BusWrite(0xA030, 0x41);
     EXPECT_EQ(host.serialPort.openPort, 2u);
     EXPECT_EQ(host.serialPort.written, std::vector<std::uint8_t>{0x41});
     simulator.ColdStart();
@@ -73,36 +78,58 @@ TEST_F(SimulatorTest, TheSettingsChooseTheSerialPortAndTheColdStartClosesIt) {
 
 TEST_F(SimulatorTest, AFirmwareFileNamedOnTheCommandLineWinsOverTheSetting) {
     folder.Write("other.bin", std::string(0x8000, '\x00'));
-    simulator.firmwareOverride = folder.File("other.bin");
+    simulator.SetFirmwareOverride(folder.File("other.bin"));
     EXPECT_TRUE(simulator.StartupPass().firmware.firmwareOpened);
-    EXPECT_EQ(simulator.settings.BootRom, "corvel.rom");
+    EXPECT_EQ(simulator.CurrentSettings().BootRom, "corvel.rom");
 }
 
-TEST_F(SimulatorTest, TheTitleGivesWayAfterFourAndAHalfSeconds) {
-    int fullDraws = 0;
-    int refreshes = 0;
-    simulator.hooks.terminalDraw = [&](bool full) { fullDraws += full ? 1 : 0; };
-    simulator.hooks.refreshStatusPanel = [&] { ++refreshes; };
+TEST_F(SimulatorTest, TheTitleGivesWayAfterFourAndAHalfSecondsAtATurnOfTheLoop) {
     clock.now = 0xFFFFF000u; // the title time-out works across the clock's wrap
     simulator.StartupPass();
+    CountingView view;
+    simulator.AttachWindow(WindowBinding{&view});
     clock.now += 4500;
-    EXPECT_FALSE(simulator.CheckTitleTimeout());
-    EXPECT_EQ(simulator.runState, RunState::Title);
+    const LoopWait wait = simulator.Turn();
+    EXPECT_EQ(simulator.State(), RunState::Title);
+    EXPECT_TRUE(wait.wait) << "the loop sleeps while the title shows";
+    EXPECT_EQ(wait.untilMilliseconds, clock.now + Simulator::IdleWakeMilliseconds);
     clock.now += 1;
-    EXPECT_TRUE(simulator.CheckTitleTimeout());
-    EXPECT_EQ(simulator.runState, RunState::Running);
-    EXPECT_EQ(fullDraws, 1);
-    EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(simulator.scheduler.PacingStart, clock.now);
+    simulator.Turn();
+    EXPECT_EQ(simulator.State(), RunState::Running);
+    EXPECT_EQ(view.fullDraws, 1);
+    EXPECT_EQ(view.refreshes, 1);
+    EXPECT_EQ(simulator.Scheduler().PacingStart, clock.now);
+}
+
+TEST_F(SimulatorTest, ASliceShowsItsOutputAndTheLoopSleepsUntilTheMachineFallsBehind) {
+    simulator.StartupPass();
+    CountingView view;
+    simulator.AttachWindow(WindowBinding{&view});
+    simulator.EndTitle();
+    // A program that prints one character and waits: LDA #'X' / STA $A010 / JMP *.
+    auto& memory = simulator.Hardware().machine.memory;
+    const std::uint8_t program[] = {0xA9, 'X', 0x8D, 0x10, 0xA0, 0x4C, 0x05, 0x03};
+    std::copy(std::begin(program), std::end(program), memory.begin() + 0x0300);
+    clock.now += 1;
+    const LoopWait wait = simulator.Turn();
+    EXPECT_EQ(view.rowDraws, 1) << "the terminal's changed rows, after the slice";
+    EXPECT_EQ(view.paced, 1);
+    EXPECT_FALSE(simulator.Hardware().terminal.screenDirty);
+    EXPECT_EQ(simulator.Hardware().terminal.RowText(23), "X");
+    ASSERT_TRUE(wait.wait);
+    EXPECT_EQ(wait.untilMilliseconds, clock.now + 2) << "ahead of real time: the default pacing step";
+    simulator.Type("AB"); // A goes into the latch at once, B waits for the firmware to take it
+    clock.now += 1;
+    EXPECT_EQ(simulator.Turn().untilMilliseconds, clock.now + 1) << "typed input waiting: steps of one";
 }
 
 TEST_F(SimulatorTest, TheBenchmarkReportHoldsTheMachineWhileItsBoxIsOpen) {
     simulator.StartupPass();
     messages.shown.clear();
-    simulator.BeginRunning();
-    simulator.scheduler.RequestBenchmark();
+    simulator.EndTitle();
+    simulator.Scheduler().RequestBenchmark();
     RunState stateWhileOpen = RunState::Title;
-    messages.whileOpen = [&] { stateWhileOpen = simulator.runState; };
+    messages.whileOpen = [&] { stateWhileOpen = simulator.State(); };
     for (int millisecond = 0; millisecond <= 5000; ++millisecond) {
         ++clock.now;
         while (simulator.RunSlice().end == SliceEnd::BudgetSpent) {
@@ -113,39 +140,55 @@ TEST_F(SimulatorTest, TheBenchmarkReportHoldsTheMachineWhileItsBoxIsOpen) {
     EXPECT_EQ(messages.shown[0].caption, "Benchmark Results");
     EXPECT_EQ(messages.shown[0].text.rfind("This benchmark took 5.00 seconds.\n5000", 0), 0u);
     EXPECT_EQ(stateWhileOpen, RunState::Suspended);
-    EXPECT_EQ(simulator.runState, RunState::Running);
+    EXPECT_EQ(simulator.State(), RunState::Running);
 }
 
-TEST_F(SimulatorTest, SurvivesARestartAndStopsWithoutAnImage) {
+TEST_F(SimulatorTest, SurvivesARestartAndStopsWithoutAPass) {
     simulator.StartupPass();
-    simulator.scheduler.IrqAccumulator = 123;
-    simulator.computer.keyboard.latch.keyCode = 'a';
+    simulator.Scheduler().IrqAccumulator = 123;
+    simulator.Hardware().keyboard.latch.keyCode = 'a';
     simulator.StartupPass();
-    EXPECT_EQ(simulator.scheduler.IrqAccumulator, 123u);
-    EXPECT_EQ(simulator.computer.keyboard.latch.keyCode, 'a');
+    EXPECT_EQ(simulator.Scheduler().IrqAccumulator, 123u);
+    EXPECT_EQ(simulator.Hardware().keyboard.latch.keyCode, 'a');
 
-    simulator.BeginRunning();
-    simulator.ReleaseMemoryImage();
+    simulator.EndTitle();
+    simulator.EndRun();
+    EXPECT_TRUE(simulator.LoopLeft());
+    EXPECT_FALSE(simulator.PassActive());
+    EXPECT_EQ(simulator.Hardware().machine.memory[0xFFFC], 0x00) << "the memory image went with the pass";
     clock.now += 100;
-    const std::uint16_t pc = simulator.computer.machine.state.PC;
+    const std::uint16_t pc = simulator.Hardware().machine.state.PC;
     EXPECT_EQ(simulator.RunSlice().cycles, 0u);
-    EXPECT_EQ(simulator.computer.machine.state.PC, pc);
+    EXPECT_EQ(simulator.Hardware().machine.state.PC, pc);
+    simulator.Run();
+    EXPECT_EQ(simulator.State(), RunState::Running) << "commands do nothing without a pass";
+}
+
+TEST_F(SimulatorTest, TheRunEndsAtItsCycleLimit) {
+    simulator.StartupPass();
+    simulator.EndTitle();
+    simulator.LimitCycles(5000);
+    simulator.OverrideSpeed(std::nullopt, true);
+    while (!simulator.LoopLeft())
+        simulator.Turn();
+    EXPECT_GE(simulator.CyclesRun(), 5000u);
+    EXPECT_LT(simulator.CyclesRun(), 5007u) << "slices stop at the limit, give or take an instruction";
 }
 
 TEST_F(SimulatorTest, RamFilesAreNamedInTheProgramFolderAndFailuresShowTheMessage) {
     simulator.StartupPass();
     messages.shown.clear();
-    simulator.computer.machine.memory[0x0300] = 0xA9;
+    simulator.Hardware().machine.memory[0x0300] = 0xA9;
     EXPECT_EQ(simulator.SaveRam("prog.ram", 0x0300, 0x10).outcome, RamFileOutcome::Done);
     EXPECT_EQ(folder.Read("prog.ram").size(), 20u);
-    simulator.ClearRamAndReset();
+    simulator.ColdStart();
     EXPECT_EQ(simulator.LoadRam("prog.ram", std::nullopt, 0).outcome, RamFileOutcome::Done);
-    EXPECT_EQ(simulator.computer.machine.memory[0x0300], 0xA9);
+    EXPECT_EQ(simulator.Hardware().machine.memory[0x0300], 0xA9);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(simulator.LoadRam("gone.ram", std::nullopt, 0).outcome, RamFileOutcome::OpenFailed);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Unable to open the requested RAM data file.");
-    EXPECT_EQ(simulator.RamFileName, "gone.ram");
+    EXPECT_EQ(simulator.RamFileName(), "gone.ram");
 }
 
 } // namespace

@@ -1,25 +1,16 @@
-// The headless run: options, the start-up pass, and the run loop that feeds standard input to the
-// keyboard latch, prints terminal output, and waits (instead of spinning) whenever the machine is
-// ahead of real time.
+// The headless run: options, the start-up pass, and the events of the shared main loop: standard
+// input typed into the keyboard, terminal output printed, and a wait (instead of spinning) whenever
+// the machine is ahead of real time.
 #include "corvel/headless/headless.h"
 
-#include "corvel/shell/simulator.h"
-#include "corvel/shell/typed_input.h"
+#include "corvel/host/host_ports.h"
 #include "corvel/host/monotonic_clock.h"
+#include "corvel/shell/main_loop.h"
+#include "corvel/shell/simulator.h"
 #include "posix_host.h"
 
-#ifdef CORVEL_HEADLESS_HOST_PORTS
-#include "corvel/host/linux_parallel_port.h"
-#include "corvel/host/qt_serial_port.h"
-
-#include <QCoreApplication>
-#else
-#include "corvel/host/absent_ports.h"
-#endif
-
-#include <algorithm>
+#include <optional>
 #include <cerrno>
-#include <clocale>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,24 +25,11 @@ namespace {
 constexpr const char* VersionText = "corvel 0.1.0\n";
 // How much typed-ahead input is held before standard input is left unread.
 constexpr std::size_t InputBufferLimit = 1 << 16;
-// The longest slice while typed input waits to be taken.
-constexpr std::uint64_t InputSliceCycles = 2000;
-// The longest wait when nothing is due: the machine does not advance (speed 0).
-constexpr std::uint32_t IdleWaitMilliseconds = 333;
 
 bool ParseUnsigned(const std::string& text, std::uint64_t& value) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     return !text.empty() && error == std::errc() && stop == end;
-}
-
-void WriteAll(int descriptor, std::string_view bytes, bool& failed) {
-    while (!bytes.empty() && !failed) {
-        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) failed = true;
-        else bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
 }
 
 std::string Hex(unsigned value, int digits) {
@@ -64,11 +42,11 @@ std::string Hex(unsigned value, int digits) {
 std::string ScreenDump(const Simulator& simulator, std::uint64_t cycles) {
     std::string dump = "--- screen ---\n";
     for (int row = 0; row < Terminal::VisibleRows; ++row) {
-        std::string_view text = simulator.computer.terminal.RowText(row);
+        std::string_view text = simulator.TerminalScreen().RowText(row);
         while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
         dump.append(text).append("\n");
     }
-    const MachineState& state = simulator.computer.machine.state;
+    const MachineState& state = simulator.Registers();
     std::string flags;
     for (int bit = 7; bit >= 0; --bit) flags += (state.P >> bit) & 1 ? "NVRBDIZC"[7 - bit] : '.';
     dump += "--- registers ---\nPC=" + Hex(state.PC, 4) + " A=" + Hex(state.A, 2) + " X=" + Hex(state.X, 2) +
@@ -80,13 +58,14 @@ std::string ScreenDump(const Simulator& simulator, std::uint64_t cycles) {
 // Standard input read ahead without waiting, on its way to the keyboard as typed characters.
 class StandardInput {
 public:
-    explicit StandardInput(int inputDescriptor) : descriptor(inputDescriptor), ended(inputDescriptor < 0) {}
+    StandardInput(int inputDescriptor, Simulator& typist)
+        : descriptor(inputDescriptor), simulator(typist), ended(inputDescriptor < 0) {}
 
-    // True while more input may be read (not at its end, the typed queue not full).
-    bool WantsInput() const { return !ended && typed.Size() < InputBufferLimit; }
+    // True while more input may be read (not at its end, the typing queue not full).
+    bool WantsInput() const { return !ended && simulator.TypingPending() < InputBufferLimit; }
     int Descriptor() const { return descriptor; }
 
-    // Reads what standard input has ready, without waiting, into `typed`.
+    // Types what standard input has ready, without waiting.
     void ReadReady() {
         while (WantsInput()) {
             pollfd ready{descriptor, POLLIN, 0};
@@ -103,49 +82,75 @@ public:
                 ended = true; // the end of input does not end the run
                 return;
             }
-            typed.Append(std::string_view(bytes, static_cast<std::size_t>(count)));
+            simulator.Type(std::string_view(bytes, static_cast<std::size_t>(count)));
         }
     }
 
-    // The characters read and not yet taken by the firmware.
-    TypedInput typed;
-
 private:
     int descriptor;
+    Simulator& simulator;
     bool ended;
 };
 
-// Waits until the clock reads `untilMilliseconds`, input arrives or a signal comes.
-void Wait(MonotonicClock& clock, std::uint32_t untilMilliseconds, const StandardInput& input) {
-    const std::int64_t nanoseconds = clock.NanosecondsUntil(untilMilliseconds);
-    if (nanoseconds <= 0) return;
-    const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
-    pollfd ready{input.Descriptor(), POLLIN, 0};
-    const bool watchInput = input.WantsInput();
-    ::ppoll(watchInput ? &ready : nullptr, watchInput ? 1 : 0, &timeout, nullptr);
-}
-
-#ifdef CORVEL_HEADLESS_HOST_PORTS
-// QSerialPort watches its device with socket notifiers, which need an application object on the
-// thread; nothing runs its event loop (the port is polled). Made only when none exists yet.
-class QtApplicationForHostPorts {
+// The headless run's events: standard input typed into the machine, terminal output written out
+// after each turn, and the run's limits and stop signals; between turns it sleeps until the turn's
+// wake time, input or a signal.
+class HeadlessEvents final : public EventPump {
 public:
-    QtApplicationForHostPorts() {
-        if (QCoreApplication::instance() != nullptr) return;
-        // QCoreApplication adopts the user's locale; the run's output keeps the one it had.
-        const std::string locale = std::setlocale(LC_ALL, nullptr);
-        application.emplace(argumentCount, arguments);
-        std::setlocale(LC_ALL, locale.c_str());
+    HeadlessEvents(Simulator& run, MonotonicClock& runClock, StandardInput& standardInput, int outputDescriptor,
+                   std::optional<std::uint32_t> endMilliseconds)
+        : simulator(run), clock(runClock), input(standardInput), output(outputDescriptor), runEnd(endMilliseconds) {
+        simulator.SetTerminalOutput([this](std::uint8_t byte) { pending.push_back(static_cast<char>(byte & 0x7F)); });
+    }
+    ~HeadlessEvents() override { simulator.SetTerminalOutput(nullptr); }
+    HeadlessEvents(const HeadlessEvents&) = delete;
+    HeadlessEvents& operator=(const HeadlessEvents&) = delete;
+
+    void HandleEvents(const LoopWait& wait) override {
+        WriteOutput();
+        if (StopDue()) return simulator.EndRun();
+        if (wait.wait) Sleep(runEnd && static_cast<std::int32_t>(wait.untilMilliseconds - *runEnd) > 0
+                                 ? *runEnd
+                                 : wait.untilMilliseconds);
+        input.ReadReady();
+        if (StopDue()) simulator.EndRun();
     }
 
+    // Writes what the machine printed since the last look.
+    void WriteOutput() {
+        if (pending.empty()) return;
+        outputEndsLine = pending.back() == '\n';
+        if (!outputFailed) outputFailed = !headless::WriteAll(output, pending);
+        pending.clear();
+    }
+    bool OutputEndsLine() const { return outputEndsLine; }
+
 private:
-    // QCoreApplication keeps references to both for its lifetime.
-    int argumentCount = 1;
-    char programName[7] = "corvel";
-    char* arguments[2] = {programName, nullptr};
-    std::optional<QCoreApplication> application;
+    bool StopDue() {
+        return headless::StopSignals::StopRequested() || outputFailed ||
+               (runEnd && static_cast<std::int32_t>(clock.NowMilliseconds() - *runEnd) >= 0);
+    }
+
+    // Sleeps until the clock reads `untilMilliseconds`, input arrives or a signal comes.
+    void Sleep(std::uint32_t untilMilliseconds) {
+        const std::int64_t nanoseconds = clock.NanosecondsUntil(untilMilliseconds);
+        if (nanoseconds <= 0) return;
+        const timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
+                               static_cast<long>(nanoseconds % 1000000000)};
+        pollfd ready{input.Descriptor(), POLLIN, 0};
+        const bool watchInput = input.WantsInput();
+        ::ppoll(watchInput ? &ready : nullptr, watchInput ? 1 : 0, &timeout, nullptr);
+    }
+
+    Simulator& simulator;
+    MonotonicClock& clock;
+    StandardInput& input;
+    int output;
+    std::optional<std::uint32_t> runEnd;
+    std::string pending;
+    bool outputFailed = false;
+    bool outputEndsLine = true;
 };
-#endif
 
 } // namespace
 
@@ -240,25 +245,18 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     MonotonicClock clock;
     NoKeyState keys;
     NullSpeaker speaker;
-    SerialPortPaths serialPortPaths;
-#ifdef CORVEL_HEADLESS_HOST_PORTS
-    const QtApplicationForHostPorts qtApplication;
-    QtHostSerialPort serialPort(serialPortPaths);
-    LinuxParallelPort parallelPort;
-#else
-    AbsentSerialPort serialPort;
-    AbsentParallelPort parallelPort;
-#endif
-    Simulator simulator(
-        SimulatorHost{clock, messages, HostInterfaces{keys, speaker, serialPort, parallelPort}, &serialPortPaths},
-        ProgramFolder(folderChoice.folder), HostRunningOnOs());
+    HostPorts ports;
+    Simulator simulator(SimulatorHost{clock, messages, HostInterfaces{keys, speaker, ports.Serial(), ports.Parallel()},
+                                      &ports.Paths()},
+                        ProgramFolder(folderChoice.folder), HostRunningOnOs());
 
     if (options.romFile) {
-        simulator.firmwareOverride = simulator.Folder().ResolveCommandLine(*options.romFile);
+        const std::string firmware = simulator.Folder().ResolveCommandLine(*options.romFile);
         std::error_code error;
-        if (!std::filesystem::is_regular_file(*simulator.firmwareOverride, error)) {
+        if (!std::filesystem::is_regular_file(firmware, error)) {
             return fail("The firmware file " + *options.romFile + " cannot be opened.");
         }
+        simulator.SetFirmwareOverride(firmware);
     }
 
     const StartupPassResult pass = simulator.StartupPass();
@@ -268,64 +266,36 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         return report;
     }
     if (options.loadFile) {
-        const RamFileResult loaded = LoadRamFile(
-            simulator.computer.machine, simulator.Folder().ResolveCommandLine(*options.loadFile), std::nullopt, 0);
+        const RamFileResult loaded = simulator.LoadRamImage(simulator.Folder().ResolveCommandLine(*options.loadFile));
         if (loaded.outcome == RamFileOutcome::OpenFailed) return fail(std::string(RamFileFailureMessage) + " (" + *options.loadFile + ")");
         if (loaded.outcome == RamFileOutcome::Nothing) {
             return fail("The RAM image " + *options.loadFile + " holds no block below 0xA000.");
         }
     }
-    if (options.speed) simulator.scheduler.EmulationSpeed = *options.speed;
-    simulator.scheduler.unpaced = options.unpaced;
-    report.targetCyclesPerMillisecond =
-        options.unpaced ? 0 : simulator.scheduler.EmulationSpeed * RunScheduler::CyclesPerMillisecondPerSpeedUnit;
-
-    std::string output;
-    bool outputFailed = false;
-    bool outputEndsLine = true;
-    simulator.computer.terminal.outputSink = [&](std::uint8_t byte) { output.push_back(static_cast<char>(byte & 0x7F)); };
+    simulator.OverrideSpeed(options.speed, options.unpaced);
+    simulator.LimitCycles(options.cycleLimit);
+    simulator.SetPacingStep(options.pacingStepMilliseconds);
+    report.targetCyclesPerMillisecond = simulator.CyclesPerMillisecond();
 
     headless::StopSignals stopSignals;
     headless::RawTerminalInput rawInput(streams.input);
-    StandardInput input(streams.input);
+    StandardInput input(streams.input, simulator);
 
-    simulator.BeginRunning();
+    // No title without a window: the machine starts at once.
+    simulator.EndTitle();
     const std::uint32_t runStart = clock.NowMilliseconds();
-    const bool timeLimited = options.secondsLimit.has_value();
-    const std::uint32_t runEnd =
-        runStart + static_cast<std::uint32_t>(timeLimited ? std::llround(*options.secondsLimit * 1000) : 0);
-    const auto timeIsUp = [&] { return timeLimited && static_cast<std::int32_t>(clock.NowMilliseconds() - runEnd) >= 0; };
-
-    while (!headless::StopSignals::StopRequested() && !outputFailed) {
-        input.ReadReady();
-        input.typed.Feed(simulator.computer.keyboard.latch);
-        if (options.cycleLimit && report.cycles >= *options.cycleLimit) break;
-        if (timeIsUp()) break;
-
-        // While typed input waits, slices stay short so the next character follows soon after the
-        // firmware takes one, even unpaced.
-        std::uint64_t allowance = options.cycleLimit ? *options.cycleLimit - report.cycles : UINT64_MAX;
-        if (!input.typed.Empty()) allowance = std::min<std::uint64_t>(allowance, InputSliceCycles);
-        const SliceResult slice = simulator.RunSlice(allowance);
-        report.cycles += slice.cycles;
-        if (!output.empty()) {
-            outputEndsLine = output.back() == '\n';
-            WriteAll(streams.output, output, outputFailed);
-            output.clear();
-        }
-        if (slice.end == SliceEnd::AheadOfRealTime || slice.end == SliceEnd::NoBudget) {
-            const std::uint32_t step = !input.typed.Empty() ? 1 : std::max<std::uint32_t>(1, options.pacingStepMilliseconds);
-            std::uint32_t until = slice.end == SliceEnd::AheadOfRealTime ? slice.resumeAtMilliseconds + (step - 1)
-                                                                         : clock.NowMilliseconds() + IdleWaitMilliseconds;
-            if (timeLimited && static_cast<std::int32_t>(until - runEnd) > 0) until = runEnd;
-            Wait(clock, until, input);
-        }
-    }
+    std::optional<std::uint32_t> runEnd;
+    if (options.secondsLimit) runEnd = runStart + static_cast<std::uint32_t>(std::llround(*options.secondsLimit * 1000));
+    HeadlessEvents events(simulator, clock, input, streams.output, runEnd);
+    MainLoop(simulator, events);
+    simulator.EndRun();
+    events.WriteOutput();
+    report.cycles = simulator.CyclesRun();
     report.runMilliseconds = clock.NowMilliseconds() - runStart;
-    simulator.computer.serial.SerialShutdown();
 
     if (options.dumpScreen) {
-        WriteAll(streams.output, std::string(outputEndsLine ? "" : "\n") + ScreenDump(simulator, report.cycles), outputFailed);
+        headless::WriteAll(streams.output,
+                           std::string(events.OutputEndsLine() ? "" : "\n") + ScreenDump(simulator, report.cycles));
     }
     return report;
 }

@@ -7,17 +7,17 @@
 
 namespace corvel::headless {
 
-namespace {
-
-void WriteAll(int descriptor, const std::string& text) {
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        const ssize_t count = ::write(descriptor, text.data() + offset, text.size() - offset);
+bool WriteAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return;
-        offset += static_cast<std::size_t>(count);
+        if (count <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
     }
+    return true;
 }
+
+namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 

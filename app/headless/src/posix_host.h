@@ -8,9 +8,13 @@
 
 #include <csignal>
 #include <cstdint>
+#include <string_view>
 #include <termios.h>
 
 namespace corvel::headless {
+
+// Writes all of `bytes` to `descriptor`, going on after interruptions; false when it could not.
+bool WriteAll(int descriptor, std::string_view bytes);
 
 // Messages as lines on a file descriptor: "caption: text". Questions are answered no.
 class StreamMessageBoxes final : public MessageBoxes {

@@ -1,12 +1,18 @@
-// Fakes of the shell's host services for tests: a clock the test sets by hand and message boxes
-// that record what they were asked to show (the temporary folder comes with them).
+// Fakes of the shell's host and front-end services for tests: a clock the test sets by hand,
+// message boxes that record what they were asked to show, a display that records what was drawn,
+// dialogs and a help viewer that answer as the test says, and a whole simulator built on them in
+// one line (SimulatorRig).
 #pragma once
 
+#include "corvel/shell/front_end.h"
 #include "corvel/shell/host.h"
+#include "corvel/shell/simulator.h"
+#include "corvel/test/fake_host.h"
 #include "corvel/test/temporary_folder.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +42,106 @@ public:
     }
     bool AskYesNo(const std::string& caption, const std::string& text) override {
         shown.push_back({MessageIcon::Question, caption, text});
+        if (whileOpen) whileOpen();
         return answer;
     }
+};
+
+// A Surface that only counts its calls and remembers the texts drawn.
+class CountingSurface final : public Surface {
+public:
+    void FillRectangle(int, int, int, int, Rgb) override { ++calls; }
+    void DrawLine(int, int, int, int, Rgb) override { ++calls; }
+    void DrawText(int, int, int, int, int, int, std::string_view text, Rgb, std::optional<Rgb>) override {
+        ++calls;
+        texts.emplace_back(text);
+    }
+    void DrawPicture(const Picture&, int, int, int, int, int, int) override { ++calls; }
+    int calls = 0;
+    std::vector<std::string> texts;
+};
+
+// A display on a counting surface that records the areas it was asked to show.
+class FakeDisplay final : public Display {
+public:
+    Surface& BackingSurface() override { return surface; }
+    void ShowChanges(const PixelRect& area) override { shown.push_back(area); }
+    CountingSurface surface;
+    std::vector<PixelRect> shown;
+};
+
+// Dialogs that log their name with the RunState the machine had while they were open
+// ("load@1;") and answer as the test says.
+class ScriptedDialogs final : public Dialogs {
+public:
+    explicit ScriptedDialogs(const Simulator& observed) : simulator(observed) {}
+
+    std::optional<RamLoadRequest> RunRamLoadDialog(const RamDialogFiles& files, std::string& ramFileName) override {
+        Log("load");
+        offeredFiles = files.names;
+        if (selectFile) ramFileName = *selectFile;
+        return loadAnswer;
+    }
+    std::optional<RamSaveRequest> RunRamSaveDialog(const RamDialogFiles& files, std::string& ramFileName) override {
+        Log("save");
+        offeredFiles = files.names;
+        if (selectFile) ramFileName = *selectFile;
+        return saveAnswer;
+    }
+    std::optional<ConfigurationConfirmation>
+    RunConfigurationDialog(ConfigurationDialogRules& rules,
+                           const std::function<bool(std::uint32_t)>& selectSerialPort) override {
+        Log("setup");
+        if (editConfiguration) editConfiguration(rules);
+        if (!confirmConfiguration) return std::nullopt;
+        return rules.Confirm(selectSerialPort, configurationAsksRestart, configurationAsksBenchmark);
+    }
+    std::optional<std::string> RunCaptureDialog(const std::string& lastName) override {
+        offeredCaptureName = lastName;
+        Log("capture");
+        return captureAnswer;
+    }
+
+    void Log(const std::string& name) {
+        log += name + "@" + std::to_string(static_cast<int>(simulator.State())) + ";";
+    }
+
+    const Simulator& simulator;
+    std::string log;
+    std::vector<std::string> offeredFiles;
+    std::optional<std::string> selectFile;
+    std::optional<RamLoadRequest> loadAnswer;
+    std::optional<RamSaveRequest> saveAnswer;
+    bool confirmConfiguration = true;
+    bool configurationAsksRestart = false;
+    bool configurationAsksBenchmark = false;
+    std::function<void(ConfigurationDialogRules&)> editConfiguration;
+    std::optional<std::string> captureAnswer;
+    std::string offeredCaptureName;
+};
+
+class RecordingHelp final : public HelpViewer {
+public:
+    void OpenHelp() override { log += "open;"; }
+    void CloseHelp() override { log += "close;"; }
+    std::string log;
+};
+
+// A whole simulator on fakes, its program folder a fresh temporary folder.
+struct SimulatorRig {
+    static constexpr std::uint16_t ThisHost = 4660;
+    TemporaryFolder folder;
+    FakeHost devices;
+    FakeClock clock;
+    RecordingMessageBoxes messages;
+    SerialPortPaths serialPortPaths;
+    Simulator simulator{SimulatorHost{clock, messages, devices.Interfaces(), &serialPortPaths},
+                        ProgramFolder(folder.Path()), ThisHost};
+};
+
+// A SimulatorRig whose first start-up pass has begun, so a window made after it binds to the pass.
+struct PassStarted : SimulatorRig {
+    PassStarted() { simulator.StartupPass(); }
 };
 
 } // namespace corvel::test

@@ -1,7 +1,9 @@
-// The host services the devices reach: the keyboard's modifier and held-key state, a speaker,
-// a serial port and a parallel port. Each is a small interface of our own; the Qt/Linux
-// implementations live in app/host and test fakes in tests/support.
+// The host services the devices reach: the held-key state, a speaker, a serial port and a parallel
+// port. Each is a small interface of our own; the Qt/Linux implementations live in app/host and
+// test fakes in tests/support.
 #pragma once
+
+#include "corvel/devices/keys.h"
 
 #include <array>
 #include <cstddef>
@@ -9,63 +11,6 @@
 #include <string>
 
 namespace corvel {
-
-// Windows virtual-key codes: the keyboard translation table is indexed by them on every host, so a
-// front end maps its own key events to these numbers.
-namespace vk {
-inline constexpr int Cancel = 0x03; // Ctrl+Break
-inline constexpr int Back = 0x08;
-inline constexpr int Tab = 0x09;
-inline constexpr int Return = 0x0D;
-inline constexpr int Shift = 0x10;
-inline constexpr int Control = 0x11;
-inline constexpr int Menu = 0x12; // Alt
-inline constexpr int Pause = 0x13;
-inline constexpr int Capital = 0x14; // Caps Lock
-inline constexpr int Escape = 0x1B;
-inline constexpr int Space = 0x20;
-inline constexpr int Left = 0x25;
-inline constexpr int Up = 0x26;
-inline constexpr int Right = 0x27;
-inline constexpr int Down = 0x28;
-inline constexpr int Delete = 0x2E;
-inline constexpr int Digit0 = 0x30;  // 0x30-0x39: the digit keys
-inline constexpr int LetterA = 0x41; // 0x41-0x5A: the letter keys
-inline constexpr int Numpad0 = 0x60; // 0x60-0x69: the keypad digits
-inline constexpr int Multiply = 0x6A;
-inline constexpr int Add = 0x6B;
-inline constexpr int Separator = 0x6C;
-inline constexpr int Subtract = 0x6D;
-inline constexpr int Decimal = 0x6E;
-inline constexpr int Divide = 0x6F;
-inline constexpr int F1 = 0x70; // 0x70-0x7F: F1-F16
-inline constexpr int F12 = 0x7B;
-inline constexpr int Oem1 = 0xBA;      // ; :
-inline constexpr int OemPlus = 0xBB;   // = +
-inline constexpr int OemComma = 0xBC;  // , <
-inline constexpr int OemMinus = 0xBD;  // - _
-inline constexpr int OemPeriod = 0xBE; // . >
-inline constexpr int Oem2 = 0xBF;      // / ?
-inline constexpr int Oem3 = 0xC0;      // ` ~
-inline constexpr int Oem4 = 0xDB;      // [ {
-inline constexpr int Oem5 = 0xDC;      // \ |
-inline constexpr int Oem6 = 0xDD;      // ] }
-inline constexpr int Oem7 = 0xDE;      // ' "
-} // namespace vk
-
-// The host keyboard as of the key event being handled (not the live keyboard).
-class KeyState {
-public:
-    virtual ~KeyState() = default;
-    // True while a Ctrl key is down.
-    virtual bool IsControlDown() const = 0;
-    // True while a Shift key is down.
-    virtual bool IsShiftDown() const = 0;
-    // The Caps Lock toggle: true when capitals are locked on.
-    virtual bool IsCapsLockOn() const = 0;
-    // True while the key with this virtual-key code is held down.
-    virtual bool IsKeyHeld(int virtualKey) const = 0;
-};
 
 // The host's sound: the speaker cone and the simple beep.
 class Speaker {
@@ -82,15 +27,6 @@ class NullSpeaker final : public Speaker {
 public:
     void Click() override {}
     void Beep() override {}
-};
-
-// No keyboard: no modifier is down and no key is held (a machine no one types at).
-class NoKeyState final : public KeyState {
-public:
-    bool IsControlDown() const override { return false; }
-    bool IsShiftDown() const override { return false; }
-    bool IsCapsLockOn() const override { return false; }
-    bool IsKeyHeld(int) const override { return false; }
 };
 
 // Line settings of a serial port.
@@ -141,8 +77,10 @@ public:
     std::string DevicePath(unsigned portNumber) const;
     // Sets the path of port `portNumber` (1-4); other numbers are ignored.
     void SetDevicePath(unsigned portNumber, std::string path);
-    // The path port `portNumber` (1-4) has by default.
+    // The path port `portNumber` (1-4) has by default: /dev/ttyS0 for COM1, and so on.
     static std::string DefaultDevicePath(unsigned portNumber);
+    // The default paths of COM1-COM4.
+    static std::array<std::string, PortCount> Defaults();
 
 private:
     std::array<std::string, PortCount> paths;

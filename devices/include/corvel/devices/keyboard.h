@@ -25,16 +25,18 @@ struct KeyboardLatch {
 
 class Keyboard {
 public:
-    // A keyboard that resets `machine` on Ctrl+Break or Ctrl+F12 and reads modifiers from `keys`.
+    // A keyboard that resets `machine` on Ctrl+Break or Ctrl+F12 and asks `keys` whether the last
+    // key is still held.
     Keyboard(Machine& machine, const KeyState& keys) : machineToReset(machine), hostKeys(keys) {}
 
     KeyboardLatch latch;
 
-    // One host key-down: Caps Lock refresh, the reset keys, then the key replaces the latch's
-    // content (a key whose translation is 0 empties it). The extended-key flag plays no part.
-    void KeyDown(int virtualKey, bool extendedKey = false);
-    // Reads the host's Caps Lock toggle into the latch.
-    void RefreshCapsLock() { latch.capsLock = hostKeys.IsCapsLockOn() ? 1 : 0; }
+    // One host key-down with the modifiers as of its event: Caps Lock refresh, the reset keys, then
+    // the key replaces the latch's content (a key whose translation is 0 empties it). The
+    // extended-key flag plays no part.
+    void KeyDown(int virtualKey, bool extendedKey, const KeyModifiers& modifiers);
+    // Takes the host's Caps Lock toggle into the latch.
+    void RefreshCapsLock(bool capsLockOn) { latch.capsLock = capsLockOn ? 1 : 0; }
 
     // Offset 0x00 read: the character, bit 7 set while it waits. Changes nothing.
     std::uint8_t ReadData() const {

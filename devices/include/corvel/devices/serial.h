@@ -11,10 +11,6 @@
 
 namespace corvel {
 
-// The warning shown when the configuration asks for another port while this one is open.
-inline constexpr const char* SerialPortInUseMessage = "You cannot change the serial port while it is in use.";
-inline constexpr const char* SerialPortInUseCaption = "Configuration";
-
 class SerialDevice {
 public:
     // Past this many idle cycles the carrier is polled at each idle check.
@@ -65,7 +61,7 @@ public:
     // Leaves the host port at 19200 8N1 and closed, whatever the machine set.
     void SerialShutdown();
     // Chooses the host port 0-4. Refused (false, nothing changes) when a port is open and the
-    // number differs: the caller shows SerialPortInUseMessage.
+    // number differs: the configuration dialog shows its warning.
     bool SerialSelectPort(unsigned portNumber);
 
 private:

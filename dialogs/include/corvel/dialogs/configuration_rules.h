@@ -3,6 +3,8 @@
 // confirming it changes. The Qt dialog binds its controls to one ConfigurationDialogRules.
 #pragma once
 
+#include "corvel/dialogs/settings.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,20 +14,8 @@
 
 namespace corvel {
 
-// The settings the dialog edits.
-struct ConfigurationValues {
-    std::string bootRom;
-    std::uint32_t serialPort = 0; // 0 none, 1-4 COM1-COM4
-    std::uint32_t emulationSpeed = 10;
-    std::uint32_t irqClock = 0;
-    std::uint32_t nmiClock = 0;
-    // The device behind each port number COM1-COM4.
-    std::array<std::string, 4> serialDevicePaths;
-};
-
 // The entries of the serial port list, in order; the entry number is the port number.
 inline constexpr std::array<std::string_view, 5> SerialPortEntries = {"None", "COM1", "COM2", "COM3", "COM4"};
-inline constexpr int AuthenticSpeed = 10;
 inline constexpr int SpeedScaleMinimum = 1;
 inline constexpr int SpeedScaleMaximum = 250;
 inline constexpr int SpeedScalePageSize = 5;
@@ -46,7 +36,7 @@ std::string SpeedText(int tenthsOfMegahertz);
 
 // What confirming the dialog decided.
 struct ConfigurationConfirmation {
-    ConfigurationValues values;
+    Settings values;
     bool restartRequested = false;
     // Set when the user chose another port while the serial port was in use: show PortInUseWarning.
     bool portChangeRefused = false;
@@ -56,7 +46,7 @@ struct ConfigurationConfirmation {
 class ConfigurationDialogRules {
 public:
     // The dialog as it opens on `current`, with the firmware files found (in any order).
-    ConfigurationDialogRules(const ConfigurationValues& current, std::vector<std::string> firmwareFiles);
+    ConfigurationDialogRules(const Settings& current, std::vector<std::string> firmwareFiles);
 
     // The firmware list, sorted, and its selected entry (-1 for none).
     const std::vector<std::string>& FirmwareFiles() const { return firmwareFiles; }
@@ -67,7 +57,7 @@ public:
     // Radio 106 (authentic) checked, else radio 107 (custom).
     bool authenticSpeed = true;
     // The speed scale's position and whether it and its labels are enabled.
-    int scalePosition = AuthenticSpeed;
+    int scalePosition = static_cast<int>(AuthenticSpeed);
     bool scaleEnabled = false;
     // The texts of the two clock fields.
     std::string irqField;
@@ -93,7 +83,7 @@ public:
                                       bool restart, bool benchmark) const;
 
 private:
-    ConfigurationValues current;
+    Settings current;
     std::vector<std::string> firmwareFiles;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,12 +15,26 @@ namespace corvel {
 // An address or length as its field shows it: "0x%04X".
 std::string FormatHexField(std::uint16_t value);
 
+// An address or length field: its first 8 characters read as hexadecimal (blanks, a sign and a 0x
+// prefix allowed, digits up to the first other character, none gives 0), cut to 16 bits.
+std::uint16_t ParseHexField(std::string_view text);
+
+// The file name a typed save name gives: at most 11 characters, everything from the first full stop
+// replaced by ".ram" ("prog" -> "prog.ram", "prog.x.y" -> "prog.ram"); empty when `typed` is empty.
+std::string RamFileNameFromTyped(std::string_view typed);
+
 // The fields a file's header fills: address and length, or 0x0000 twice when there is no header.
 struct HeaderFields {
     std::string address = "0x0000";
     std::string length = "0x0000";
 };
 HeaderFields HeaderFieldsFor(std::optional<std::uint16_t> address, std::optional<std::uint16_t> length);
+
+// The RAM image files a dialog lists, and how to read one's header fields.
+struct RamDialogFiles {
+    std::vector<std::string> names;
+    std::function<HeaderFields(const std::string& name)> headerFields;
+};
 
 // What the Load RAM dialog's OK asks for: the file, the address (none: the file's own) and the
 // length (0: the file's own).

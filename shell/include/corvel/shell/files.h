@@ -57,6 +57,9 @@ ProgramFolderSources CurrentProgramFolderSources(std::optional<std::filesystem::
 // The names of the RAM image files in `folder`: ordinary files whose extension is .RAM in any letter
 // case, sorted.
 std::vector<std::string> ListRamFiles(const ProgramFolder& folder);
+// The names of the firmware files in `folder`: ordinary files whose extension is .ROM in any letter
+// case, sorted.
+std::vector<std::string> ListFirmwareFiles(const ProgramFolder& folder);
 
 // Writes `bytes` to `path` whole or not at all: a temporary file in the same folder is written,
 // flushed and renamed over the target. False, with the target untouched, when anything failed.

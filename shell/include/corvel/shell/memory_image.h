@@ -29,6 +29,9 @@ struct FirmwareLoadResult {
 // cannot be opened as an ordinary file), then ClearRamAndReset.
 FirmwareLoadResult LoadMemoryImage(Machine& machine, const std::string& firmwarePath);
 
+// Empties the address space at the end of a start-up pass: nothing of the firmware or RAM is left.
+void ReleaseMemoryImage(Machine& machine);
+
 // Zeroes RAM (0x0000-0x7FFF) and the RAM block (0xA600-0xA67F), then resets the CPU.
 void ClearRamAndReset(Machine& machine);
 

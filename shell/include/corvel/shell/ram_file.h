@@ -49,12 +49,4 @@ RamFileResult LoadRamFile(Machine& machine, const std::string& path, std::option
 RamFileResult SaveRamFile(const Machine& machine, const std::string& path, std::uint16_t address,
                           std::uint16_t length);
 
-// The file name a typed save name gives: at most 11 characters, everything from the first full stop
-// replaced by ".ram" ("prog" -> "prog.ram", "prog.x.y" -> "prog.ram"); empty when `typed` is empty.
-std::string RamFileNameFromTyped(std::string_view typed);
-
-// An address or length field: its first 8 characters read as hexadecimal (blanks, a sign and a 0x
-// prefix allowed, digits up to the first other character, none gives 0), cut to 16 bits.
-std::uint16_t ParseHexField(std::string_view text);
-
 } // namespace corvel

@@ -12,9 +12,6 @@
 
 namespace corvel {
 
-// What the whole program is doing; every part consults it.
-enum class RunState : std::uint8_t { Title = 0, Suspended = 1, Running = 2, Debugging = 3, Stepping = 4 };
-
 enum class BenchmarkState : std::uint8_t { Idle = 0, Measuring = 1, Requested = 2 };
 
 // Why a slice ended, so the caller knows whether to run again at once or wait.

@@ -1,10 +1,9 @@
-// The simulator's settings and their file, "corvel.ini" in the program folder: the firmware file,
-// the serial port and the device path behind each port number, the speed and the interval clocks,
-// with a validity stamp ("OS" section) that makes a file written for another host version be
-// replaced by the current values.
+// The settings file, "corvel.ini" in the program folder: the settings with a validity stamp ("OS"
+// section) that makes a file written for another host version be replaced by the current values.
 #pragma once
 
-#include <array>
+#include "corvel/dialogs/settings.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,21 +11,8 @@
 namespace corvel {
 
 inline constexpr const char* SettingsFileName = "corvel.ini";
-inline constexpr const char* DefaultBootRom = "corvel.rom";
 // The build stamp the file must carry to be read.
 inline constexpr std::uint32_t SettingsBuildNumber = 21;
-// Longest firmware file name kept, as the configuration dialog allows.
-inline constexpr std::size_t BootRomMaxLength = 259;
-
-struct Settings {
-    std::string BootRom = DefaultBootRom; // firmware file, relative to the program folder
-    std::uint32_t SerialPort = 0;         // 0 none, 1-4 the host ports COM1-COM4
-    std::uint32_t EmulationSpeed = 10;    // tenths of a MHz
-    std::uint32_t IrqClock = 0;           // CPU cycles between IRQ pulls, 0 off
-    std::uint32_t NmiClock = 0;           // CPU cycles between NMI pulls, 0 off
-    // The device behind each serial port number COM1-COM4.
-    std::array<std::string, 4> SerialDevicePaths{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
-};
 
 // Reads the settings from `path` into `settings`; true when the file is valid and every key was
 // present. The file is valid when it carries the build stamp and `runningOnOs`. Values read before

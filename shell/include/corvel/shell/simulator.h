@@ -1,26 +1,38 @@
-// The simulator: one object for the whole run that owns the computer (CPU, memory image, devices),
-// the settings, the run scheduler and the RunState, and runs the start-up pass. Host services are
-// injected, so a test builds one in a line with fakes; a front end (the Qt window or the headless
-// runner) drives it and fills in the hooks it draws with.
+// The simulator: one object for the whole run. It owns the computer (CPU, memory image, devices),
+// the settings, the run scheduler, the debugger, the typing queue and the RunState, and every
+// command that changes the RunState is one of its methods (run_states.cpp holds them all). Host
+// services are injected, so a test builds one in a line with fakes.
 //
 // What survives a restart lives here directly (the keyboard latch, the terminal's cursor and
-// capture, the interval clocks' accumulators, RamFileName); what a start-up pass builds (the memory
-// image's contents, the settings as read) is rebuilt by each StartupPass.
+// capture, the interval clocks' accumulators, the debugger, RamFileName); what one start-up pass
+// builds belongs to its Pass (the memory image's contents, the window bound to the pass) and
+// goes with it.
+//
+// A front end runs it like this:
+//   simulator.StartupPass();            // RunState Title, settings, memory image
+//   FrontPanel panel(simulator, ...);   // a window binds itself to the pass (none when headless)
+//   MainLoop(simulator, eventPump);     // until Quit, the window's close or a restart
+// and starts again while RestartRequested().
 #pragma once
 
+#include "corvel/debugger/debugger.h"
 #include "corvel/devices/computer.h"
 #include "corvel/devices/host.h"
 #include "corvel/shell/files.h"
+#include "corvel/shell/front_end.h"
 #include "corvel/shell/host.h"
 #include "corvel/shell/memory_image.h"
 #include "corvel/shell/ram_file.h"
+#include "corvel/shell/run_state.h"
 #include "corvel/shell/scheduler.h"
 #include "corvel/shell/settings.h"
+#include "corvel/shell/typed_input.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvel {
 
@@ -28,116 +40,250 @@ namespace corvel {
 struct SimulatorHost {
     Clock& clock;
     MessageBoxes& messages;
-    HostInterfaces devices; // key state, speaker, serial port, parallel port
+    HostInterfaces devices; // held keys, speaker, serial port, parallel port
     // The device paths the host serial port opens for COM1-COM4; the simulator fills them from
     // the settings. May be null when the serial port does not look paths up.
     SerialPortPaths* serialPortPaths = nullptr;
 };
 
-// What the front end does for the simulator. Every hook may be left empty.
-struct SimulatorHooks {
-    // Redraws the status panel's LEDs and registers (after each slice and each RunState change).
-    std::function<void()> refreshStatusPanel;
-    // Paints the terminal screen; `full` clears the screen area first. The simulator clears
-    // screenDirty after calling it.
-    std::function<void(bool full)> terminalDraw;
-    // The debugger's part of the start-up pass (breakpoints emptied, symbol file read).
-    std::function<void()> debuggerStartup;
+// What the window shows, as the simulator asks for it after a command or a slice. The front panel
+// draws it on the window's backing image; a run without a window has none.
+class WindowView {
+public:
+    virtual ~WindowView() = default;
+    // The status panel's LEDs and registers. `atDisplayPace`: after a slice, where a picture every
+    // few milliseconds is enough.
+    virtual void RefreshStatusPanel(bool atDisplayPace) = 0;
+    // The terminal in the screen area: in full, or only the rows it marked as changed.
+    virtual void DrawTerminal(bool full) = 0;
+    // The debugger screen, or some of its command lines, as `redraw` says.
+    virtual void DrawDebugger(const DebuggerResult& redraw) = 0;
+};
+
+// The window a start-up pass shows and the services that come with it.
+struct WindowBinding {
+    WindowView* view = nullptr;
+    Dialogs* dialogs = nullptr;
+    HelpViewer* help = nullptr;
 };
 
 struct StartupPassResult {
     bool settingsRewritten = false; // the file was missing or invalid and was written anew
     bool settingsWriteFailed = false;
-    FirmwareLoadResult firmware;     // firmware.firmwareOpened false: the fallback image runs
+    FirmwareLoadResult firmware;    // firmware.firmwareOpened false: the fallback image runs
+};
+
+// What one start-up pass builds and its end lets go: the memory image's contents (the firmware and
+// cleared RAM, emptied again when the pass ends) and the window bound to it. A restart cannot keep
+// a stale one: the simulator drops the pass before the next begins.
+class Pass {
+public:
+    explicit Pass(Machine& machine) : imageOwner(machine) {}
+    ~Pass() { ReleaseMemoryImage(imageOwner); }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    WindowBinding window;
+    bool helpOpened = false; // the help viewer was opened, so it is closed with the window
+
+private:
+    Machine& imageOwner;
 };
 
 class Simulator {
 public:
     // How long the title shows before the machine starts on its own.
     static constexpr std::uint32_t TitleMilliseconds = 4500;
+    // The longest the main loop sleeps when nothing is due, so the title's end is seen.
+    static constexpr std::uint32_t IdleWakeMilliseconds = 333;
+    // The longest slice while typed input waits, so the next character follows soon after the
+    // firmware takes one, even unpaced.
+    static constexpr std::uint64_t TypingSliceCycles = 2000;
+    // The default pacing step: ahead of real time the loop sleeps until the machine is this many
+    // milliseconds behind, then catches up in one slice. Two halves the host's wake-ups of one and
+    // is still far below what the eye or a typist notices; typed input waiting always gets one.
+    static constexpr std::uint32_t DefaultPacingStepMilliseconds = 2;
 
-    // A simulator whose files live in `programFolder`. `hostRunningOnOs` is the host version number the
-    // settings file is stamped with (HostRunningOnOs() on a real host).
+    // A simulator whose files live in `programFolder`. `hostRunningOnOs` is the host version number
+    // the settings file is stamped with (HostRunningOnOs() on a real host).
     Simulator(const SimulatorHost& host, ProgramFolder programFolder, std::uint16_t hostRunningOnOs);
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    Computer computer;
-    Settings settings;
-    RunScheduler scheduler;
-    RunState runState = RunState::Title;
-    bool RestartRequested = false;
-    std::uint32_t TitleStart = 0;
-    SimulatorHooks hooks;
-    // The RAM image file last chosen in either RAM dialog; kept for the whole run.
-    std::string RamFileName;
-    // A firmware file named on the command line, used instead of the "Boot ROM" setting (as a
-    // path of its own, not relative to the program folder). The settings file is not changed.
-    std::optional<std::string> firmwareOverride;
+    // ---- Start-up passes (simulator.cpp) ------------------------------------------------------
+
+    // Ends the previous pass if one is left, then begins a pass: RunState Title, settings read (and
+    // rewritten when missing or invalid), the debugger's start-up, the memory image built from the
+    // firmware (the fallback image with its message when the file will not open), the terminal
+    // blanked.
+    StartupPassResult StartupPass();
+    // True from StartupPass until Quit, the window's close or the end of the run.
+    bool PassActive() const { return pass.has_value(); }
+    // Binds a window to the pass; it shows the machine until the pass ends or it detaches.
+    void AttachWindow(const WindowBinding& binding);
+    void DetachWindow(const WindowView& view);
+    // True while `view` is the window of the running pass.
+    bool WindowAttached(const WindowView& view) const;
 
     const ProgramFolder& Folder() const { return folder; }
-    // The full path of the firmware file this pass loads.
+    // A firmware file named on the command line, used instead of the "Boot ROM" setting (as a path
+    // of its own, not relative to the program folder). The settings file is not changed.
+    void SetFirmwareOverride(std::string path) { firmwareOverride = std::move(path); }
+    // The full path of the firmware file a pass loads.
     std::string FirmwarePath() const;
+    const Settings& CurrentSettings() const { return settings; }
+    // Loads a RAM image named on the command line (a path of its own) as the start of the run.
+    RamFileResult LoadRamImage(const std::string& path);
+    // Replaces the speed setting for this run: tenths of a MHz, or unpaced.
+    void OverrideSpeed(std::optional<std::uint32_t> speed, bool unpaced);
+    // Ends the run once the machine has run `cycles` cycles in slices.
+    void LimitCycles(std::optional<std::uint64_t> cycles) { cycleLimit = cycles; }
+    // How far ahead of real time a paced machine gets before the loop sleeps (default 2 ms).
+    void SetPacingStep(std::uint32_t milliseconds) { pacingStepMilliseconds = milliseconds == 0 ? 1 : milliseconds; }
 
-    // The start-up pass, window aside: RunState Title, settings read (and rewritten when missing or
-    // invalid), the debugger's start-up, the memory image built from the firmware (the fallback
-    // image with its message when the file will not open), the terminal blanked.
-    StartupPassResult StartupPass();
-    // Puts `settings` to work: the speed and interval clocks into the scheduler, the serial port
-    // number into the serial device, the COM device paths into the host's path table. Called by
-    // each start-up pass; the configuration dialog changes the port through
-    // computer.serial.SerialSelectPort, which refuses while a port is open.
-    void ApplySettings();
-    // Writes the settings file from `settings`; false when it could not be written.
-    bool SaveSettings();
+    // ---- The machine, read by the front ends and the drawing ----------------------------------
 
-    // The title time-out, tested after each event while in Title: more than 4500 ms since the pass
-    // began starts the machine (BeginRunning). True when it did.
+    const Computer& Hardware() const { return computer; }
+    const MachineState& Registers() const { return computer.machine.state; }
+    const Terminal& TerminalScreen() const { return computer.terminal; }
+    // Where every byte written to the terminal goes besides the screen (the headless front end
+    // prints them); empty for none.
+    void SetTerminalOutput(std::function<void(std::uint8_t)> sink) { computer.terminal.outputSink = std::move(sink); }
+    // The pace the scheduler keeps in cycles per millisecond; 0 when unpaced.
+    std::uint32_t CyclesPerMillisecond() const {
+        return scheduler.unpaced ? 0 : scheduler.EmulationSpeed * RunScheduler::CyclesPerMillisecondPerSpeedUnit;
+    }
+    // The machine itself, for tools and tests that set it up; change it only between turns.
+    Computer& Hardware() { return computer; }
+    const RunScheduler& Scheduler() const { return scheduler; }
+    RunScheduler& Scheduler() { return scheduler; }
+    const DebuggerScreen& DebuggerView() const { return debugger.Screen(); }
+    std::uint32_t NowMilliseconds() { return clock.NowMilliseconds(); }
+    // Cycles run in slices since the simulator was made.
+    std::uint64_t CyclesRun() const { return cyclesRun; }
+
+    // ---- Run states and the commands that change them (run_states.cpp) ------------------------
+
+    RunState State() const { return runState; }
+    std::uint32_t TitleStart() const { return titleStart; }
+    bool RestartRequested() const { return restartRequested; }
+    // True once the main loop must end: Quit, the window's close, a restart or the run's end.
+    bool LoopLeft() const { return loopLeft; }
+
+    // One turn of the main loop, after the pending host events: a posted restart request, the
+    // title's time-out, then one run slice while Running or one stepper turn while Stepping.
+    // Returns how long the loop may wait for events before the next turn.
+    LoopWait Turn();
+    // The title time-out: more than 4500 ms since the pass began starts the machine. True when it
+    // did.
     bool CheckTitleTimeout();
-    // RunState Running, ResetPacing, the terminal painted in full, the status panel refreshed.
-    void BeginRunning();
-    // One run slice (see RunScheduler::RunSlice), then the benchmark report when one completed, the
-    // status panel, the terminal when output waits, and the serial port's idle check with the
-    // slice's cycles. A machine without a memory image does not run.
+    // The title ends: Running, pacing restarted, the terminal painted in full.
+    void EndTitle();
+    // One run slice (see RunScheduler::RunSlice), then the benchmark report when one completed,
+    // the window's terminal and status panel, and the serial port's idle check. A machine without
+    // a pass does not run.
     SliceResult RunSlice(std::uint64_t cycleAllowance = UINT64_MAX);
-    // Restarts real-time pacing; call whenever execution resumes after a pause, dialog or reset.
-    void ResetPacing() { scheduler.ResetPacing(); }
+    // One turn of the debugger's stepper.
+    void StepperTurn();
 
-    // Panel-command building blocks.
-    // Zeroes RAM and the RAM block, then resets the CPU.
-    void ClearRamAndReset() { corvel::ClearRamAndReset(computer.machine); }
-    // ClearRamAndReset, then the serial port closed and its line settings restored.
-    void ColdStart();
-    // The CPU reset alone: memory and devices untouched.
-    void ResetMachine() { computer.machine.ResetMachine(); }
-    // Pulls the IRQ or NMI line; the CPU releases it.
-    void PullIrq() { computer.machine.state.irqLine = 0; }
-    void PullNmi() { computer.machine.state.nmiLine = 0; }
-    // Shows the benchmark report in a modal box, the machine Suspended while it is open.
-    void ShowBenchmarkReport(const BenchmarkResult& result);
-    // Drops the memory image at the pass's end: memory cleared, and the machine no longer runs
-    // until the next StartupPass.
-    void ReleaseMemoryImage();
-    bool MemoryImageLoaded() const { return memoryImageLoaded; }
+    // The panel commands.
+    void Run();
+    void PullIrq();
+    void PullNmi();
+    void Reset();
+    void LoadRamDialog();
+    void SaveRamDialog();
+    void ToggleCapture();
+    void Debug();
+    void Setup();
+    void Help();
+    void Quit();
+
+    // A key-down not kept by the panel, with the modifiers as of its event: routed by RunState to
+    // the emulated keyboard, the Pause rule or the debugger.
+    void KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers);
+    // A typed character: the debugger's command line takes it while Debugging.
+    void CharTyped(std::uint8_t character);
+    // Text to type into the emulated keyboard at the pace the firmware takes keys (pasted text,
+    // standard input).
+    void Type(std::string_view text) { typed.Append(text); }
+    std::size_t TypingPending() const { return typed.Size(); }
+
+    // Asks for a restart, handled at the next turn as its own event (the configuration dialog).
+    void PostRestartRequest() { restartPosted = true; }
+    // The restart request: asks unless in Title, then ends the pass for the next to begin.
+    void HandleRestartRequest();
+    // The window was closed: the pass ends, but an open capture file stays open.
+    void WindowClosed();
+    // The run ends without a window (the headless front end's limits): the pass ends.
+    void EndRun();
+
+    // ---- Files of the program folder (simulator.cpp) ------------------------------------------
 
     // The RAM dialogs' file work, named relative to the program folder; RamFileName becomes `name`
     // and a file that will not open shows the failure message.
     RamFileResult LoadRam(const std::string& name, std::optional<std::uint16_t> address, std::uint16_t length);
     RamFileResult SaveRam(const std::string& name, std::uint16_t address, std::uint16_t length);
-
+    // The RAM image file last chosen in either RAM dialog; kept for the whole run.
+    const std::string& RamFileName() const { return ramFileName; }
+    // Opens the capture file `name` of the program folder; capture is On when it opened.
+    bool OpenCapture(const std::string& name);
+    // ClearRamAndReset, then the serial port closed and its line settings restored, and text still
+    // waiting to be typed dropped: it belonged to the program that is gone.
+    void ColdStart();
     // Shows a message under the simulator's caption.
     void ShowMessage(MessageIcon icon, const std::string& text);
 
 private:
+    // Transitions (run_states.cpp).
+    void EnterTitle();
+    void BeginRunning();
+    void EnterDebugger();
+    void LeaveDebugger();
+    void ApplyDebuggerResult(const DebuggerResult& result);
+    void ShowBenchmarkReport(const BenchmarkResult& result);
+    // Runs `dialog` with the machine held: Running becomes Suspended while it is open, and the
+    // state from before comes back after it, with pacing restarted.
+    template <typename Dialog> void HoldForDialog(Dialog&& dialog);
+    void EndPass();
+    LoopWait RunningTurn();
+
+    // Settings and files (simulator.cpp).
+    void ApplySettings();
+    bool SaveSettings();
+    // The configuration dialog's work; true when the user asked for a restart.
+    bool RunConfiguration();
+    RamDialogFiles RamFiles() const;
+
+    // Drawing through the window bound to the pass, if any.
+    WindowView* View() const { return pass && pass->window.view ? pass->window.view : nullptr; }
     void RefreshStatusPanel();
-    void TerminalDraw(bool full);
+    void DrawTerminal(bool full);
 
     Clock& clock;
     MessageBoxes& messages;
     SerialPortPaths* serialPortPaths;
     ProgramFolder folder;
     std::uint16_t runningOnOs;
-    bool memoryImageLoaded = false;
+
+    Computer computer;
+    Settings settings;
+    RunScheduler scheduler;
+    Debugger debugger;
+    TypedInput typed;
+    std::optional<Pass> pass;
+
+    RunState runState = RunState::Title;
+    std::uint32_t titleStart = 0;
+    bool restartRequested = false;
+    bool restartPosted = false;
+    bool loopLeft = false;
+    std::string ramFileName;
+    std::optional<std::string> firmwareOverride;
+    std::optional<std::uint32_t> speedOverride;
+    std::optional<std::uint64_t> cycleLimit;
+    std::uint64_t cyclesRun = 0;
+    std::uint32_t pacingStepMilliseconds = DefaultPacingStepMilliseconds;
 };
 
 } // namespace corvel

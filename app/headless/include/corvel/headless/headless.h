@@ -26,10 +26,7 @@ struct HeadlessOptions {
     std::optional<std::string> romFile;      // --rom FILE, instead of the "Boot ROM" setting
     std::optional<std::string> folder;       // --folder DIR, the program folder
     bool dumpScreen = false;                 // --dump-screen: screen and registers at exit
-    // When the machine is ahead of real time the run sleeps until it is this many milliseconds
-    // behind, then catches up in one slice. 1 wakes every millisecond; the default 2
-    // halves the host wakeups (and so the host load of an idle machine) at the cost of 2 ms jitter
-    // in the machine's input and output. Typed input waiting for the firmware always gets 1.
+    // How far ahead of real time the machine gets before the run sleeps (Simulator::SetPacingStep).
     std::uint32_t pacingStepMilliseconds = 2;
 };
 

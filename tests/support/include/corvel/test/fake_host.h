@@ -1,4 +1,4 @@
-// Fakes of the host interfaces for tests: a key state set by hand, a speaker that counts, a
+// Fakes of the host interfaces for tests: held keys set by hand, a speaker that counts, a
 // scripted serial port and a parallel port that logs every register access. FakeHost bundles
 // one of each so a test builds a whole computer in one line:
 //   FakeHost host; auto computer = std::make_unique<corvel::Computer>(host.Interfaces());
@@ -14,17 +14,10 @@
 
 namespace corvel::test {
 
-// Modifiers, Caps Lock and held keys as the test sets them.
+// The keys held down, as the test sets them.
 class FakeKeyState final : public KeyState {
 public:
-    bool controlDown = false;
-    bool shiftDown = false;
-    bool capsLockOn = false;
     std::set<int> heldKeys;
-
-    bool IsControlDown() const override { return controlDown; }
-    bool IsShiftDown() const override { return shiftDown; }
-    bool IsCapsLockOn() const override { return capsLockOn; }
     bool IsKeyHeld(int virtualKey) const override { return heldKeys.count(virtualKey) != 0; }
 };
 

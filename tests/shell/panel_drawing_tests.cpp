@@ -1,6 +1,6 @@
 // The panel's picture keying and the geometry of its buttons, frame and status panel.
-#include "corvel/frontpanel/panel_drawing.h"
-#include "raster_surface.h"
+#include "corvel/shell/panel_drawing.h"
+#include "corvel/test/raster_surface.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -136,7 +136,7 @@ std::pair<Picture, std::map<int, std::pair<std::string, Rgb>>> ShownStatus(const
 TEST(PanelDrawing, StatusChangesDrawnAloneShowTheSameAsAFullPaint) {
     const PanelGraphics graphics = LoadPanelGraphics(MapPictureSource{}, PanelColours{});
     StatusPanelValues before;
-    before.runState = RunState::Running;
+    before.state = RunState::Running;
     before.registers.PC = 0x8A3F;
     before.registers.P = 0xA5;
     struct Case {
@@ -155,8 +155,8 @@ TEST(PanelDrawing, StatusChangesDrawnAloneShowTheSameAsAFullPaint) {
          2},
         {"run state and capture",
          [](StatusPanelValues& v) {
-             v.runState = RunState::Debugging;
-             v.captureState = 2;
+             v.state = RunState::Debugging;
+             v.captureState = Capture::Busy;
          },
          0},
         {"nothing", [](StatusPanelValues&) {}, 0},

@@ -1,28 +1,12 @@
 // Drawing of the main window's button strip, screen frame and status panel, and the loading and
 // colour keying of the panel's pictures.
-#include "corvel/frontpanel/panel_drawing.h"
+#include "corvel/shell/panel_drawing.h"
+
+#include "corvel/shell/host.h"
 
 #include <cstdio>
 
 namespace corvel {
-
-Picture Picture::Filled(int width, int height, Rgb fill) {
-    Picture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                          PackPixel(fill));
-    return picture;
-}
-
-Rgb Picture::At(int x, int y) const {
-    return UnpackPixel(pixels[static_cast<std::size_t>(y * width + x)]);
-}
-
-void Picture::Set(int x, int y, Rgb colour) {
-    if (x < 0 || y < 0 || x >= width || y >= height) return;
-    pixels[static_cast<std::size_t>(y * width + x)] = PackPixel(colour);
-}
 
 const std::array<std::string_view, PanelButtonCount> ButtonPictureNames = {
     "RUN_BUTTON", "IRQ_BUTTON",     "NMI_BUTTON",   "RESET_BUTTON", "LOAD_BUTTON", "SAVE_BUTTON",
@@ -156,9 +140,9 @@ LedColour DebugLed(RunState state) {
     return LedColour::Off;
 }
 
-LedColour CaptureLed(int captureState) {
-    if (captureState == 1) return LedColour::Green;
-    if (captureState == 2) return LedColour::Red;
+LedColour CaptureLed(Capture captureState) {
+    if (captureState == Capture::On) return LedColour::Green;
+    if (captureState == Capture::Busy) return LedColour::Red;
     return LedColour::Off;
 }
 
@@ -177,7 +161,7 @@ void DrawValue(Surface& surface, int left, int right, const char* text, Rgb colo
 bool StatusPanelValues::ShowsSameAs(const StatusPanelValues& other) const {
     const MachineState& mine = registers;
     const MachineState& theirs = other.registers;
-    return runState == other.runState && captureState == other.captureState && mine.PC == theirs.PC &&
+    return state == other.state && captureState == other.captureState && mine.PC == theirs.PC &&
            mine.A == theirs.A && mine.X == theirs.X && mine.Y == theirs.Y && mine.S == theirs.S &&
            mine.P == theirs.P;
 }
@@ -188,7 +172,7 @@ namespace {
 void PaintStatusParts(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
                       const StatusPanelValues* shown) {
     const auto ledsOf = [](const StatusPanelValues& of) {
-        return std::array<LedColour, 3>{RunLed(of.runState), DebugLed(of.runState),
+        return std::array<LedColour, 3>{RunLed(of.state), DebugLed(of.state),
                                         CaptureLed(of.captureState)};
     };
     const std::array<LedColour, 3> leds = ledsOf(values);
@@ -280,7 +264,7 @@ void DrawLogo(Surface& surface, const PanelGraphics& graphics) {
     // Without artwork: the title on black, centred.
     surface.FillRectangle(ScreenAreaLeft, ScreenAreaTop, ScreenAreaLeft + ScreenAreaWidth,
                           ScreenAreaTop + ScreenAreaHeight, color::Black);
-    constexpr std::string_view title = "Corvel (SYM-1 Version)";
+    constexpr std::string_view title = SimulatorCaption;
     const int x = ScreenAreaLeft + (ScreenAreaWidth - static_cast<int>(title.size()) * TextCellWidth) / 2;
     const int y = ScreenAreaTop + (ScreenAreaHeight - TextCellHeight) / 2;
     surface.DrawText(ScreenAreaLeft, ScreenAreaTop, ScreenAreaLeft + ScreenAreaWidth,

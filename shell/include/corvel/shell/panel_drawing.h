@@ -4,8 +4,9 @@
 #pragma once
 
 #include "corvel/core/machine.h"
-#include "corvel/frontpanel/surface.h"
-#include "corvel/shell/scheduler.h"
+#include "corvel/devices/surface.h"
+#include "corvel/devices/terminal.h"
+#include "corvel/shell/run_state.h"
 
 #include <array>
 #include <optional>
@@ -16,15 +17,13 @@ namespace corvel {
 inline constexpr int WindowClientWidth = 572;
 inline constexpr int WindowClientHeight = 465;
 inline constexpr int PanelButtonCount = 12;
-// The screen area: 560 x 384 pixels whose top-left pixel is client (5, 50). Screen drawing uses
-// a surface with its origin at client (5, 5), so the area's top-left is (0, 45) there.
+// The screen area (ScreenAreaWidth x ScreenAreaHeight) has its top-left pixel at client (5, 50).
+// Screen drawing uses a surface with its origin at client (5, 5), so the area's top-left is
+// (0, ScreenDrawTop) there.
 inline constexpr int ScreenAreaLeft = 5;
 inline constexpr int ScreenAreaTop = 50;
-inline constexpr int ScreenAreaWidth = 560;
-inline constexpr int ScreenAreaHeight = 384;
 inline constexpr int ScreenDrawOriginX = 5;
 inline constexpr int ScreenDrawOriginY = 5;
-inline constexpr int ScreenDrawTop = 45;
 // The status panel: the full width from this row to the bottom of the window.
 inline constexpr int StatusPanelTop = 439;
 
@@ -89,8 +88,8 @@ void DrawButton(Surface& surface, const PanelGraphics& graphics, int index, bool
 
 // What the status panel shows.
 struct StatusPanelValues {
-    RunState runState = RunState::Title;
-    int captureState = 0; // 0 off, 1 on, 2 while a captured byte is handled
+    RunState state{}; // the RunState the Run and Debug LEDs show
+    Capture captureState = Capture::Off; // Busy: bytes were captured since the last look
     MachineState registers;
 
     // True when both light the same LEDs and show the same register and flag figures.

@@ -1,6 +1,7 @@
 // The drawing surface the front panel, the terminal and the debugger screen paint on: filled
 // rectangles, one-pixel lines, clipped text in 7 x 16 cells and pictures. The desktop front end
-// implements it on its backing image; tests implement it on their own.
+// implements it on its backing image; tests implement it on their own. It lives beside the
+// devices because the terminal draws its own screen.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,12 @@ inline constexpr Rgb Cyan{0, 255, 255};
 // Width and height of one text cell in pixels: 80 columns fill the 560-pixel screen area.
 inline constexpr int TextCellWidth = 7;
 inline constexpr int TextCellHeight = 16;
+
+// The screen area the terminal and the debugger draw into: 560 x 384 pixels. They draw on a screen
+// surface whose origin is the window's client point (5, 5), so the area's top-left is (0, 45).
+inline constexpr int ScreenAreaWidth = 560;
+inline constexpr int ScreenAreaHeight = 384;
+inline constexpr int ScreenDrawTop = 45;
 
 // A picture as rows of pixels, each 0xFFRRGGBB, top row first.
 struct Picture {

@@ -7,12 +7,11 @@
 namespace corvel {
 namespace {
 
-ConfigurationValues Current(std::uint32_t speed = 10) {
-    ConfigurationValues values;
-    values.bootRom = "corvel.rom";
-    values.serialPort = 1;
-    values.emulationSpeed = speed;
-    values.serialDevicePaths = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+Settings Current(std::uint32_t speed = 10) {
+    Settings values;
+    values.BootRom = "corvel.rom";
+    values.SerialPort = 1;
+    values.EmulationSpeed = speed;
     return values;
 }
 
@@ -27,8 +26,8 @@ TEST(ConfigurationRules, OpeningShowsTheSettings) {
     EXPECT_FALSE(authentic.scaleEnabled);
     EXPECT_EQ(authentic.SpeedFieldText(), "1.0 MHz");
 
-    ConfigurationValues values = Current(125);
-    values.irqClock = 0xFFFFFFFB;
+    Settings values = Current(125);
+    values.IrqClock = 0xFFFFFFFB;
     const ConfigurationDialogRules custom(values, {});
     EXPECT_FALSE(custom.authenticSpeed);
     EXPECT_TRUE(custom.scaleEnabled);
@@ -45,15 +44,15 @@ TEST(ConfigurationRules, SpeedRadioAndScaleFollowEachOther) {
     EXPECT_TRUE(rules.scaleEnabled);
     EXPECT_EQ(rules.scalePosition, 60) << "the thumb follows the click that enabled the scale";
     rules.MoveScale(125);
-    EXPECT_EQ(rules.Confirm(AcceptPort, false, false).values.emulationSpeed, 125u);
+    EXPECT_EQ(rules.Confirm(AcceptPort, false, false).values.EmulationSpeed, 125u);
     rules.SelectAuthenticSpeed();
     EXPECT_EQ(rules.scalePosition, 10);
     EXPECT_FALSE(rules.scaleEnabled);
     EXPECT_EQ(rules.SpeedFieldText(), "1.0 MHz");
-    EXPECT_EQ(rules.Confirm(AcceptPort, false, false).values.emulationSpeed, 10u);
+    EXPECT_EQ(rules.Confirm(AcceptPort, false, false).values.EmulationSpeed, 10u);
     rules.SelectCustomSpeed();
     EXPECT_TRUE(rules.scaleEnabled);
-    EXPECT_EQ(rules.Confirm(AcceptPort, false, false).values.emulationSpeed, 10u);
+    EXPECT_EQ(rules.Confirm(AcceptPort, false, false).values.EmulationSpeed, 10u);
     rules.MoveScale(400);
     EXPECT_EQ(rules.scalePosition, 250);
 }
@@ -91,7 +90,7 @@ TEST(ConfigurationRules, ConfirmationDecidesRestartPortAndClocks) {
         rules.firmwareSelection = c.selection;
         const ConfigurationConfirmation result = rules.Confirm(AcceptPort, c.restartAnswered, false);
         EXPECT_EQ(result.restartRequested, c.restart) << c.bootRom;
-        EXPECT_EQ(result.values.bootRom, c.bootRom);
+        EXPECT_EQ(result.values.BootRom, c.bootRom);
     }
 
     ConfigurationDialogRules rules(Current(), {"corvel.rom"});
@@ -101,10 +100,10 @@ TEST(ConfigurationRules, ConfirmationDecidesRestartPortAndClocks) {
     rules.nmiField = "-5";
     const ConfigurationConfirmation refused = rules.Confirm([](std::uint32_t) { return false; }, false, true);
     EXPECT_TRUE(refused.portChangeRefused);
-    EXPECT_EQ(refused.values.serialPort, 1u) << "the port in use stays";
-    EXPECT_EQ(refused.values.irqClock, 0u) << "the other changes still apply";
-    EXPECT_EQ(refused.values.nmiClock, 0xFFFFFFFBu);
-    EXPECT_EQ(refused.values.serialDevicePaths[2], "/dev/pts/7");
+    EXPECT_EQ(refused.values.SerialPort, 1u) << "the port in use stays";
+    EXPECT_EQ(refused.values.IrqClock, 0u) << "the other changes still apply";
+    EXPECT_EQ(refused.values.NmiClock, 0xFFFFFFFBu);
+    EXPECT_EQ(refused.values.SerialDevicePaths[2], "/dev/pts/7");
     EXPECT_TRUE(refused.benchmarkRequested);
     std::uint32_t asked = 0;
     const ConfigurationConfirmation taken = rules.Confirm(
@@ -115,7 +114,7 @@ TEST(ConfigurationRules, ConfirmationDecidesRestartPortAndClocks) {
         false, false);
     EXPECT_EQ(asked, 3u);
     EXPECT_FALSE(taken.portChangeRefused);
-    EXPECT_EQ(taken.values.serialPort, 3u);
+    EXPECT_EQ(taken.values.SerialPort, 3u);
 }
 
 TEST(RamDialogRules, LoadTakesTheFieldsOnlyWhereTheyAreFilled) {
@@ -165,6 +164,26 @@ TEST(RamDialogRules, SaveNeedsAddressLengthAndAName) {
     }
     EXPECT_EQ(PlanCapture(""), std::nullopt);
     EXPECT_EQ(PlanCapture("log.txt"), std::optional<std::string>("log.txt"));
+}
+
+TEST(RamDialogRules, TypedNamesGetTheRamExtension) {
+    const struct {
+        const char* typed;
+        const char* name;
+    } cases[] = {{"prog", "prog.ram"}, {"prog.bin", "prog.ram"}, {"prog.x.y", "prog.ram"},
+                 {"", ""},         {"abcdefghijklmno", "abcdefghijk.ram"}, {".hidden", ".ram"}};
+    for (const auto& c : cases) EXPECT_EQ(RamFileNameFromTyped(c.typed), c.name) << c.typed;
+}
+
+TEST(RamDialogRules, AddressFieldsReadAsHexadecimal) {
+    const struct {
+        const char* text;
+        std::uint16_t value;
+    } cases[] = {{"0x0200", 0x0200}, {"  1f", 0x001F}, {"0X9f00", 0x9F00}, {"12345", 0x2345},
+                 {"zz", 0},          {"", 0},          {"0x", 0},         {"-1", 0xFFFF},
+                 {"000000001", 0}, // only 8 characters are read
+                 {"ABCDg", 0xABCD}};
+    for (const auto& c : cases) EXPECT_EQ(ParseHexField(c.text), c.value) << c.text;
 }
 
 } // namespace

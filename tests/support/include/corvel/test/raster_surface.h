@@ -2,7 +2,7 @@
 // boxes with their background without drawing glyphs: enough to check the panel's geometry.
 #pragma once
 
-#include "corvel/frontpanel/surface.h"
+#include "corvel/devices/surface.h"
 
 #include <string>
 #include <vector>

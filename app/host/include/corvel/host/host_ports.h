@@ -1,0 +1,34 @@
+// The host's serial and parallel ports as both front ends make them: the serial port over
+// QSerialPort with its COM device paths, and the parallel port over ppdev.
+#pragma once
+
+#include "corvel/devices/host.h"
+
+#include <memory>
+
+namespace corvel {
+
+class HostPorts {
+public:
+    // The ports of this host. QSerialPort watches its device with socket notifiers, which need an
+    // application object on the thread: one is made here when the program has none yet (nothing
+    // runs its event loop; the port is polled), leaving the process locale as it was.
+    HostPorts();
+    ~HostPorts();
+    HostPorts(const HostPorts&) = delete;
+    HostPorts& operator=(const HostPorts&) = delete;
+
+    // The device path behind each COM number; the simulator fills it from the settings.
+    SerialPortPaths& Paths() { return paths; }
+    HostSerialPort& Serial() { return *serial; }
+    HostParallelPort& Parallel() { return *parallel; }
+
+private:
+    struct Application;
+    std::unique_ptr<Application> application;
+    SerialPortPaths paths;
+    std::unique_ptr<HostSerialPort> serial;
+    std::unique_ptr<HostParallelPort> parallel;
+};
+
+} // namespace corvel

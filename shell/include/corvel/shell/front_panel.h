@@ -1,0 +1,103 @@
+// The main window's behaviour without the window system: the mouse and function-key handling of
+// the twelve panel buttons, which map to the simulator's commands, the other keys handed to the
+// simulator's routing, and the drawing of the window's backing image (button strip, screen area,
+// status panel). It keeps the window's own state only (the pressed button, what the status panel
+// shows); the machine's state is the simulator's.
+//
+// A front end makes one per window, with the window's display, dialogs and help viewer; it binds
+// itself to the simulator's start-up pass and lets go when destroyed.
+#pragma once
+
+#include "corvel/shell/panel_drawing.h"
+#include "corvel/shell/simulator.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace corvel {
+
+// The twelve panel commands, numbered by their button's place from the left; F1-F12 press them.
+enum class PanelCommand : unsigned {
+    Run = 0,
+    Irq = 1,
+    Nmi = 2,
+    Reset = 3,
+    LoadRam = 4,
+    SaveRam = 5,
+    Unused = 6,
+    Capture = 7,
+    Debug = 8,
+    Setup = 9,
+    Help = 10,
+    Quit = 11,
+};
+
+class FrontPanel final : public WindowView {
+public:
+    // How often the status panel follows the running machine: a picture every 15 ms is smooth to
+    // the eye, and a machine waiting for a key changes little more than PC in that time.
+    static constexpr std::uint32_t StatusPanelMilliseconds = 15;
+
+    // The panel of a window showing `simulator` on `display`, with `graphics` until it is
+    // destroyed. It binds itself, with `dialogs` and `help` (either may be null), to the running
+    // start-up pass and paints the whole window.
+    FrontPanel(Simulator& simulator, Display& display, PanelGraphics graphics, Dialogs* dialogs,
+               HelpViewer* help);
+    ~FrontPanel() override;
+    FrontPanel(const FrontPanel&) = delete;
+    FrontPanel& operator=(const FrontPanel&) = delete;
+
+    // A key-down with the modifiers as of its event; true when the window consumed it (F10 must
+    // not open the window menu).
+    bool KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers);
+    // A key-up; releases only ever finish a button press.
+    void KeyUp(int virtualKey);
+    // A typed character (the debugger's command line takes it).
+    void CharTyped(std::uint8_t character);
+
+    // The left mouse button in client coordinates.
+    void MousePress(int x, int y);
+    void MouseMove(int x, int y);
+    void MouseRelease(int x, int y);
+
+    // True while pasted text would be typed: only a running machine takes it.
+    bool AcceptsPaste() const;
+    // Types `text` into the machine at the pace the firmware takes keys.
+    void Paste(std::string_view text);
+
+    // Runs command `number`; numbers above 11 are ignored.
+    void ExecutePanelCommand(unsigned number);
+
+    // The whole window drawn into the backing image.
+    void PaintPanel();
+    // New pictures, as after a change of the system colours; the window is painted again.
+    void ReplaceGraphics(PanelGraphics replacement);
+
+    int HeldButton() const { return heldButton; }
+
+    // WindowView: what the simulator asks to have drawn.
+    void RefreshStatusPanel(bool atDisplayPace) override;
+    void DrawTerminal(bool full) override;
+    void DrawDebugger(const DebuggerResult& redraw) override;
+
+private:
+    bool Attached() const { return simulator.WindowAttached(*this); }
+    void PressButton(int index);
+    void RaiseHeldButton();
+    void RepaintButton(int index);
+    // Draws the screen area for the current RunState: the logo, the debugger screen or the
+    // terminal.
+    void DrawScreenArea();
+
+    Simulator& simulator;
+    Display& display;
+    PanelGraphics graphics;
+    int heldButton = -1;
+    int mouseButton = -1;
+    // What the status panel in the backing image shows; none before the first drawing.
+    std::optional<StatusPanelValues> statusShown;
+    std::uint32_t lastStatusDraw = 0;
+};
+
+} // namespace corvel

@@ -1,0 +1,200 @@
+// The main window's buttons and keys, mapped to the simulator's commands, and the drawing of its
+// backing image.
+#include "corvel/shell/front_panel.h"
+
+#include "corvel/devices/terminal_draw.h"
+
+#include <utility>
+
+namespace corvel {
+
+namespace {
+
+constexpr PixelRect WholeWindow{0, 0, WindowClientWidth, WindowClientHeight};
+constexpr PixelRect StatusStrip{0, StatusPanelTop, WindowClientWidth, WindowClientHeight};
+constexpr PixelRect ScreenAreaPixels{ScreenAreaLeft, ScreenAreaTop, ScreenAreaLeft + ScreenAreaWidth,
+                                     ScreenAreaTop + ScreenAreaHeight};
+
+PixelRect ButtonSlot(int index) {
+    const int left = ButtonSlotLeft(index);
+    return PixelRect{left, 0, left + 48, 46};
+}
+
+} // namespace
+
+FrontPanel::FrontPanel(Simulator& shown, Display& windowDisplay, PanelGraphics panelGraphics, Dialogs* dialogs,
+                       HelpViewer* help)
+    : simulator(shown), display(windowDisplay), graphics(std::move(panelGraphics)) {
+    simulator.AttachWindow(WindowBinding{this, dialogs, help});
+    PaintPanel();
+}
+
+FrontPanel::~FrontPanel() {
+    simulator.DetachWindow(*this);
+}
+
+bool FrontPanel::KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers) {
+    const bool consumed = virtualKey == vk::F10;
+    if (!Attached()) return consumed;
+    const bool panelKey = (virtualKey >= vk::F1 && virtualKey <= vk::F10) ||
+                          ((virtualKey == vk::F11 || virtualKey == vk::F12) && modifiers.shift);
+    if (panelKey && heldButton == -1) {
+        PressButton(virtualKey - vk::F1);
+        return consumed;
+    }
+    simulator.KeyDown(virtualKey, extended, modifiers);
+    return consumed;
+}
+
+void FrontPanel::KeyUp(int virtualKey) {
+    if (virtualKey < vk::F1 || virtualKey > vk::F12) return;
+    if (heldButton != virtualKey - vk::F1) return;
+    RaiseHeldButton();
+    ExecutePanelCommand(static_cast<unsigned>(virtualKey - vk::F1));
+}
+
+void FrontPanel::CharTyped(std::uint8_t character) {
+    if (Attached()) simulator.CharTyped(character);
+}
+
+void FrontPanel::MousePress(int x, int y) {
+    if (!Attached() || heldButton != -1 || y >= 45 || x >= 560 || x < 0 || y < 0) return;
+    const int index = (x - 4) / 47; // truncates towards zero: x 0-50 is button 0
+    mouseButton = index;
+    PressButton(index);
+}
+
+void FrontPanel::MouseMove(int x, int y) {
+    if (heldButton == -1) return;
+    if (y > 45 || (x - 4) / 47 != mouseButton) {
+        RaiseHeldButton();
+        mouseButton = -1;
+    }
+}
+
+void FrontPanel::MouseRelease(int, int) {
+    if (mouseButton == -1) return;
+    const int pressed = mouseButton;
+    mouseButton = -1;
+    if (heldButton == pressed) {
+        RaiseHeldButton();
+        ExecutePanelCommand(static_cast<unsigned>(pressed));
+    }
+}
+
+bool FrontPanel::AcceptsPaste() const {
+    return Attached() && simulator.State() == RunState::Running;
+}
+
+void FrontPanel::Paste(std::string_view text) {
+    if (AcceptsPaste()) simulator.Type(text);
+}
+
+void FrontPanel::PressButton(int index) {
+    heldButton = index;
+    RepaintButton(index);
+}
+
+void FrontPanel::RaiseHeldButton() {
+    const int index = heldButton;
+    heldButton = -1;
+    RepaintButton(index);
+}
+
+void FrontPanel::RepaintButton(int index) {
+    if (!Attached()) return;
+    DrawButton(display.BackingSurface(), graphics, index, index == heldButton);
+    display.ShowChanges(ButtonSlot(index));
+}
+
+void FrontPanel::ExecutePanelCommand(unsigned number) {
+    if (number >= PanelButtonCount || !Attached()) return;
+    switch (static_cast<PanelCommand>(number)) {
+    case PanelCommand::Run: simulator.Run(); break;
+    case PanelCommand::Irq: simulator.PullIrq(); break;
+    case PanelCommand::Nmi: simulator.PullNmi(); break;
+    case PanelCommand::Reset: simulator.Reset(); break;
+    case PanelCommand::LoadRam: simulator.LoadRamDialog(); break;
+    case PanelCommand::SaveRam: simulator.SaveRamDialog(); break;
+    case PanelCommand::Unused: break;
+    case PanelCommand::Capture: simulator.ToggleCapture(); break;
+    case PanelCommand::Debug: simulator.Debug(); break;
+    case PanelCommand::Setup: simulator.Setup(); break;
+    case PanelCommand::Help: simulator.Help(); break;
+    case PanelCommand::Quit: simulator.Quit(); break;
+    }
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+namespace {
+
+StatusPanelValues CurrentStatus(Simulator& simulator) {
+    Terminal& terminal = simulator.Hardware().terminal;
+    return StatusPanelValues{simulator.State(), terminal.TakeCaptureActivity(), simulator.Hardware().machine.state};
+}
+
+} // namespace
+
+void FrontPanel::PaintPanel() {
+    if (!Attached()) return;
+    const StatusPanelValues values = CurrentStatus(simulator);
+    PaintPanelFrame(display.BackingSurface(), graphics, heldButton, values);
+    statusShown = values;
+    lastStatusDraw = simulator.NowMilliseconds();
+    DrawScreenArea();
+    simulator.Hardware().terminal.MarkPainted();
+    display.ShowChanges(WholeWindow);
+}
+
+void FrontPanel::ReplaceGraphics(PanelGraphics replacement) {
+    graphics = std::move(replacement);
+    statusShown.reset();
+    PaintPanel();
+}
+
+void FrontPanel::DrawScreenArea() {
+    Surface& surface = display.BackingSurface();
+    OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
+    switch (simulator.State()) {
+    case RunState::Title: DrawLogo(surface, graphics); break;
+    case RunState::Debugging: DrawDebuggerScreen(screen, simulator.DebuggerView(), true); break;
+    case RunState::Suspended:
+    case RunState::Running:
+    case RunState::Stepping:
+        TerminalDraw(screen, simulator.Hardware().terminal, true, simulator.State() == RunState::Stepping);
+        break;
+    }
+}
+
+void FrontPanel::RefreshStatusPanel(bool atDisplayPace) {
+    if (!Attached()) return;
+    const std::uint32_t now = simulator.NowMilliseconds();
+    if (atDisplayPace && statusShown && now - lastStatusDraw < StatusPanelMilliseconds) return;
+    const StatusPanelValues values = CurrentStatus(simulator);
+    lastStatusDraw = now;
+    // Called after every run slice: the text drawing is skipped while nothing shown has changed.
+    if (statusShown && statusShown->ShowsSameAs(values)) return;
+    if (statusShown)
+        PaintStatusPanelChanges(display.BackingSurface(), graphics, values, *statusShown);
+    else
+        PaintStatusPanel(display.BackingSurface(), graphics, values, false);
+    statusShown = values;
+    display.ShowChanges(StatusStrip);
+}
+
+void FrontPanel::DrawTerminal(bool full) {
+    if (!Attached()) return;
+    OffsetSurface screen(display.BackingSurface(), ScreenDrawOriginX, ScreenDrawOriginY);
+    TerminalDraw(screen, simulator.Hardware().terminal, full, simulator.State() == RunState::Stepping);
+    display.ShowChanges(ScreenAreaPixels);
+}
+
+void FrontPanel::DrawDebugger(const DebuggerResult& redraw) {
+    if (!Attached() || redraw.redraw == DebuggerRedraw::Nothing) return;
+    OffsetSurface screen(display.BackingSurface(), ScreenDrawOriginX, ScreenDrawOriginY);
+    DrawDebuggerScreen(screen, simulator.DebuggerView(), redraw.redraw == DebuggerRedraw::ScreenAndPanels);
+    display.ShowChanges(ScreenAreaPixels);
+}
+
+} // namespace corvel

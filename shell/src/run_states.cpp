@@ -1,0 +1,312 @@
+// Every change of the RunState, and the commands that make them. This is the only file that assigns
+// the RunState; each transition does what goes with it (pacing, the terminal, the status panel):
+//
+//   from                  event                           to                   also
+//   any                   a start-up pass begins          Title                TitleStart = clock
+//   Title                 time-out (> 4500 ms)            Running              pacing, terminal in full, status
+//   Title, Suspended      Run                             Running              as the time-out
+//   Running               Run                             Running              cold start first
+//   Debugging, Stepping   Run                             Running              the debugger left first
+//   Running, Suspended    Pause                           the other            status, terminal in full
+//   Stepping              Pause, Esc, Debug               Debugging at the next stepper turn
+//   Title                 Debug                           Debugging            cold start first
+//   Running, Suspended    Debug                           Debugging            the debugger screen
+//   Debugging             Debug, or Esc in the debugger   Running              as Run
+//   Running               a dialog, the restart question  Suspended while it is open, then as before
+//   Running               the benchmark report            Suspended while it is open, then Running
+//   Debugging             go, step or trace               Stepping
+//   Stepping              the stepping run ends           Debugging            debugger screen, status
+#include "corvel/shell/simulator.h"
+
+#include <algorithm>
+
+namespace corvel {
+
+void Simulator::EnterTitle() {
+    runState = RunState::Title;
+    titleStart = clock.NowMilliseconds();
+}
+
+bool Simulator::CheckTitleTimeout() {
+    if (runState != RunState::Title || !pass) return false;
+    const auto sinceTitle = static_cast<std::int32_t>(clock.NowMilliseconds() - titleStart);
+    // The absolute difference, so a clock that stepped back cannot hold the title for ever.
+    const std::uint32_t distance = sinceTitle < 0 ? 0u - static_cast<std::uint32_t>(sinceTitle)
+                                                  : static_cast<std::uint32_t>(sinceTitle);
+    if (distance <= TitleMilliseconds) return false;
+    BeginRunning();
+    return true;
+}
+
+void Simulator::EndTitle() {
+    if (runState == RunState::Title && pass) BeginRunning();
+}
+
+void Simulator::BeginRunning() {
+    runState = RunState::Running;
+    scheduler.ResetPacing();
+    DrawTerminal(true);
+    RefreshStatusPanel();
+}
+
+// ---- The main loop's turn ---------------------------------------------------------------------
+
+LoopWait Simulator::Turn() {
+    if (restartPosted) {
+        restartPosted = false;
+        HandleRestartRequest();
+    }
+    if (loopLeft) return LoopWait::Now();
+    if (runState == RunState::Title) CheckTitleTimeout();
+    if (runState == RunState::Stepping) {
+        StepperTurn();
+        return LoopWait::Now();
+    }
+    if (runState == RunState::Running) return RunningTurn();
+    return LoopWait::Until(clock.NowMilliseconds() + IdleWakeMilliseconds);
+}
+
+LoopWait Simulator::RunningTurn() {
+    if (cycleLimit && cyclesRun >= *cycleLimit) {
+        EndRun();
+        return LoopWait::Now();
+    }
+    typed.Feed(computer.keyboard.latch);
+    std::uint64_t allowance = cycleLimit ? *cycleLimit - cyclesRun : UINT64_MAX;
+    if (!typed.Empty()) allowance = std::min(allowance, TypingSliceCycles);
+    const SliceResult slice = RunSlice(allowance);
+    switch (slice.end) {
+    case SliceEnd::AheadOfRealTime: {
+        // Typed input waiting keeps steps of one millisecond, for a quick pace.
+        const std::uint32_t step = typed.Empty() ? pacingStepMilliseconds : 1;
+        return LoopWait::Until(slice.resumeAtMilliseconds + (step - 1));
+    }
+    case SliceEnd::NoBudget: return LoopWait::Until(clock.NowMilliseconds() + IdleWakeMilliseconds);
+    case SliceEnd::BudgetSpent:
+    case SliceEnd::AllowanceSpent: break;
+    }
+    return LoopWait::Now();
+}
+
+SliceResult Simulator::RunSlice(std::uint64_t cycleAllowance) {
+    if (!pass) return SliceResult{SliceEnd::NoBudget, 0, 0, 0, std::nullopt};
+    const SliceResult result = scheduler.RunSlice(cycleAllowance);
+    cyclesRun += result.cycles;
+    if (result.benchmark) ShowBenchmarkReport(*result.benchmark);
+    if (WindowView* view = View()) view->RefreshStatusPanel(true);
+    if (computer.terminal.screenDirty) DrawTerminal(false);
+    computer.serial.SerialIdleCheck(result.cycles);
+    return result;
+}
+
+void Simulator::ShowBenchmarkReport(const BenchmarkResult& benchmark) {
+    runState = RunState::Suspended;
+    RefreshStatusPanel();
+    messages.ShowMessage(MessageIcon::Information, BenchmarkCaption, BenchmarkReportText(benchmark));
+    runState = RunState::Running;
+    RefreshStatusPanel();
+    // The machine stood still while the box was open: pacing starts again from its closing.
+    scheduler.ResetPacing();
+}
+
+void Simulator::StepperTurn() {
+    if (pass && runState == RunState::Stepping) ApplyDebuggerResult(debugger.StepperTurn());
+}
+
+// ---- The panel commands -----------------------------------------------------------------------
+
+void Simulator::Run() {
+    if (!pass) return;
+    if (runState == RunState::Running) ColdStart();
+    if (runState == RunState::Debugging || runState == RunState::Stepping) LeaveDebugger();
+    BeginRunning();
+}
+
+void Simulator::PullIrq() {
+    if (pass) computer.machine.state.irqLine = 0;
+}
+
+void Simulator::PullNmi() {
+    if (pass) computer.machine.state.nmiLine = 0;
+}
+
+void Simulator::Reset() {
+    if (!pass) return;
+    computer.machine.ResetMachine();
+    RefreshStatusPanel();
+    scheduler.ResetPacing();
+}
+
+template <typename Dialog> void Simulator::HoldForDialog(Dialog&& dialog) {
+    if (!pass) return;
+    const RunState remembered = runState;
+    if (remembered == RunState::Running) runState = RunState::Suspended;
+    RefreshStatusPanel();
+    dialog();
+    runState = remembered;
+    RefreshStatusPanel();
+    scheduler.ResetPacing();
+}
+
+void Simulator::LoadRamDialog() {
+    HoldForDialog([this] {
+        Dialogs* dialogs = pass->window.dialogs;
+        if (!dialogs) return;
+        if (const auto request = dialogs->RunRamLoadDialog(RamFiles(), ramFileName))
+            LoadRam(request->name, request->address, request->length);
+    });
+}
+
+void Simulator::SaveRamDialog() {
+    HoldForDialog([this] {
+        Dialogs* dialogs = pass->window.dialogs;
+        if (!dialogs) return;
+        if (const auto request = dialogs->RunRamSaveDialog(RamFiles(), ramFileName))
+            SaveRam(request->name, request->address, request->length);
+    });
+}
+
+void Simulator::Setup() {
+    bool restart = false;
+    HoldForDialog([this, &restart] { restart = RunConfiguration(); });
+    if (restart) PostRestartRequest();
+}
+
+void Simulator::ToggleCapture() {
+    if (!pass) return;
+    Terminal& terminal = computer.terminal;
+    if (terminal.CaptureState == Capture::Off) {
+        // No suspension and no pacing restart: the machine catches up the time the dialog was open.
+        terminal.CaptureState = Capture::On;
+        Dialogs* dialogs = pass->window.dialogs;
+        const auto answer = dialogs ? dialogs->RunCaptureDialog(terminal.CaptureFileName) : std::nullopt;
+        const auto name = answer ? PlanCapture(*answer) : std::nullopt;
+        if (!name || !OpenCapture(*name)) terminal.CaptureState = Capture::Off;
+    } else {
+        terminal.CloseCapture();
+    }
+    // The light shows the outcome at once, also while no slice runs to refresh it.
+    RefreshStatusPanel();
+}
+
+void Simulator::Debug() {
+    if (!pass) return;
+    if (runState == RunState::Title) ColdStart();
+    if (runState == RunState::Stepping)
+        ApplyDebuggerResult(debugger.KeyDown(vk::Escape));
+    else if (runState == RunState::Debugging)
+        Run();
+    else
+        EnterDebugger();
+    RefreshStatusPanel();
+}
+
+void Simulator::Help() {
+    if (!pass) return;
+    if (pass->window.help) pass->window.help->OpenHelp();
+    pass->helpOpened = true;
+}
+
+void Simulator::Quit() {
+    if (!pass) return;
+    if (pass->helpOpened && pass->window.help) pass->window.help->CloseHelp();
+    if (computer.terminal.CaptureState != Capture::Off) computer.terminal.CloseCapture();
+    EndPass();
+}
+
+void Simulator::WindowClosed() {
+    if (!pass) return;
+    if (pass->helpOpened && pass->window.help) pass->window.help->CloseHelp();
+    // An open capture file stays open: after a restart the output goes on into it.
+    EndPass();
+}
+
+void Simulator::EndRun() {
+    if (pass) EndPass();
+    loopLeft = true;
+}
+
+void Simulator::HandleRestartRequest() {
+    if (!pass) return;
+    const RunState remembered = runState;
+    if (remembered != RunState::Title) {
+        if (remembered == RunState::Running) runState = RunState::Suspended;
+        RefreshStatusPanel();
+        if (!messages.AskYesNo(ConfigurationCaption, RestartWarning)) {
+            runState = remembered;
+            RefreshStatusPanel();
+            return;
+        }
+    }
+    restartRequested = true;
+    WindowClosed();
+}
+
+// ---- Keys and the debugger --------------------------------------------------------------------
+
+KeyRoute RouteKey(RunState state, int virtualKey) {
+    if (virtualKey == vk::Capital) return KeyRoute::CapsLock;
+    if (virtualKey == vk::Pause) return KeyRoute::Pause;
+    if (state == RunState::Running || (state == RunState::Stepping && virtualKey != vk::Escape))
+        return KeyRoute::Keyboard;
+    if (state == RunState::Debugging || state == RunState::Stepping) return KeyRoute::Debugger;
+    return KeyRoute::Dropped;
+}
+
+void Simulator::KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers) {
+    if (!pass) return;
+    switch (RouteKey(runState, virtualKey)) {
+    case KeyRoute::Dropped: break;
+    case KeyRoute::CapsLock:
+        // The keyboard keeps its own idea of the lock; it follows the key in every state.
+        computer.keyboard.KeyDown(virtualKey, false, modifiers);
+        break;
+    case KeyRoute::Keyboard: computer.keyboard.KeyDown(virtualKey, extended, modifiers); break;
+    case KeyRoute::Debugger: ApplyDebuggerResult(debugger.KeyDown(virtualKey)); break;
+    case KeyRoute::Pause:
+        if (runState == RunState::Suspended) {
+            runState = RunState::Running;
+            scheduler.ResetPacing();
+        } else if (runState == RunState::Running) {
+            runState = RunState::Suspended;
+        } else if (runState == RunState::Stepping) {
+            ApplyDebuggerResult(debugger.KeyDown(vk::Escape));
+        }
+        RefreshStatusPanel();
+        if (runState != RunState::Title && runState != RunState::Debugging) DrawTerminal(true);
+        break;
+    }
+}
+
+void Simulator::CharTyped(std::uint8_t character) {
+    if (pass && runState == RunState::Debugging) ApplyDebuggerResult(debugger.CharTyped(character));
+}
+
+void Simulator::EnterDebugger() {
+    runState = RunState::Debugging;
+    debugger.Enter();
+    if (WindowView* view = View()) view->DrawDebugger(DebuggerResult{{}, DebuggerRedraw::ScreenAndPanels});
+}
+
+void Simulator::LeaveDebugger() {
+    debugger.Leave();
+}
+
+void Simulator::ApplyDebuggerResult(const DebuggerResult& result) {
+    switch (result.request) {
+    case DebuggerRequest::None: break;
+    case DebuggerRequest::Leave:
+        LeaveDebugger();
+        BeginRunning();
+        return;
+    case DebuggerRequest::StartStepping: runState = RunState::Stepping; break;
+    case DebuggerRequest::StopStepping:
+        runState = RunState::Debugging;
+        RefreshStatusPanel();
+        break;
+    }
+    if (result.redraw == DebuggerRedraw::Nothing || runState != RunState::Debugging) return;
+    if (WindowView* view = View()) view->DrawDebugger(result);
+}
+
+} // namespace corvel

@@ -1,0 +1,494 @@
+// The front panel on the real simulator: key routing, the function keys and the mouse on the
+// button strip, each panel command's effect on the machine and its RunState, the dialog protocol,
+// the restart request, Quit and the window's close, and what the window shows.
+#include "corvel/shell/front_panel.h"
+#include "shell_fakes.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace corvel::test {
+namespace {
+
+// A start-up pass on the fallback image (no firmware file: RESET goes to 0x0300, and the zeros of
+// RAM are BRKs), shown in a window of fakes.
+struct PanelRig : PassStarted {
+    PanelRig() {
+        messages.shown.clear(); // the fallback image's message
+    }
+    // Brings the machine from Title into `state` through the commands a user has.
+    void Enter(RunState state) {
+        switch (state) {
+        case RunState::Title: break;
+        case RunState::Running: simulator.EndTitle(); break;
+        case RunState::Suspended:
+            simulator.EndTitle();
+            simulator.KeyDown(vk::Pause, false, {});
+            break;
+        case RunState::Debugging: simulator.Debug(); break;
+        case RunState::Stepping: FAIL() << "no command starts a stepping run yet";
+        }
+        ASSERT_EQ(simulator.State(), state);
+    }
+    // Moves the clock on, so that a pacing restart shows as PacingStart = now.
+    bool PacingRestartedAt(std::uint32_t at) const { return simulator.Scheduler().PacingStart == at; }
+    void Tick(std::uint32_t milliseconds = 7) { clock.now += milliseconds; }
+    // A byte of RAM that a cold start clears.
+    void MarkRam() { simulator.Hardware().machine.memory[0x1234] = 0x5A; }
+    bool RamCleared() const { return simulator.Hardware().machine.memory[0x1234] == 0; }
+    std::uint16_t Pc() const { return simulator.Hardware().machine.state.PC; }
+
+    FakeDisplay display;
+    ScriptedDialogs dialogs{simulator};
+    RecordingHelp help;
+    FrontPanel panel{simulator, display, PanelGraphics{}, &dialogs, &help};
+};
+
+TEST(KeyRouting, KeysGoWhereTheirStateSends) {
+    struct Case {
+        RunState state;
+        int key;
+        KeyRoute route;
+    };
+    const Case cases[] = {
+        {RunState::Running, 'A', KeyRoute::Keyboard},
+        {RunState::Stepping, 'A', KeyRoute::Keyboard},
+        {RunState::Stepping, vk::Escape, KeyRoute::Debugger},
+        {RunState::Debugging, 'A', KeyRoute::Debugger},
+        {RunState::Debugging, vk::Escape, KeyRoute::Debugger},
+        {RunState::Title, 'A', KeyRoute::Dropped},
+        {RunState::Suspended, 'A', KeyRoute::Dropped},
+        {RunState::Running, vk::Escape, KeyRoute::Keyboard},
+        {RunState::Title, vk::Capital, KeyRoute::CapsLock},
+        {RunState::Suspended, vk::Capital, KeyRoute::CapsLock},
+        {RunState::Debugging, vk::Capital, KeyRoute::CapsLock},
+        {RunState::Title, vk::Pause, KeyRoute::Pause},
+        {RunState::Stepping, vk::Pause, KeyRoute::Pause},
+        {RunState::Running, vk::F11, KeyRoute::Keyboard},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RouteKey(c.state, c.key), c.route)
+            << "state " << static_cast<int>(c.state) << " key " << c.key;
+    }
+}
+
+TEST(FrontPanelKeys, TypedKeysReachTheLatchOnlyWhileRunningAndFunctionKeysPressButtons) {
+    struct Case {
+        RunState state;
+        int key;
+        bool shift;
+        bool reachesLatch;
+        int heldButton;
+    };
+    const Case cases[] = {
+        {RunState::Running, 'A', false, true, -1},
+        {RunState::Title, 'A', false, false, -1},
+        {RunState::Suspended, 'A', false, false, -1},
+        {RunState::Debugging, 'A', false, false, -1},
+        {RunState::Title, vk::Capital, false, true, -1},
+        {RunState::Debugging, vk::Capital, false, true, -1},
+        {RunState::Running, vk::F11, false, false, -1}, // to the keyboard, which has no F-keys
+        {RunState::Running, vk::F12, false, false, -1},
+        {RunState::Running, vk::F11, true, false, 10},
+        {RunState::Running, vk::F12, true, false, 11},
+        {RunState::Title, vk::F1 + 3, false, false, 3},
+        {RunState::Running, vk::Pause, false, false, -1},
+    };
+    for (const Case& c : cases) {
+        PanelRig rig;
+        rig.Enter(c.state);
+        SCOPED_TRACE(::testing::Message() << "state " << static_cast<int>(c.state) << " key " << c.key);
+        rig.panel.KeyDown(c.key, false, KeyModifiers{false, c.shift, false});
+        EXPECT_EQ(rig.simulator.Hardware().keyboard.latch.lastVirtualKey == c.key, c.reachesLatch);
+        EXPECT_EQ(rig.panel.HeldButton(), c.heldButton);
+        EXPECT_TRUE(rig.simulator.PassActive()) << "a function key alone runs no command";
+    }
+}
+
+TEST(FrontPanelKeys, CtrlF12ReachesTheKeyboardAndResetsTheCpuWhileShiftF12OnlyPressesQuit) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    rig.simulator.Hardware().machine.state.PC = 0x4000;
+    rig.panel.KeyDown(vk::F12, false, KeyModifiers{true, false, false});
+    EXPECT_EQ(rig.Pc(), 0x0300);
+    rig.panel.KeyDown(vk::F12, false, KeyModifiers{false, true, false});
+    rig.panel.KeyUp(vk::F12);
+    EXPECT_FALSE(rig.simulator.PassActive()) << "Shift+F12 is Quit";
+}
+
+TEST(FrontPanelKeys, F10IsConsumedAndOpensSetupOnRelease) {
+    PanelRig rig;
+    EXPECT_TRUE(rig.panel.KeyDown(vk::F10, false, {})) << "F10 must be consumed";
+    rig.panel.KeyUp(vk::F10);
+    EXPECT_EQ(rig.dialogs.log, "setup@0;");
+    EXPECT_FALSE(rig.panel.KeyDown('B', false, {}));
+}
+
+TEST(FrontPanelKeys, PauseTogglesRunningAndSuspendedOnly) {
+    struct Case {
+        RunState before;
+        RunState after;
+        bool pacing;
+    };
+    const Case cases[] = {{RunState::Running, RunState::Suspended, false},
+                          {RunState::Suspended, RunState::Running, true},
+                          {RunState::Title, RunState::Title, false},
+                          {RunState::Debugging, RunState::Debugging, false}};
+    for (const Case& c : cases) {
+        PanelRig rig;
+        rig.Enter(c.before);
+        rig.Tick();
+        rig.panel.KeyDown(vk::Pause, false, {});
+        EXPECT_EQ(rig.simulator.State(), c.after) << static_cast<int>(c.before);
+        EXPECT_EQ(rig.PacingRestartedAt(rig.clock.now), c.pacing) << static_cast<int>(c.before);
+        EXPECT_NE(rig.simulator.Hardware().keyboard.latch.lastVirtualKey, vk::Pause);
+    }
+}
+
+TEST(FrontPanelButtons, FunctionKeyRunsItsCommandOnceOnRelease) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    rig.simulator.Hardware().machine.state.PC = 0x4000;
+    rig.panel.KeyDown(vk::F1 + 3, false, {});
+    EXPECT_EQ(rig.panel.HeldButton(), 3);
+    EXPECT_EQ(rig.Pc(), 0x4000) << "nothing runs while the key is down";
+    rig.panel.KeyDown(vk::F1 + 3, false, {}); // auto-repeat while held: goes to the keyboard
+    rig.panel.KeyUp(vk::F1 + 4);              // another key's release does nothing
+    EXPECT_EQ(rig.Pc(), 0x4000);
+    rig.Tick();
+    rig.panel.KeyUp(vk::F1 + 3);
+    EXPECT_EQ(rig.panel.HeldButton(), -1);
+    EXPECT_EQ(rig.Pc(), 0x0300) << "Reset";
+    EXPECT_TRUE(rig.PacingRestartedAt(rig.clock.now));
+    rig.simulator.Hardware().machine.state.PC = 0x4000;
+    rig.panel.KeyUp(vk::F1 + 3);
+    EXPECT_EQ(rig.Pc(), 0x4000) << "once";
+}
+
+TEST(FrontPanelButtons, FunctionKeyWhileTheMouseHoldsAButtonPressesNothing) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    rig.simulator.Hardware().machine.state.PC = 0x4000;
+    rig.panel.MousePress(60, 10);
+    rig.panel.KeyDown(vk::F1 + 3, false, {});
+    rig.panel.KeyUp(vk::F1 + 3);
+    EXPECT_EQ(rig.panel.HeldButton(), 1);
+    EXPECT_EQ(rig.Pc(), 0x4000) << "F4 went to the keyboard, not to Reset";
+}
+
+TEST(FrontPanelButtons, MouseReleaseOverTheSameButtonRunsItsCommand) {
+    struct Case {
+        int pressX;
+        std::vector<std::pair<int, int>> moves;
+        bool coldStart;
+        bool irq;
+    };
+    const Case cases[] = {
+        {0, {}, true, false},              // x 0-50 is the Run button; Running runs a cold start
+        {60, {}, false, true},             // 51-97 is IRQ
+        {60, {{97, 44}}, false, true},     // moving inside the same button keeps the press
+        {60, {{60, 46}}, false, false},    // below the strip cancels
+        {60, {{98, 10}}, false, false},    // over the next button cancels
+        {60, {{98, 10}, {60, 10}}, false, false}, // and coming back does not press again
+    };
+    for (const Case& c : cases) {
+        PanelRig rig;
+        rig.Enter(RunState::Running);
+        rig.MarkRam();
+        rig.panel.MousePress(c.pressX, 10);
+        for (const auto& [x, y] : c.moves)
+            rig.panel.MouseMove(x, y);
+        rig.panel.MouseRelease(0, 100);
+        EXPECT_EQ(rig.RamCleared(), c.coldStart) << c.pressX;
+        EXPECT_EQ(rig.simulator.Hardware().machine.state.irqLine == 0, c.irq) << c.pressX;
+        EXPECT_EQ(rig.panel.HeldButton(), -1);
+    }
+}
+
+TEST(FrontPanelButtons, MouseOutsideTheStripPressesNothingAndAnyMoveCancelsAKeyPress) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    rig.panel.MousePress(100, 45);
+    rig.panel.MousePress(560, 10);
+    EXPECT_EQ(rig.panel.HeldButton(), -1);
+    rig.panel.MousePress(559, 44);
+    EXPECT_EQ(rig.panel.HeldButton(), 11);
+    rig.panel.MouseMove(559, 300);
+    rig.panel.MouseRelease(559, 10);
+    EXPECT_TRUE(rig.simulator.PassActive()) << "Quit was cancelled";
+
+    rig.panel.KeyDown(vk::F1 + 2, false, {});
+    rig.panel.MouseMove(200, 200);
+    rig.panel.KeyUp(vk::F1 + 2);
+    EXPECT_EQ(rig.simulator.Hardware().machine.state.nmiLine, 1) << "a key-held button is cancelled by a mouse move";
+}
+
+TEST(PanelCommands, RunByState) {
+    struct Case {
+        RunState before;
+        bool coldStart;
+    };
+    const Case cases[] = {{RunState::Running, true},
+                          {RunState::Suspended, false},
+                          {RunState::Title, false},
+                          {RunState::Debugging, false}};
+    for (const Case& c : cases) {
+        PanelRig rig;
+        rig.Enter(c.before);
+        rig.MarkRam();
+        rig.Tick();
+        rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Run));
+        EXPECT_EQ(rig.simulator.State(), RunState::Running);
+        EXPECT_EQ(rig.RamCleared(), c.coldStart) << static_cast<int>(c.before);
+        EXPECT_TRUE(rig.PacingRestartedAt(rig.clock.now)) << static_cast<int>(c.before);
+    }
+}
+
+TEST(PanelCommands, DebugEntersAfterAColdStartInTitleAndLeavesAsRun) {
+    PanelRig rig;
+    rig.MarkRam();
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Debug));
+    EXPECT_EQ(rig.simulator.State(), RunState::Debugging);
+    EXPECT_TRUE(rig.RamCleared()) << "Debug in Title makes a cold start first";
+    EXPECT_EQ(rig.simulator.DebuggerView().commandArea[4], " Machine halted. Esc or Run continues.");
+    rig.MarkRam();
+    rig.Tick();
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Debug));
+    EXPECT_EQ(rig.simulator.State(), RunState::Running);
+    EXPECT_FALSE(rig.RamCleared());
+    EXPECT_TRUE(rig.PacingRestartedAt(rig.clock.now));
+
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Debug));
+    rig.panel.KeyDown('A', false, {});
+    EXPECT_EQ(rig.simulator.State(), RunState::Debugging) << "other keys stay in the debugger";
+    rig.panel.KeyDown(vk::Escape, false, {});
+    EXPECT_EQ(rig.simulator.State(), RunState::Running) << "Esc leaves";
+}
+
+TEST(PanelCommands, SimpleCommandsKeepTheState) {
+    PanelRig rig;
+    rig.Enter(RunState::Suspended);
+    rig.simulator.Hardware().machine.state.PC = 0x4000;
+    rig.Tick();
+    for (unsigned command : {1u, 2u, 3u, 6u, 12u, 99u})
+        rig.panel.ExecutePanelCommand(command);
+    const MachineState& state = rig.simulator.Hardware().machine.state;
+    EXPECT_EQ(state.PC, 0x0300) << "Reset";
+    EXPECT_EQ(state.irqLine, 1) << "pulled by IRQ, then released by the Reset after it";
+    EXPECT_TRUE(rig.PacingRestartedAt(rig.clock.now));
+    EXPECT_EQ(rig.simulator.State(), RunState::Suspended);
+    EXPECT_EQ(rig.dialogs.log, "");
+
+    PanelRig lines;
+    lines.Enter(RunState::Suspended);
+    lines.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Irq));
+    lines.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Nmi));
+    EXPECT_EQ(lines.simulator.Hardware().machine.state.irqLine, 0);
+    EXPECT_EQ(lines.simulator.Hardware().machine.state.nmiLine, 0);
+}
+
+TEST(PanelCommands, DialogsHoldTheMachineAndRestoreItsState) {
+    struct Case {
+        PanelCommand command;
+        RunState before;
+        std::string log;
+    };
+    const Case cases[] = {{PanelCommand::LoadRam, RunState::Running, "load@1;"},
+                          {PanelCommand::SaveRam, RunState::Running, "save@1;"},
+                          {PanelCommand::Setup, RunState::Running, "setup@1;"},
+                          {PanelCommand::LoadRam, RunState::Title, "load@0;"},
+                          {PanelCommand::Setup, RunState::Debugging, "setup@3;"}};
+    for (const Case& c : cases) {
+        PanelRig rig;
+        rig.Enter(c.before);
+        rig.Tick();
+        rig.panel.ExecutePanelCommand(static_cast<unsigned>(c.command));
+        EXPECT_EQ(rig.dialogs.log, c.log);
+        EXPECT_EQ(rig.simulator.State(), c.before);
+        EXPECT_TRUE(rig.PacingRestartedAt(rig.clock.now));
+    }
+}
+
+TEST(PanelCommands, TheRamDialogsLoadAndSaveInTheProgramFolderAndShareTheFileName) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    rig.folder.Write("old.RAM", "x");
+    rig.simulator.Hardware().machine.memory[0x0300] = 0xA9;
+    rig.dialogs.saveAnswer = RamSaveRequest{"prog.ram", 0x0300, 0x0010};
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::SaveRam));
+    EXPECT_EQ(rig.dialogs.offeredFiles, (std::vector<std::string>{"old.RAM"}));
+    EXPECT_EQ(rig.folder.Read("prog.ram").size(), 20u);
+    EXPECT_EQ(rig.simulator.RamFileName(), "prog.ram");
+
+    rig.simulator.Hardware().machine.memory[0x0300] = 0x00;
+    rig.dialogs.loadAnswer = RamLoadRequest{"prog.ram", std::nullopt, 0};
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::LoadRam));
+    EXPECT_EQ(rig.simulator.Hardware().machine.memory[0x0300], 0xA9);
+
+    rig.dialogs.loadAnswer.reset();
+    rig.dialogs.selectFile = "old.RAM"; // selected, then cancelled: the name is still kept
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::LoadRam));
+    EXPECT_EQ(rig.simulator.RamFileName(), "old.RAM");
+    EXPECT_TRUE(rig.messages.shown.empty());
+}
+
+TEST(PanelCommands, SetupAppliesAndSavesTheSettingsAndItsRestartIsAskedAtTheNextTurn) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    rig.dialogs.editConfiguration = [](ConfigurationDialogRules& rules) {
+        rules.MoveScale(125);
+        rules.irqField = "5000";
+    };
+    rig.dialogs.configurationAsksRestart = true;
+    rig.messages.answer = false;
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Setup));
+    EXPECT_EQ(rig.simulator.Scheduler().EmulationSpeed, 125u);
+    EXPECT_EQ(rig.simulator.Scheduler().IrqClock, 5000u);
+    EXPECT_NE(rig.folder.Read("corvel.ini").find("Emulation Speed=125\n"), std::string::npos);
+    EXPECT_TRUE(rig.messages.shown.empty()) << "the restart comes as its own event";
+    rig.simulator.Turn();
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].caption, "Configuration");
+    EXPECT_FALSE(rig.simulator.RestartRequested()) << "answered no";
+    EXPECT_EQ(rig.simulator.State(), RunState::Running);
+}
+
+TEST(PanelCommands, CaptureOpensThroughItsDialogWithoutHoldingTheMachine) {
+    struct Case {
+        std::optional<std::string> answer;
+        Capture after;
+    };
+    const Case cases[] = {{"out.txt", Capture::On},
+                          {"missing-folder/out.txt", Capture::Off},
+                          {"", Capture::Off},
+                          {std::nullopt, Capture::Off}};
+    for (const Case& c : cases) {
+        PanelRig rig;
+        rig.Enter(RunState::Running);
+        rig.simulator.Hardware().terminal.CaptureFileName = "last.txt";
+        rig.dialogs.captureAnswer = c.answer;
+        const std::uint32_t pacingStart = rig.simulator.Scheduler().PacingStart;
+        rig.Tick();
+        rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Capture));
+        EXPECT_EQ(rig.dialogs.offeredCaptureName, "last.txt");
+        EXPECT_EQ(rig.dialogs.log, "capture@2;") << "no suspension while the capture dialog is open";
+        EXPECT_EQ(rig.simulator.Hardware().terminal.CaptureState, c.after) << c.answer.value_or("(cancel)");
+        EXPECT_EQ(rig.simulator.Scheduler().PacingStart, pacingStart) << "and no pacing restart";
+        if (c.after == Capture::On) {
+            rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Capture));
+            EXPECT_EQ(rig.simulator.Hardware().terminal.CaptureState, Capture::Off);
+            EXPECT_FALSE(rig.simulator.Hardware().terminal.IsCaptureFileOpen());
+        }
+    }
+}
+
+TEST(PanelCommands, RestartRequestAsksUnlessInTitle) {
+    struct Case {
+        RunState before;
+        bool answer;
+        bool restarts;
+        std::size_t questions;
+    };
+    const Case cases[] = {{RunState::Title, false, true, 0},
+                          {RunState::Running, false, false, 1},
+                          {RunState::Running, true, true, 1},
+                          {RunState::Debugging, false, false, 1}};
+    for (const Case& c : cases) {
+        PanelRig rig;
+        rig.Enter(c.before);
+        rig.messages.answer = c.answer;
+        RunState whileAsked = c.before;
+        rig.messages.whileOpen = [&] { whileAsked = rig.simulator.State(); };
+        rig.simulator.HandleRestartRequest();
+        EXPECT_EQ(rig.messages.shown.size(), c.questions);
+        EXPECT_EQ(rig.simulator.RestartRequested(), c.restarts);
+        EXPECT_EQ(rig.simulator.LoopLeft(), c.restarts);
+        if (c.questions != 0) {
+            EXPECT_EQ(whileAsked, c.before == RunState::Running ? RunState::Suspended : c.before);
+            EXPECT_EQ(rig.messages.shown[0].text.rfind("Restarting the Simulator will reset the state\n", 0), 0u);
+        }
+        if (!c.restarts) {
+            EXPECT_EQ(rig.simulator.State(), c.before);
+        }
+    }
+}
+
+TEST(PanelCommands, QuitClosesCaptureAndHelpWhileTheWindowsCloseKeepsTheCaptureOpen) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    rig.dialogs.captureAnswer = "session.txt";
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Capture));
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Help));
+    rig.MarkRam();
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Quit));
+    EXPECT_EQ(rig.help.log, "open;close;");
+    EXPECT_FALSE(rig.simulator.Hardware().terminal.IsCaptureFileOpen());
+    EXPECT_FALSE(rig.simulator.PassActive());
+    EXPECT_TRUE(rig.simulator.LoopLeft());
+    EXPECT_FALSE(rig.simulator.RestartRequested());
+    EXPECT_TRUE(rig.RamCleared()) << "the memory image went with the pass";
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Help));
+    EXPECT_EQ(rig.help.log, "open;close;") << "nothing after the end";
+
+    PanelRig closing;
+    closing.Enter(RunState::Running);
+    closing.dialogs.captureAnswer = "session.txt";
+    closing.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Capture));
+    closing.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Help));
+    closing.simulator.WindowClosed();
+    EXPECT_EQ(closing.help.log, "open;close;");
+    EXPECT_TRUE(closing.simulator.Hardware().terminal.IsCaptureFileOpen()) << "capture goes on after a restart";
+    EXPECT_FALSE(closing.simulator.PassActive());
+}
+
+TEST(FrontPanelDrawing, TheScreenAreaFollowsTheRunState) {
+    PanelRig rig;
+    const auto drew = [&rig](const std::string& text) {
+        const auto& texts = rig.display.surface.texts;
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_TRUE(drew("Corvel (SYM-1 Version)")) << "without artwork the title shows in the screen area";
+    rig.display.surface.texts.clear();
+    rig.simulator.EndTitle();
+    EXPECT_TRUE(drew(" ")) << "the terminal's blank rows";
+    rig.simulator.Debug();
+    EXPECT_TRUE(drew(" Machine halted. Esc or Run continues."));
+    rig.display.surface.texts.clear();
+    rig.panel.PaintPanel();
+    EXPECT_TRUE(drew(" Machine halted. Esc or Run continues.")) << "a repaint in Debugging shows the debugger";
+}
+
+TEST(FrontPanelDrawing, TheStatusPanelFollowsSlicesAtTheDisplaysPace) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    rig.display.shown.clear();
+    const auto statusDraws = [&rig] {
+        return std::count_if(rig.display.shown.begin(), rig.display.shown.end(),
+                             [](const PixelRect& area) { return area.top == StatusPanelTop; });
+    };
+    // The fallback image's RAM is zeros: BRK after BRK moves PC and S every instruction.
+    rig.Tick(1);
+    rig.simulator.RunSlice();
+    EXPECT_EQ(statusDraws(), 0) << "drawn a moment ago, when the title ended";
+    rig.Tick(FrontPanel::StatusPanelMilliseconds);
+    rig.simulator.RunSlice();
+    EXPECT_EQ(statusDraws(), 1);
+    rig.Tick(1);
+    rig.simulator.RunSlice();
+    EXPECT_EQ(statusDraws(), 1);
+    rig.simulator.KeyDown(vk::Pause, false, {});
+    EXPECT_EQ(statusDraws(), 2) << "a change of state is shown at once";
+}
+
+TEST(FrontPanelDrawing, NothingIsDrawnAfterTheWindowLetGo) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    rig.simulator.Quit();
+    const int calls = rig.display.surface.calls;
+    rig.panel.MousePress(60, 10);
+    rig.panel.PaintPanel();
+    EXPECT_EQ(rig.display.surface.calls, calls);
+}
+
+} // namespace
+} // namespace corvel::test
