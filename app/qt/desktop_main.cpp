@@ -2,8 +2,7 @@
 // start-up pass, each pass with a window of its own.
 #include "desktop_main.h"
 
-#include "corvel/host/host_ports.h"
-#include "corvel/host/monotonic_clock.h"
+#include "corvel/host/hosted_simulator.h"
 #include "corvel/resources/resource_paths.h"
 #include "corvel/shell/main_loop.h"
 #include "corvel/shell/settings.h"
@@ -159,26 +158,18 @@ int DesktopMain(int argc, char** argv) {
     }
 
     QtMessageBoxes messages;
-    std::optional<std::filesystem::path> chosenFolder;
-    if (parse.options.folder) chosenFolder = std::filesystem::path(*parse.options.folder);
-    const ProgramFolderChoice choice = ChooseProgramFolder(CurrentProgramFolderSources(chosenFolder));
-    if (choice.error) {
-        messages.ShowMessage(MessageIcon::Error, SimulatorCaption, *choice.error);
-        return 3;
-    }
-    if (choice.notice) messages.ShowMessage(MessageIcon::Information, SimulatorCaption, *choice.notice);
-
-    MonotonicClock clock;
+    const auto folder = ChooseFolder(messages, parse.options.folder
+                                                   ? std::optional<std::filesystem::path>(*parse.options.folder)
+                                                   : std::nullopt);
+    if (!folder) return 3;
     EventKeyState keys;
     QtSpeaker speaker;
-    HostPorts ports;
-    Simulator simulator(SimulatorHost{clock, messages, HostInterfaces{keys, speaker, ports.Serial(), ports.Parallel()},
-                                      &ports.Paths()},
-                        ProgramFolder(choice.folder), HostRunningOnOs());
+    HostedSimulator hosted(messages, keys, speaker, *folder);
+    Simulator& simulator = hosted.simulator;
     if (parse.options.romFile) simulator.SetFirmwareOverride(simulator.Folder().ResolveCommandLine(*parse.options.romFile));
     const QtResourcePictures pictures;
     const QUrl manual = FindManual(simulator.Folder());
-    QtEventPump events(clock);
+    QtEventPump events(hosted.clock);
 
     do {
         simulator.StartupPass();

@@ -60,18 +60,24 @@ void ShowHeader(QComboBox& list, QLineEdit& address, QLineEdit& length, const Ra
     length.setText(ToQString(fields.length));
 }
 
+// The list of RAM image files, named as the tests find it.
+QComboBox* FileList(QDialog& dialog, const std::vector<std::string>& names) {
+    auto* list = new QComboBox(&dialog);
+    list->setObjectName(QStringLiteral("fileList"));
+    for (const std::string& name : names)
+        list->addItem(ToQString(name));
+    return list;
+}
+
 } // namespace
 
 std::optional<RamLoadRequest> RunRamLoadDialog(QWidget* owner, const RamDialogFiles& files,
                                                std::string& ramFileName) {
     QDialog dialog(owner);
     dialog.setWindowTitle(QStringLiteral("Load RAM"));
-    auto* list = new QComboBox(&dialog);
-    list->setObjectName(QStringLiteral("fileList"));
     std::vector<std::string> names = files.names;
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        list->addItem(ToQString(name));
+    auto* list = FileList(dialog, names);
     list->setCurrentIndex(FirstEntryStartingWith(names, ramFileName));
     auto* address = HexField(dialog, "address");
     auto* length = HexField(dialog, "length");
@@ -96,10 +102,7 @@ std::optional<RamSaveRequest> RunRamSaveDialog(QWidget* owner, const RamDialogFi
     dialog.setWindowTitle(QStringLiteral("Save RAM"));
     auto* newName = new QLineEdit(&dialog);
     newName->setObjectName(QStringLiteral("newFileName"));
-    auto* list = new QComboBox(&dialog);
-    list->setObjectName(QStringLiteral("fileList"));
-    for (const std::string& name : files.names)
-        list->addItem(ToQString(name));
+    auto* list = FileList(dialog, files.names);
     list->setCurrentIndex(-1);
     auto* confirm = new QCheckBox(QStringLiteral("&Confirm Overwrite?"), &dialog);
     confirm->setObjectName(QStringLiteral("confirmOverwrite"));

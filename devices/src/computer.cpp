@@ -75,13 +75,16 @@ Computer::Computer(const HostInterfaces& host)
     machine.ClaimRead(0x10, TerminalStatusRegister, &terminal);
     machine.ClaimWrite(0x10, TerminalOutputRegister, &terminal);
     machine.ClaimBoth(0x20, SpeakerRegister, &speaker);
-    machine.ClaimBoth(0x30, SerialDataRegister, &serial);
-    machine.ClaimBoth(0x31, SerialStatusRegister, &serial);
-    machine.ClaimBoth(0x32, SerialCommandRegister, &serial);
-    machine.ClaimBoth(0x33, SerialControlRegister, &serial);
-    machine.ClaimBoth(0x40, ParallelDataRegister, &parallel);
-    machine.ClaimBoth(0x41, ParallelStatusRegister, &parallel);
-    machine.ClaimBoth(0x42, ParallelControlRegister, &parallel);
+    // The serial interface's four registers from 0x30 and the parallel port's three from 0x40, in
+    // the order of their offsets.
+    const IoHandler serialRegisters[] = {SerialDataRegister, SerialStatusRegister, SerialCommandRegister,
+                                         SerialControlRegister};
+    for (std::uint8_t index = 0; index < 4; ++index)
+        machine.ClaimBoth(static_cast<std::uint8_t>(0x30 + index), serialRegisters[index], &serial);
+    const IoHandler parallelRegisters[] = {ParallelDataRegister, ParallelStatusRegister,
+                                           ParallelControlRegister};
+    for (std::uint8_t index = 0; index < 3; ++index)
+        machine.ClaimBoth(static_cast<std::uint8_t>(0x40 + index), parallelRegisters[index], &parallel);
 }
 
 } // namespace corvel

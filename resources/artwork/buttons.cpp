@@ -18,6 +18,15 @@ constexpr int ButtonSize = 41;
 constexpr int CaptionRight = 38;
 constexpr int CaptionBottom = 37;
 
+// A button picture: `draw` paints it on a canvas of the button's size, then the caption goes in
+// dark blue at the bottom right.
+QImage Button(std::string_view caption, const std::function<void(PixelCanvas&)>& draw) {
+    PixelCanvas canvas(ButtonSize, ButtonSize);
+    draw(canvas);
+    canvas.CaptionRightAligned(caption, CaptionRight, CaptionBottom, Navy);
+    return canvas.Image();
+}
+
 // A downward (or upward) arrow with a three-pixel shaft, centred on column `centre`.
 void DrawVerticalArrow(PixelCanvas& canvas, int centre, int top, int bottom, bool pointsDown,
                        const QColor& body, const QColor& edge) {
@@ -76,7 +85,8 @@ void DrawMemoryStrip(PixelCanvas& canvas, int x1, int y1, int x2, int y2) {
         canvas.Fill(left, y1 + 2, left + chipWidth - 1, y2 - 3, Black);
         canvas.Line(left, y1 + 2, left + chipWidth - 1, y1 + 2, Grey);
     }
-    for (int x = x1 + 2; x <= x2 - 2; x += 2) canvas.Put(x, y2 - 1, Yellow);
+    for (int x = x1 + 2; x <= x2 - 2; x += 2)
+        canvas.Put(x, y2 - 1, Yellow);
 }
 
 // The edge of a chip seen from above, its pins to the right; pin `activePin` is gold.
@@ -125,228 +135,216 @@ QImage DrawSignalButton(std::string_view caption, std::initializer_list<std::pai
 }
 
 QImage DrawRun() {
-    PixelCanvas canvas(ButtonSize, ButtonSize);
-    // A 65C02 in its package: pins above and below, the notch at the left end.
-    for (int x = 7; x <= 31; x += 4) {
-        for (int y : {5, 22}) {
-            canvas.Line(x, y, x, y + 3, White);
-            canvas.Line(x + 1, y, x + 1, y + 3, Grey);
+    return Button("RUN", [](PixelCanvas& canvas) {
+        // A 65C02 in its package: pins above and below, the notch at the left end.
+        for (int x = 7; x <= 31; x += 4) {
+            for (int y : {5, 22}) {
+                canvas.Line(x, y, x, y + 3, White);
+                canvas.Line(x + 1, y, x + 1, y + 3, Grey);
+            }
         }
-    }
-    canvas.Fill(4, 9, 36, 21, Black);
-    canvas.Line(4, 9, 36, 9, Grey);
-    canvas.Line(4, 9, 4, 21, Grey);
-    canvas.Stamp(4, 13, "S\nSS\nSS\nS");
-    canvas.Put(7, 19, Grey);
-    canvas.CaptionRightAligned("65c02", 30, 17, White);
-    // The go sign.
-    canvas.Stamp(4, 27,
-                 "K......\n"
-                 "KK.....\n"
-                 "KLK....\n"
-                 "KLLK...\n"
-                 "KLLLK..\n"
-                 "KLLLLK.\n"
-                 "KLLLK..\n"
-                 "KLLK...\n"
-                 "KLK....\n"
-                 "KK.....\n"
-                 "K......");
-    canvas.CaptionRightAligned("RUN", CaptionRight, CaptionBottom, Navy);
-    return canvas.Image();
+        canvas.Fill(4, 9, 36, 21, Black);
+        canvas.Line(4, 9, 36, 9, Grey);
+        canvas.Line(4, 9, 4, 21, Grey);
+        canvas.Stamp(4, 13, R"(S
+SS
+SS
+S)");
+        canvas.Put(7, 19, Grey);
+        canvas.CaptionRightAligned("65c02", 30, 17, White);
+        // The go sign.
+        canvas.Stamp(4, 27, R"(K......
+KK.....
+KLK....
+KLLK...
+KLLLK..
+KLLLLK.
+KLLLK..
+KLLK...
+KLK....
+KK.....
+K......)");
+    });
 }
 
 QImage DrawLoadOrSave(bool load) {
-    PixelCanvas canvas(ButtonSize, ButtonSize);
-    DrawDiskDrive(canvas, 5, 2, 35, 11);
-    DrawMemoryStrip(canvas, 5, 21, 35, 28);
-    DrawVerticalArrow(canvas, 20, 12, 20, load, load ? Lime : Red, load ? Green : Maroon);
-    canvas.CaptionRightAligned(load ? "LOAD" : "SAVE", CaptionRight, CaptionBottom, Navy);
-    return canvas.Image();
+    return Button(load ? "LOAD" : "SAVE", [&](PixelCanvas& canvas) {
+        DrawDiskDrive(canvas, 5, 2, 35, 11);
+        DrawMemoryStrip(canvas, 5, 21, 35, 28);
+        DrawVerticalArrow(canvas, 20, 12, 20, load, load ? Lime : Red, load ? Green : Maroon);
+    });
 }
 
 QImage DrawCapture() {
-    PixelCanvas canvas(ButtonSize, ButtonSize);
-    // The monitor, its screen full of text.
-    canvas.Fill(3, 3, 22, 19, Silver);
-    canvas.Frame(3, 3, 22, 19, Black);
-    canvas.Line(4, 4, 21, 4, White);
-    canvas.Line(4, 4, 4, 18, White);
-    canvas.Line(5, 18, 21, 18, Grey);
-    canvas.Line(21, 5, 21, 18, Grey);
-    canvas.Fill(6, 6, 19, 16, Black);
-    canvas.Line(7, 8, 15, 8, Lime);
-    canvas.Line(7, 10, 17, 10, Lime);
-    canvas.Line(7, 12, 12, 12, Lime);
-    canvas.Line(7, 14, 9, 14, Lime);
-    canvas.Put(10, 14, Green);
-    canvas.Fill(10, 20, 15, 21, Grey);
-    canvas.Fill(7, 22, 18, 23, Black);
-    canvas.Line(8, 22, 17, 22, Grey);
-    // The text goes on to the drive.
-    DrawRightArrow(canvas, 23, 33, 9, Lime, Green);
-    DrawDiskDrive(canvas, 24, 15, 38, 24);
-    canvas.CaptionRightAligned("CAPTURE", CaptionRight, CaptionBottom, Navy);
-    return canvas.Image();
+    return Button("CAPTURE", [](PixelCanvas& canvas) {
+        // The monitor, its screen full of text.
+        canvas.Fill(3, 3, 22, 19, Silver);
+        canvas.Frame(3, 3, 22, 19, Black);
+        canvas.Line(4, 4, 21, 4, White);
+        canvas.Line(4, 4, 4, 18, White);
+        canvas.Line(5, 18, 21, 18, Grey);
+        canvas.Line(21, 5, 21, 18, Grey);
+        canvas.Fill(6, 6, 19, 16, Black);
+        canvas.Line(7, 8, 15, 8, Lime);
+        canvas.Line(7, 10, 17, 10, Lime);
+        canvas.Line(7, 12, 12, 12, Lime);
+        canvas.Line(7, 14, 9, 14, Lime);
+        canvas.Put(10, 14, Green);
+        canvas.Fill(10, 20, 15, 21, Grey);
+        canvas.Fill(7, 22, 18, 23, Black);
+        canvas.Line(8, 22, 17, 22, Grey);
+        // The text goes on to the drive.
+        DrawRightArrow(canvas, 23, 33, 9, Lime, Green);
+        DrawDiskDrive(canvas, 24, 15, 38, 24);
+    });
 }
 
 QImage DrawDebug() {
-    PixelCanvas canvas(ButtonSize, ButtonSize);
-    // The handle first, so the lens rim covers its end: a band along the diagonal, a metal
-    // ferrule where it meets the rim, a lit edge above and a dark outline.
-    for (int y = 18; y <= 34; ++y) {
-        for (int x = 18; x <= 34; ++x) {
-            const int across = x - y;
-            const int along = x + y;
-            if (along < 38 || along > 63 || across < -2 || across > 2) continue;
-            QColor colour = Maroon;
-            if (across == -2 || across == 2 || along == 63) colour = Black;
-            else if (along < 44) colour = across == -1 ? White : Grey;
-            else if (across == -1) colour = Red;
-            canvas.Put(x, y, colour);
+    return Button("DEBUG", [](PixelCanvas& canvas) {
+        // The handle first, so the lens rim covers its end: a band along the diagonal, a metal
+        // ferrule where it meets the rim, a lit edge above and a dark outline.
+        for (int y = 18; y <= 34; ++y) {
+            for (int x = 18; x <= 34; ++x) {
+                const int across = x - y;
+                const int along = x + y;
+                if (along < 38 || along > 63 || across < -2 || across > 2) continue;
+                QColor colour = Maroon;
+                if (across == -2 || across == 2 || along == 63)
+                    colour = Black;
+                else if (along < 44)
+                    colour = across == -1 ? White : Grey;
+                else if (across == -1)
+                    colour = Red;
+                canvas.Put(x, y, colour);
+            }
         }
-    }
-    // The lens: a dark rim around clear glass with a bug beneath it.
-    canvas.Stamp(4, 2,
-                 "......KKKKKKK......\n"
-                 "....KKDDDDDDDKK....\n"
-                 "...KDDWWWWWWWDDK...\n"
-                 "..KDWWWWSSSSSWWDK..\n"
-                 ".KDWWWSSSSSSSSSWDK.\n"
-                 ".KDWWSSSSSSSSSSSDK.\n"
-                 "KDWWSSSSSSSSSSSSSDK\n"
-                 "KDWWSSSSSSSSSSSSSDK\n"
-                 "KDWSSSSSSSSSSSSSSDK\n"
-                 "KDWSSSSSSSSSSSSSSDK\n"
-                 "KDWSSSSSSSSSSSSSSDK\n"
-                 "KDSSSSSSSSSSSSSSSDK\n"
-                 "KDSSSSSSSSSSSSSSSDK\n"
-                 ".KDSSSSSSSSSSSSSDK.\n"
-                 ".KDSSSSSSSSSSSSSDK.\n"
-                 "..KDSSSSSSSSSSSDK..\n"
-                 "...KDDSSSSSSSDDK...\n"
-                 "....KKDDDDDDDKK....\n"
-                 "......KKKKKKK......");
-    canvas.Stamp(8, 6,
-                 ".K.....K.\n"
-                 "..K...K..\n"
-                 "...MMM...\n"
-                 "K.MMMMM.K\n"
-                 ".KMRMRMK.\n"
-                 "..MMMMM..\n"
-                 "KKMRMRMKK\n"
-                 "..MMMMM..\n"
-                 ".KMRMRMK.\n"
-                 "K.MMMMM.K\n"
-                 "...MMM...");
-    canvas.CaptionRightAligned("DEBUG", CaptionRight, CaptionBottom, Navy);
-    return canvas.Image();
+        // The lens: a dark rim around clear glass with a bug beneath it.
+        canvas.Stamp(4, 2, R"(......KKKKKKK......
+....KKDDDDDDDKK....
+...KDDWWWWWWWDDK...
+..KDWWWWSSSSSWWDK..
+.KDWWWSSSSSSSSSWDK.
+.KDWWSSSSSSSSSSSDK.
+KDWWSSSSSSSSSSSSSDK
+KDWWSSSSSSSSSSSSSDK
+KDWSSSSSSSSSSSSSSDK
+KDWSSSSSSSSSSSSSSDK
+KDWSSSSSSSSSSSSSSDK
+KDSSSSSSSSSSSSSSSDK
+KDSSSSSSSSSSSSSSSDK
+.KDSSSSSSSSSSSSSDK.
+.KDSSSSSSSSSSSSSDK.
+..KDSSSSSSSSSSSDK..
+...KDDSSSSSSSDDK...
+....KKDDDDDDDKK....
+......KKKKKKK......)");
+        canvas.Stamp(8, 6, R"(.K.....K.
+..K...K..
+...MMM...
+K.MMMMM.K
+.KMRMRMK.
+..MMMMM..
+KKMRMRMKK
+..MMMMM..
+.KMRMRMK.
+K.MMMMM.K
+...MMM...)");
+    });
 }
 
 QImage DrawSetup() {
-    PixelCanvas canvas(ButtonSize, ButtonSize);
-    // The board with its gold edge connector along the foot.
-    for (int x = 8; x <= 30; x += 3) canvas.Fill(x, 27, x + 1, 29, Yellow);
-    canvas.Fill(3, 3, 37, 26, Green);
-    canvas.Frame(3, 3, 37, 26, Black);
-    for (int x : {5, 35})
-        for (int y : {5, 24}) canvas.Put(x, y, White);
-    // Traces under the parts.
-    canvas.Line(9, 14, 9, 25, Olive);
-    canvas.Line(13, 14, 13, 25, Olive);
-    canvas.Line(17, 14, 17, 20, Olive);
-    canvas.Line(17, 20, 27, 20, Olive);
-    canvas.Line(27, 20, 27, 25, Olive);
-    canvas.Line(30, 14, 30, 18, Olive);
-    canvas.Line(30, 18, 34, 18, Olive);
-    canvas.Line(21, 5, 21, 7, Olive);
-    canvas.Line(21, 5, 34, 5, Olive);
-    // Two chips, a crystal and a capacitor.
-    for (int x = 7; x <= 15; x += 2) {
-        canvas.Put(x, 7, White);
-        canvas.Put(x, 13, White);
-    }
-    canvas.Fill(6, 8, 16, 12, Black);
-    canvas.Put(6, 10, Grey);
-    for (int x = 21; x <= 31; x += 2) {
-        canvas.Put(x, 8, White);
-        canvas.Put(x, 14, White);
-    }
-    canvas.Fill(20, 9, 32, 13, Black);
-    canvas.Put(20, 11, Grey);
-    canvas.Stamp(19, 17, "SSSS\nSWWS\nSSSS");
-    canvas.Stamp(31, 21, ".B.\nBBB\nBNB\nBBB");
-    canvas.CaptionRightAligned("SETUP", CaptionRight, CaptionBottom, Navy);
-    return canvas.Image();
+    return Button("SETUP", [](PixelCanvas& canvas) {
+        // The board with its gold edge connector along the foot.
+        for (int x = 8; x <= 30; x += 3)
+            canvas.Fill(x, 27, x + 1, 29, Yellow);
+        canvas.Fill(3, 3, 37, 26, Green);
+        canvas.Frame(3, 3, 37, 26, Black);
+        for (int x : {5, 35})
+            for (int y : {5, 24})
+                canvas.Put(x, y, White);
+        // Traces under the parts.
+        canvas.Line(9, 14, 9, 25, Olive);
+        canvas.Line(13, 14, 13, 25, Olive);
+        canvas.Line(17, 14, 17, 20, Olive);
+        canvas.Line(17, 20, 27, 20, Olive);
+        canvas.Line(27, 20, 27, 25, Olive);
+        canvas.Line(30, 14, 30, 18, Olive);
+        canvas.Line(30, 18, 34, 18, Olive);
+        canvas.Line(21, 5, 21, 7, Olive);
+        canvas.Line(21, 5, 34, 5, Olive);
+        // Two chips, a crystal and a capacitor.
+        for (int x = 7; x <= 15; x += 2) {
+            canvas.Put(x, 7, White);
+            canvas.Put(x, 13, White);
+        }
+        canvas.Fill(6, 8, 16, 12, Black);
+        canvas.Put(6, 10, Grey);
+        for (int x = 21; x <= 31; x += 2) {
+            canvas.Put(x, 8, White);
+            canvas.Put(x, 14, White);
+        }
+        canvas.Fill(20, 9, 32, 13, Black);
+        canvas.Put(20, 11, Grey);
+        canvas.Stamp(19, 17, R"(SSSS
+SWWS
+SSSS)");
+        canvas.Stamp(31, 21, R"(.B.
+BBB
+BNB
+BBB)");
+    });
 }
 
 QImage DrawHelp() {
-    PixelCanvas canvas(ButtonSize, ButtonSize);
-    // A closed book, seen from the front: pages showing along the right and the foot.
-    canvas.Fill(13, 5, 32, 30, White);
-    canvas.Frame(13, 5, 32, 30, Black);
-    for (int y = 8; y <= 28; y += 2) canvas.Put(31, y, Grey);
-    for (int x = 16; x <= 30; x += 2) canvas.Put(x, 29, Grey);
-    canvas.Fill(9, 3, 29, 28, Blue);
-    canvas.Frame(9, 3, 29, 28, Black);
-    canvas.Fill(10, 4, 12, 27, Navy);
-    canvas.Line(13, 4, 13, 27, Black);
-    canvas.Line(14, 4, 28, 4, White);
-    canvas.Stamp(16, 8,
-                 "..KKKKK..\n"
-                 ".KYYYYYK.\n"
-                 "KYYKKKYYK\n"
-                 "KYYK.KYYK\n"
-                 ".KK.KYYK.\n"
-                 "...KYYK..\n"
-                 "...KYYK..\n"
-                 "....KK...\n"
-                 "...KKKK..\n"
-                 "...KYYK..\n"
-                 "...KYYK..\n"
-                 "....KK...");
-    canvas.CaptionRightAligned("HELP", CaptionRight, CaptionBottom, Navy);
-    return canvas.Image();
+    return Button("HELP", [](PixelCanvas& canvas) {
+        // A closed book, seen from the front: pages showing along the right and the foot.
+        canvas.Fill(13, 5, 32, 30, White);
+        canvas.Frame(13, 5, 32, 30, Black);
+        for (int y = 8; y <= 28; y += 2)
+            canvas.Put(31, y, Grey);
+        for (int x = 16; x <= 30; x += 2)
+            canvas.Put(x, 29, Grey);
+        canvas.Fill(9, 3, 29, 28, Blue);
+        canvas.Frame(9, 3, 29, 28, Black);
+        canvas.Fill(10, 4, 12, 27, Navy);
+        canvas.Line(13, 4, 13, 27, Black);
+        canvas.Line(14, 4, 28, 4, White);
+        canvas.Stamp(16, 8, R"(..KKKKK..
+.KYYYYYK.
+KYYKKKYYK
+KYYK.KYYK
+.KK.KYYK.
+...KYYK..
+...KYYK..
+....KK...
+...KKKK..
+...KYYK..
+...KYYK..
+....KK...)");
+    });
 }
 
 QImage DrawExit() {
-    PixelCanvas canvas(ButtonSize, ButtonSize);
-    // The door frame with the dark doorway, the door swung open towards us.
-    canvas.Fill(6, 3, 22, 30, Black);
-    canvas.Fill(8, 5, 20, 30, Navy);
-    canvas.Line(5, 31, 23, 31, Grey);
-    canvas.Stamp(8, 4,
-                 "K.......\n"
-                 "KKK.....\n"
-                 "KOOKK...\n"
-                 "KOOOOKK.\n"
-                 "KOOOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOYYOK\n"
-                 "KOMOYYOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOMOOOOK\n"
-                 "KOOOOOOK\n"
-                 "KOOOOKK.\n"
-                 "KOOKK...\n"
-                 "KKK.....\n"
-                 "K.......");
-    DrawRightArrow(canvas, 18, 37, 17, Lime, Green);
-    canvas.CaptionRightAligned("EXIT", CaptionRight, CaptionBottom, Navy);
-    return canvas.Image();
+    return Button("EXIT", [](PixelCanvas& canvas) {
+        // The door frame with the dark doorway, the door swung open towards us.
+        canvas.Fill(6, 3, 22, 30, Black);
+        canvas.Fill(8, 5, 20, 30, Navy);
+        canvas.Line(5, 31, 23, 31, Grey);
+        // The door: its top swung towards us, the panel rows with the handle, its foot.
+        canvas.Stamp(8, 4, R"(K.......
+KKK.....
+KOOKK...
+KOOOOKK.
+KOOOOOOK)");
+        for (int row = 5; row <= 22; ++row)
+            canvas.Stamp(8, 4 + row, row == 14 || row == 15 ? "KOMOYYOK" : "KOMOOOOK");
+        canvas.Stamp(8, 27, R"(KOOOOOOK
+KOOOOKK.
+KOOKK...
+KKK.....
+K.......)");
+        DrawRightArrow(canvas, 18, 37, 17, Lime, Green);
+    });
 }
 
 } // namespace
@@ -356,8 +354,16 @@ QImage DrawButtonPicture(const QString& name) {
     // The pulse sits between the pin's level and the low level; IRQ shows the repeating
     // requests of the interval clock, RESET a long hold.
     if (name == QLatin1String("IRQ_BUTTON"))
-        return DrawSignalButton("IRQ", {{13, 10}, {16, 10}, {16, 20}, {21, 20}, {21, 10}, {27, 10},
-                                        {27, 20}, {32, 20}, {32, 10}, {37, 10}});
+        return DrawSignalButton("IRQ", {{13, 10},
+                                        {16, 10},
+                                        {16, 20},
+                                        {21, 20},
+                                        {21, 10},
+                                        {27, 10},
+                                        {27, 20},
+                                        {32, 20},
+                                        {32, 10},
+                                        {37, 10}});
     if (name == QLatin1String("NMI_BUTTON"))
         return DrawSignalButton("NMI", {{13, 10}, {22, 10}, {22, 20}, {26, 20}, {26, 10}, {37, 10}});
     if (name == QLatin1String("RESET_BUTTON"))
@@ -405,12 +411,13 @@ QImage DrawLedPicture(int colour) {
 
 std::vector<NamedPicture> DrawPanelPictures() {
     std::vector<NamedPicture> pictures;
-    for (const char* name : {"RUN_BUTTON", "IRQ_BUTTON", "NMI_BUTTON", "RESET_BUTTON", "LOAD_BUTTON",
-                             "SAVE_BUTTON", "CAPTURE_BUTTON", "DEBUG_BUTTON", "SETUP_BUTTON", "HELP_BUTTON",
-                             "QUIT_BUTTON"})
+    for (const char* name :
+         {"RUN_BUTTON", "IRQ_BUTTON", "NMI_BUTTON", "RESET_BUTTON", "LOAD_BUTTON", "SAVE_BUTTON",
+          "CAPTURE_BUTTON", "DEBUG_BUTTON", "SETUP_BUTTON", "HELP_BUTTON", "QUIT_BUTTON"})
         pictures.push_back({QString::fromLatin1(name), DrawButtonPicture(QString::fromLatin1(name))});
     const char* ledNames[3] = {"RND_LED_OFF", "RND_LED_GRN", "RND_LED_RED"};
-    for (int led = 0; led < 3; ++led) pictures.push_back({QString::fromLatin1(ledNames[led]), DrawLedPicture(led)});
+    for (int led = 0; led < 3; ++led)
+        pictures.push_back({QString::fromLatin1(ledNames[led]), DrawLedPicture(led)});
     pictures.push_back({QStringLiteral("CORVEL_LOGO"), DrawLogo()});
     // The window's icon as a keyed picture too, for a consumer that loads every picture alike.
     QImage keyedIcon(32, 32, QImage::Format_RGB32);

@@ -148,22 +148,23 @@ template <typename Dialog> void Simulator::HoldForDialog(Dialog&& dialog) {
     scheduler.ResetPacing();
 }
 
-void Simulator::LoadRamDialog() {
-    HoldForDialog([this] {
+template <typename Request, typename Act>
+void Simulator::RunRamDialog(std::optional<Request> (Dialogs::*run)(const RamDialogFiles&, std::string&), Act act) {
+    HoldForDialog([&] {
         Dialogs* dialogs = pass->window.dialogs;
         if (!dialogs) return;
-        if (const auto request = dialogs->RunRamLoadDialog(RamFiles(), ramFileName))
-            LoadRam(request->name, request->address, request->length);
+        if (const auto request = (dialogs->*run)(RamFiles(), ramFileName)) act(*request);
     });
 }
 
+void Simulator::LoadRamDialog() {
+    RunRamDialog(&Dialogs::RunRamLoadDialog,
+                 [this](const RamLoadRequest& load) { LoadRam(load.name, load.address, load.length); });
+}
+
 void Simulator::SaveRamDialog() {
-    HoldForDialog([this] {
-        Dialogs* dialogs = pass->window.dialogs;
-        if (!dialogs) return;
-        if (const auto request = dialogs->RunRamSaveDialog(RamFiles(), ramFileName))
-            SaveRam(request->name, request->address, request->length);
-    });
+    RunRamDialog(&Dialogs::RunRamSaveDialog,
+                 [this](const RamSaveRequest& save) { SaveRam(save.name, save.address, save.length); });
 }
 
 void Simulator::Setup() {

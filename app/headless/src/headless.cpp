@@ -3,8 +3,7 @@
 // the machine is ahead of real time.
 #include "corvel/headless/headless.h"
 
-#include "corvel/host/host_ports.h"
-#include "corvel/host/monotonic_clock.h"
+#include "corvel/host/hosted_simulator.h"
 #include "corvel/shell/main_loop.h"
 #include "corvel/shell/simulator.h"
 #include "posix_host.h"
@@ -237,18 +236,17 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         return report;
     };
 
-    const ProgramFolderChoice folderChoice = ChooseProgramFolder(
-        CurrentProgramFolderSources(options.folder ? std::optional<std::filesystem::path>(*options.folder) : std::nullopt));
-    if (folderChoice.error) return fail(*folderChoice.error);
-    if (folderChoice.notice) messages.ShowMessage(MessageIcon::Information, SimulatorCaption, *folderChoice.notice);
-
-    MonotonicClock clock;
+    const auto folder =
+        ChooseFolder(messages, options.folder ? std::optional<std::filesystem::path>(*options.folder) : std::nullopt);
+    if (!folder) {
+        report.exitCode = HeadlessExitFileError;
+        return report;
+    }
     NoKeyState keys;
     NullSpeaker speaker;
-    HostPorts ports;
-    Simulator simulator(SimulatorHost{clock, messages, HostInterfaces{keys, speaker, ports.Serial(), ports.Parallel()},
-                                      &ports.Paths()},
-                        ProgramFolder(folderChoice.folder), HostRunningOnOs());
+    HostedSimulator hosted(messages, keys, speaker, *folder);
+    Simulator& simulator = hosted.simulator;
+    MonotonicClock& clock = hosted.clock;
 
     if (options.romFile) {
         const std::string firmware = simulator.Folder().ResolveCommandLine(*options.romFile);

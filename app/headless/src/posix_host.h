@@ -32,8 +32,7 @@ class StopSignals {
 public:
     StopSignals();
     ~StopSignals();
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
+    StopSignals(const StopSignals&) = delete; // a guard is neither copied nor moved
     // True once SIGINT or SIGTERM arrived.
     static bool StopRequested();
 
@@ -49,8 +48,7 @@ class RawTerminalInput {
 public:
     explicit RawTerminalInput(int descriptor);
     ~RawTerminalInput();
-    RawTerminalInput(const RawTerminalInput&) = delete;
-    RawTerminalInput& operator=(const RawTerminalInput&) = delete;
+    RawTerminalInput(const RawTerminalInput&) = delete; // a guard is neither copied nor moved
 
 private:
     int descriptor;

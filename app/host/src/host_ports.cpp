@@ -31,11 +31,6 @@ HostPorts::HostPorts()
     : application(std::make_unique<Application>()), serial(std::make_unique<QtHostSerialPort>(paths)),
       parallel(std::make_unique<LinuxParallelPort>()) {}
 
-HostPorts::~HostPorts() {
-    // The port goes before the application object its notifiers belong to.
-    serial.reset();
-    parallel.reset();
-    application.reset();
-}
+HostPorts::~HostPorts() = default;
 
 } // namespace corvel

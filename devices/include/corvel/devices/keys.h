@@ -6,57 +6,30 @@
 namespace corvel {
 
 namespace vk {
-inline constexpr int Cancel = 0x03; // Ctrl+Break
-inline constexpr int Back = 0x08;
-inline constexpr int Tab = 0x09;
-inline constexpr int Clear = 0x0C;
-inline constexpr int Return = 0x0D;
-inline constexpr int Shift = 0x10;
-inline constexpr int Control = 0x11;
-inline constexpr int Menu = 0x12; // Alt
-inline constexpr int Pause = 0x13;
-inline constexpr int Capital = 0x14; // Caps Lock
-inline constexpr int Escape = 0x1B;
-inline constexpr int Space = 0x20;
-inline constexpr int Prior = 0x21; // Page Up
-inline constexpr int Next = 0x22;  // Page Down
-inline constexpr int End = 0x23;
-inline constexpr int Home = 0x24;
-inline constexpr int Left = 0x25;
-inline constexpr int Up = 0x26;
-inline constexpr int Right = 0x27;
-inline constexpr int Down = 0x28;
-inline constexpr int Snapshot = 0x2C; // Print Screen
-inline constexpr int Insert = 0x2D;
-inline constexpr int Delete = 0x2E;
-inline constexpr int Digit0 = 0x30;  // 0x30-0x39: the digit keys
-inline constexpr int LetterA = 0x41; // 0x41-0x5A: the letter keys
-inline constexpr int LeftWindows = 0x5B;
-inline constexpr int Apps = 0x5D;    // the context-menu key
-inline constexpr int Numpad0 = 0x60; // 0x60-0x69: the keypad digits
-inline constexpr int Multiply = 0x6A;
-inline constexpr int Add = 0x6B;
-inline constexpr int Separator = 0x6C;
-inline constexpr int Subtract = 0x6D;
-inline constexpr int Decimal = 0x6E;
-inline constexpr int Divide = 0x6F;
-inline constexpr int F1 = 0x70; // 0x70-0x87: F1-F24
-inline constexpr int F10 = 0x79;
-inline constexpr int F11 = 0x7A;
-inline constexpr int F12 = 0x7B;
-inline constexpr int NumLock = 0x90;
-inline constexpr int Scroll = 0x91;
-inline constexpr int Oem1 = 0xBA;      // ; :
-inline constexpr int OemPlus = 0xBB;   // = +
-inline constexpr int OemComma = 0xBC;  // , <
-inline constexpr int OemMinus = 0xBD;  // - _
-inline constexpr int OemPeriod = 0xBE; // . >
-inline constexpr int Oem2 = 0xBF;      // / ?
-inline constexpr int Oem3 = 0xC0;      // ` ~
-inline constexpr int Oem4 = 0xDB;      // [ {
-inline constexpr int Oem5 = 0xDC;      // \ |
-inline constexpr int Oem6 = 0xDD;      // ] }
-inline constexpr int Oem7 = 0xDE;      // ' "
+// Control and editing keys.
+inline constexpr int Cancel = 0x03 /* Ctrl+Break */, Back = 0x08, Tab = 0x09, Clear = 0x0C, Return = 0x0D;
+inline constexpr int Shift = 0x10, Control = 0x11, Menu = 0x12 /* Alt */, Pause = 0x13,
+                     Capital = 0x14 /* Caps Lock */;
+inline constexpr int Escape = 0x1B, Space = 0x20;
+// The navigation block.
+inline constexpr int Prior = 0x21 /* Page Up */, Next = 0x22 /* Page Down */, End = 0x23, Home = 0x24;
+inline constexpr int Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28;
+inline constexpr int Snapshot = 0x2C /* Print Screen */, Insert = 0x2D, Delete = 0x2E;
+// Digits 0x30-0x39 and letters 0x41-0x5A: the key's character.
+inline constexpr int Digit0 = 0x30, LetterA = 0x41;
+inline constexpr int LeftWindows = 0x5B, Apps = 0x5D /* the context-menu key */;
+// The keypad: digits 0x60-0x69, then the operators.
+inline constexpr int Numpad0 = 0x60, Multiply = 0x6A, Add = 0x6B, Separator = 0x6C, Subtract = 0x6D,
+                     Decimal = 0x6E, Divide = 0x6F;
+// F1-F24 are 0x70-0x87.
+inline constexpr int F1 = 0x70, F10 = 0x79, F11 = 0x7A, F12 = 0x7B;
+inline constexpr int NumLock = 0x90, Scroll = 0x91;
+// The punctuation keys of a US layout, by what they type plain and shifted.
+inline constexpr int Oem1 = 0xBA /* ; : */, OemPlus = 0xBB /* = + */, OemComma = 0xBC /* , < */,
+                     OemMinus = 0xBD /* - _ */, OemPeriod = 0xBE /* . > */, Oem2 = 0xBF /* / ? */,
+                     Oem3 = 0xC0 /* ` ~ */;
+inline constexpr int Oem4 = 0xDB /* [ { */, Oem5 = 0xDC /* \ | */, Oem6 = 0xDD /* ] } */,
+                     Oem7 = 0xDE /* ' " */;
 } // namespace vk
 
 // The host keyboard's modifiers as of one key event (not the live keyboard).

@@ -17,21 +17,9 @@
 
 namespace corvel {
 
-// The twelve panel commands, numbered by their button's place from the left; F1-F12 press them.
-enum class PanelCommand : unsigned {
-    Run = 0,
-    Irq = 1,
-    Nmi = 2,
-    Reset = 3,
-    LoadRam = 4,
-    SaveRam = 5,
-    Unused = 6,
-    Capture = 7,
-    Debug = 8,
-    Setup = 9,
-    Help = 10,
-    Quit = 11,
-};
+// The twelve panel commands, numbered by their button's place from the left (0-11), which is also
+// the function key that presses them (F1-F12). Slot 6 holds no command.
+enum class PanelCommand { Run, Irq, Nmi, Reset, LoadRam, SaveRam, Unused, Capture, Debug, Setup, Help, Quit };
 
 class FrontPanel final : public WindowView {
 public:

@@ -12,9 +12,8 @@ namespace corvel {
 
 inline constexpr std::size_t FirmwareSize = 0x8000;
 // The fallback image's vectors: RESET to 0x0300, IRQ and BRK to 0x0200, NMI to 0x0280.
-inline constexpr std::uint16_t FallbackResetVector = 0x0300;
-inline constexpr std::uint16_t FallbackIrqVector = 0x0200;
-inline constexpr std::uint16_t FallbackNmiVector = 0x0280;
+inline constexpr std::uint16_t FallbackResetVector = 0x0300, FallbackIrqVector = 0x0200,
+                               FallbackNmiVector = 0x0280;
 
 inline constexpr const char* FallbackFirmwareMessage =
     "Unable to open the required firmware ROM data file.  Building an empty image in ROM filled with "

@@ -14,16 +14,13 @@
 
 namespace corvel {
 
-inline constexpr int WindowClientWidth = 572;
-inline constexpr int WindowClientHeight = 465;
+inline constexpr int WindowClientWidth = 572, WindowClientHeight = 465;
 inline constexpr int PanelButtonCount = 12;
 // The screen area (ScreenAreaWidth x ScreenAreaHeight) has its top-left pixel at client (5, 50).
 // Screen drawing uses a surface with its origin at client (5, 5), so the area's top-left is
 // (0, ScreenDrawTop) there.
-inline constexpr int ScreenAreaLeft = 5;
-inline constexpr int ScreenAreaTop = 50;
-inline constexpr int ScreenDrawOriginX = 5;
-inline constexpr int ScreenDrawOriginY = 5;
+inline constexpr int ScreenAreaLeft = 5, ScreenAreaTop = 50;
+inline constexpr int ScreenDrawOriginX = 5, ScreenDrawOriginY = 5;
 // The status panel: the full width from this row to the bottom of the window.
 inline constexpr int StatusPanelTop = 439;
 
@@ -88,7 +85,7 @@ void DrawButton(Surface& surface, const PanelGraphics& graphics, int index, bool
 
 // What the status panel shows.
 struct StatusPanelValues {
-    RunState state{}; // the RunState the Run and Debug LEDs show
+    RunState state{};                    // the RunState the Run and Debug LEDs show
     Capture captureState = Capture::Off; // Busy: bytes were captured since the last look
     MachineState registers;
 

@@ -245,6 +245,9 @@ private:
     // Runs `dialog` with the machine held: Running becomes Suspended while it is open, and the
     // state from before comes back after it, with pacing restarted.
     template <typename Dialog> void HoldForDialog(Dialog&& dialog);
+    // A RAM dialog held so, acting on the request its OK made.
+    template <typename Request, typename Act>
+    void RunRamDialog(std::optional<Request> (Dialogs::*run)(const RamDialogFiles&, std::string&), Act act);
     void EndPass();
     LoopWait RunningTurn();
 

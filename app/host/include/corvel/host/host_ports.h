@@ -15,8 +15,8 @@ public:
     // runs its event loop; the port is polled), leaving the process locale as it was.
     HostPorts();
     ~HostPorts();
+    // The serial port keeps a reference to the paths: the ports stay where they were made.
     HostPorts(const HostPorts&) = delete;
-    HostPorts& operator=(const HostPorts&) = delete;
 
     // The device path behind each COM number; the simulator fills it from the settings.
     SerialPortPaths& Paths() { return paths; }
@@ -24,6 +24,7 @@ public:
     HostParallelPort& Parallel() { return *parallel; }
 
 private:
+    // Destroyed last: the serial port's notifiers belong to it.
     struct Application;
     std::unique_ptr<Application> application;
     SerialPortPaths paths;

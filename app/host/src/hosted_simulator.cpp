@@ -1,0 +1,24 @@
+// The simulator on this host.
+#include "corvel/host/hosted_simulator.h"
+
+#include "corvel/shell/settings.h"
+
+namespace corvel {
+
+std::optional<std::filesystem::path> ChooseFolder(MessageBoxes& messages, std::optional<std::filesystem::path> chosen) {
+    const ProgramFolderChoice choice = ChooseProgramFolder(CurrentProgramFolderSources(std::move(chosen)));
+    if (choice.error) {
+        messages.ShowMessage(MessageIcon::Error, SimulatorCaption, *choice.error);
+        return std::nullopt;
+    }
+    if (choice.notice) messages.ShowMessage(MessageIcon::Information, SimulatorCaption, *choice.notice);
+    return choice.folder;
+}
+
+HostedSimulator::HostedSimulator(MessageBoxes& messages, KeyState& keys, Speaker& speaker,
+                                 const std::filesystem::path& folder)
+    : simulator(SimulatorHost{clock, messages, HostInterfaces{keys, speaker, ports.Serial(), ports.Parallel()},
+                              &ports.Paths()},
+                ProgramFolder(folder), HostRunningOnOs()) {}
+
+} // namespace corvel
