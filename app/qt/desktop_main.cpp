@@ -158,15 +158,16 @@ int DesktopMain(int argc, char** argv) {
     }
 
     QtMessageBoxes messages;
-    const auto folder = ChooseFolder(messages, parse.options.folder
-                                                   ? std::optional<std::filesystem::path>(*parse.options.folder)
-                                                   : std::nullopt);
+    const auto folder = ChooseFolder(
+        messages,
+        parse.options.folder ? std::optional<std::filesystem::path>(*parse.options.folder) : std::nullopt);
     if (!folder) return 3;
     EventKeyState keys;
     QtSpeaker speaker;
     HostedSimulator hosted(messages, keys, speaker, *folder);
     Simulator& simulator = hosted.simulator;
-    if (parse.options.romFile) simulator.SetFirmwareOverride(simulator.Folder().ResolveCommandLine(*parse.options.romFile));
+    if (parse.options.romFile)
+        simulator.SetFirmwareOverride(simulator.Folder().ResolveCommandLine(*parse.options.romFile));
     const QtResourcePictures pictures;
     const QUrl manual = FindManual(simulator.Folder());
     QtEventPump events(hosted.clock);

@@ -58,7 +58,8 @@ void QtHelpViewer::OpenHelp() {
         if (manual.isValid()) {
             viewer->setSource(manual);
         } else {
-            viewer->setHtml(QStringLiteral("<h1>Corvel</h1><p>The manual was not found beside the program.</p>"));
+            viewer->setHtml(
+                QStringLiteral("<h1>Corvel</h1><p>The manual was not found beside the program.</p>"));
         }
     }
     viewer->show();
@@ -72,8 +73,8 @@ void QtHelpViewer::CloseHelp() {
 
 DesktopWindow::DesktopWindow(Simulator& shown, EventKeyState& keyState, const PictureSource& pictureSource,
                              QUrl manual)
-    : simulator(shown), keys(keyState), pictures(pictureSource), backing(WindowClientWidth, WindowClientHeight),
-      help(std::move(manual)) {
+    : simulator(shown), keys(keyState), pictures(pictureSource),
+      backing(WindowClientWidth, WindowClientHeight), help(std::move(manual)) {
     setWindowTitle(QString::fromLatin1(SimulatorCaption));
     setFixedSize(WindowClientWidth, WindowClientHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -86,8 +87,9 @@ DesktopWindow::DesktopWindow(Simulator& shown, EventKeyState& keyState, const Pi
         update(changed);
         changed = QRegion();
     });
-    panel.emplace(simulator, *this, LoadPanelGraphics(pictures, PanelColoursFromPalette(QApplication::palette())),
-                  &dialogs, &help);
+    panel.emplace(simulator, *this,
+                  LoadPanelGraphics(pictures, PanelColoursFromPalette(QApplication::palette())), &dialogs,
+                  &help);
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -118,7 +120,8 @@ void DesktopWindow::keyPressEvent(QKeyEvent* event) {
     }
     if (key.code != 0) panel->KeyDown(key.code, key.extended, keys.Modifiers());
     const QString text = event->text();
-    if (!text.isEmpty() && text[0].unicode() < 0x100) panel->CharTyped(static_cast<std::uint8_t>(text[0].unicode()));
+    if (!text.isEmpty() && text[0].unicode() < 0x100)
+        panel->CharTyped(static_cast<std::uint8_t>(text[0].unicode()));
     event->accept();
 }
 

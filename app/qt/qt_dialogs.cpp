@@ -363,19 +363,22 @@ std::optional<std::string> RunCaptureDialog(QWidget* owner, const std::string& l
     return FromQString(name->text());
 }
 
-std::optional<RamLoadRequest> QtDialogs::RunRamLoadDialog(const RamDialogFiles& files, std::string& ramFileName) {
+std::optional<RamLoadRequest> QtDialogs::RunRamLoadDialog(const RamDialogFiles& files,
+                                                          std::string& ramFileName) {
     return corvel::RunRamLoadDialog(owner, files, ramFileName);
 }
 
-std::optional<RamSaveRequest> QtDialogs::RunRamSaveDialog(const RamDialogFiles& files, std::string& ramFileName) {
+std::optional<RamSaveRequest> QtDialogs::RunRamSaveDialog(const RamDialogFiles& files,
+                                                          std::string& ramFileName) {
     return corvel::RunRamSaveDialog(owner, files, ramFileName);
 }
 
 std::optional<ConfigurationConfirmation>
 QtDialogs::RunConfigurationDialog(ConfigurationDialogRules& rules,
                                   const std::function<bool(std::uint32_t)>& selectSerialPort) {
-    return corvel::RunConfigurationDialog(owner, rules, selectSerialPort,
-                                          QStringLiteral("Version %1").arg(QStringLiteral(CORVEL_VERSION_TEXT)));
+    return corvel::RunConfigurationDialog(
+        owner, rules, selectSerialPort,
+        QStringLiteral("Version %1").arg(QStringLiteral(CORVEL_VERSION_TEXT)));
 }
 
 std::optional<std::string> QtDialogs::RunCaptureDialog(const std::string& lastName) {

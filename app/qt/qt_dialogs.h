@@ -42,8 +42,10 @@ std::optional<std::string> RunCaptureDialog(QWidget* owner, const std::string& l
 class QtDialogs final : public Dialogs {
 public:
     explicit QtDialogs(QWidget* dialogOwner) : owner(dialogOwner) {}
-    std::optional<RamLoadRequest> RunRamLoadDialog(const RamDialogFiles& files, std::string& ramFileName) override;
-    std::optional<RamSaveRequest> RunRamSaveDialog(const RamDialogFiles& files, std::string& ramFileName) override;
+    std::optional<RamLoadRequest> RunRamLoadDialog(const RamDialogFiles& files,
+                                                   std::string& ramFileName) override;
+    std::optional<RamSaveRequest> RunRamSaveDialog(const RamDialogFiles& files,
+                                                   std::string& ramFileName) override;
     std::optional<ConfigurationConfirmation>
     RunConfigurationDialog(ConfigurationDialogRules& rules,
                            const std::function<bool(std::uint32_t)>& selectSerialPort) override;

@@ -5,7 +5,8 @@ namespace corvel {
 
 void TerminalDraw(Surface& screen, const Terminal& terminal, bool full, bool stepping) {
     if (full)
-        screen.FillRectangle(0, ScreenDrawTop, ScreenAreaWidth, ScreenDrawTop + ScreenAreaHeight, color::Black);
+        screen.FillRectangle(0, ScreenDrawTop, ScreenAreaWidth, ScreenDrawTop + ScreenAreaHeight,
+                             color::Black);
     const std::uint32_t rows = full ? Terminal::AllRows : terminal.dirtyRows;
     const Rgb text = terminal.reverseVideo ? color::Black : color::White;
     const Rgb background = terminal.reverseVideo ? color::White : color::Black;

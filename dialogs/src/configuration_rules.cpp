@@ -26,8 +26,7 @@ std::string SpeedText(int tenthsOfMegahertz) {
     return text;
 }
 
-ConfigurationDialogRules::ConfigurationDialogRules(const Settings& values,
-                                                   std::vector<std::string> firmware)
+ConfigurationDialogRules::ConfigurationDialogRules(const Settings& values, std::vector<std::string> firmware)
     : current(values), firmwareFiles(std::move(firmware)) {
     std::sort(firmwareFiles.begin(), firmwareFiles.end());
     firmwareSelection = FirstEntryStartingWith(firmwareFiles, current.BootRom);

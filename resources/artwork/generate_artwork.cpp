@@ -21,11 +21,14 @@ int main(int argc, char** argv) {
     }
     bool allWritten = true;
     for (const auto& picture : corvel::artwork::DrawPanelPictures())
-        allWritten &= picture.image.save(picturesFolder + QLatin1Char('/') + picture.name + QStringLiteral(".png"));
+        allWritten &=
+            picture.image.save(picturesFolder + QLatin1Char('/') + picture.name + QStringLiteral(".png"));
     for (const auto& picture : corvel::artwork::DrawManualPictures())
-        allWritten &= picture.image.save(manualFolder + QLatin1Char('/') + picture.name + QStringLiteral(".png"));
+        allWritten &=
+            picture.image.save(manualFolder + QLatin1Char('/') + picture.name + QStringLiteral(".png"));
     for (int size : corvel::artwork::IconSizes())
-        allWritten &= corvel::artwork::DrawIcon(size).save(iconsFolder + QStringLiteral("/corvel-%1.png").arg(size));
+        allWritten &=
+            corvel::artwork::DrawIcon(size).save(iconsFolder + QStringLiteral("/corvel-%1.png").arg(size));
     if (!allWritten) {
         std::fprintf(stderr, "corvel-artwork: a picture could not be written\n");
         return 1;

@@ -33,7 +33,8 @@ int SegmentsOf(char character) {
     case '2': return a | b | g | e | d;
     case '3': return a | b | g | c | d;
     case '4': return f | g | b | c;
-    case '5': case 'S': return a | f | g | c | d;
+    case '5':
+    case 'S': return a | f | g | c | d;
     case '6': return a | f | g | e | d | c;
     case '7': return a | b | c;
     case '8': return a | b | c | d | e | f | g;
@@ -59,13 +60,13 @@ void DrawSegmentCharacter(QPainter& painter, double x, double y, double width, d
     const int segments = SegmentsOf(character);
     const double middle = y + height / 2;
     const QLineF lines[7] = {
-        {x + gap, y, x + width - gap, y},                           // a
-        {x + width, y + gap, x + width, middle - gap},              // b
-        {x + width, middle + gap, x + width, y + height - gap},     // c
-        {x + gap, y + height, x + width - gap, y + height},         // d
-        {x, middle + gap, x, y + height - gap},                     // e
-        {x, y + gap, x, middle - gap},                              // f
-        {x + gap, middle, x + width - gap, middle},                 // g
+        {x + gap, y, x + width - gap, y},                       // a
+        {x + width, y + gap, x + width, middle - gap},          // b
+        {x + width, middle + gap, x + width, y + height - gap}, // c
+        {x + gap, y + height, x + width - gap, y + height},     // d
+        {x, middle + gap, x, y + height - gap},                 // e
+        {x, y + gap, x, middle - gap},                          // f
+        {x + gap, middle, x + width - gap, middle},             // g
     };
     for (int segment = 0; segment < 7; ++segment)
         if (segments & (1 << segment)) painter.drawLine(lines[segment]);
@@ -97,9 +98,9 @@ void DrawChip(QPainter& painter, const QRectF& body, int pinsPerSide, std::strin
     painter.drawRect(body);
     painter.setBrush(Qt::NoBrush);
     const double notchRadius = body.height() * 0.16;
-    painter.drawArc(QRectF(body.left() - notchRadius, body.center().y() - notchRadius, 2 * notchRadius,
-                           2 * notchRadius),
-                    -90 * 16, 180 * 16);
+    painter.drawArc(
+        QRectF(body.left() - notchRadius, body.center().y() - notchRadius, 2 * notchRadius, 2 * notchRadius),
+        -90 * 16, 180 * 16);
     painter.setPen(QPen(Marking, 1.6, Qt::SolidLine, Qt::RoundCap));
     const double height = std::min(body.height() * 0.42, 16.0);
     DrawSegmentText(painter, marking, body.center().x(), body.center().y(), height * 0.55, height,
@@ -176,19 +177,19 @@ void DrawBoard(QPainter& painter) {
         painter.drawLine(QPointF(x, 162), QPointF(x, 192));
         if (line % 2 == 0) {
             const double finger = 76 + 9.5 * line;
-            painter.drawPolyline(QPolygonF{QPointF(x, 230), QPointF(x, 246 + line * 2.2), QPointF(finger, 262 + line * 1.0),
-                                           QPointF(finger, 300)});
+            painter.drawPolyline(QPolygonF{QPointF(x, 230), QPointF(x, 246 + line * 2.2),
+                                           QPointF(finger, 262 + line * 1.0), QPointF(finger, 300)});
         }
     }
     for (int line = 0; line < 4; ++line) {
         const double x = 246 + 13 * line;
-        painter.drawPolyline(QPolygonF{QPointF(x, 162), QPointF(x, 250 - line * 6), QPointF(210 + line * 28, 286),
-                                       QPointF(210 + line * 28, 300)});
+        painter.drawPolyline(QPolygonF{QPointF(x, 162), QPointF(x, 250 - line * 6),
+                                       QPointF(210 + line * 28, 286), QPointF(210 + line * 28, 300)});
     }
     for (int line = 0; line < 5; ++line) {
         const double y = 112 + 34 * line;
-        painter.drawPolyline(QPolygonF{QPointF(306, 60 + 6 * line), QPointF(318, 72 + 6 * line), QPointF(318, y + 12),
-                                       QPointF(334, y + 12)});
+        painter.drawPolyline(QPolygonF{QPointF(306, 60 + 6 * line), QPointF(318, 72 + 6 * line),
+                                       QPointF(318, y + 12), QPointF(334, y + 12)});
     }
     for (int digit = 0; digit < 6; ++digit) {
         const double x = 350 + 30 * digit;
@@ -207,7 +208,8 @@ void DrawBoard(QPainter& painter) {
     painter.drawRoundedRect(QRectF(246, 250, 40, 16), 8, 8);
     painter.drawLine(QPointF(256, 266), QPointF(256, 274));
     painter.drawLine(QPointF(276, 266), QPointF(276, 274));
-    for (QPointF capacitor : {QPointF(34 + 12, 120), QPointF(34 + 12, 186)}) painter.drawEllipse(capacitor, 5, 5);
+    for (QPointF capacitor : {QPointF(34 + 12, 120), QPointF(34 + 12, 186)})
+        painter.drawEllipse(capacitor, 5, 5);
 
     // The edge connector's gold fingers.
     painter.setPen(QPen(Gold, 1.4));
@@ -225,7 +227,8 @@ void DrawBoard(QPainter& painter) {
     painter.setPen(QPen(LedOn, 3.2, Qt::SolidLine, Qt::RoundCap));
     const std::string_view shown = "80004C";
     for (int digit = 0; digit < 6; ++digit)
-        DrawSegmentCharacter(painter, 344 + 29.5 * digit, 46, 16, 36, 2.6, shown[static_cast<std::size_t>(digit)]);
+        DrawSegmentCharacter(painter, 344 + 29.5 * digit, 46, 16, 36, 2.6,
+                             shown[static_cast<std::size_t>(digit)]);
 
     // The keypad: the sixteen hex keys and a column of command keys.
     const std::string_view labels[4][5] = {{"C", "d", "E", "F", "Go"},
@@ -267,7 +270,9 @@ QImage DrawLogo() {
     return image;
 }
 
-std::vector<int> IconSizes() { return {16, 32, 48, 64, 128, 256}; }
+std::vector<int> IconSizes() {
+    return {16, 32, 48, 64, 128, 256};
+}
 
 QImage DrawIcon(int size) {
     // Drawn on a 16-unit grid: a green board with a black chip, pins left and right, and a gold
@@ -284,7 +289,8 @@ QImage DrawIcon(int size) {
     painter.setBrush(palette::Green);
     painter.drawRect(QRectF(1, 2, 14, 12));
     painter.setBrush(palette::Yellow);
-    for (int finger = 0; finger < 4; ++finger) painter.drawRect(QRectF(3 + 3 * finger, 14, 1, 2));
+    for (int finger = 0; finger < 4; ++finger)
+        painter.drawRect(QRectF(3 + 3 * finger, 14, 1, 2));
     painter.setBrush(palette::Silver);
     for (int pin = 0; pin < 4; ++pin) {
         painter.drawRect(QRectF(3, 4 + 2 * pin, 2, 1));

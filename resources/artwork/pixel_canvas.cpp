@@ -54,7 +54,9 @@ const Glyph* FindGlyph(char letter) {
     return nullptr;
 }
 
-int GlyphWidth(const Glyph& glyph) { return static_cast<int>(glyph.rows.find('\n')); }
+int GlyphWidth(const Glyph& glyph) {
+    return static_cast<int>(glyph.rows.find('\n'));
+}
 
 } // namespace
 
@@ -91,7 +93,8 @@ void PixelCanvas::Put(int x, int y, const QColor& colour) {
 
 void PixelCanvas::Fill(int x1, int y1, int x2, int y2, const QColor& colour) {
     for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) Put(x, y, colour);
+        for (int x = x1; x <= x2; ++x)
+            Put(x, y, colour);
 }
 
 void PixelCanvas::Frame(int x1, int y1, int x2, int y2, const QColor& colour) {

@@ -11,22 +11,22 @@ namespace corvel::artwork {
 
 // The 16-colour palette of the panel pictures, with one letter each for character-grid sprites.
 namespace palette {
-inline const QColor Black{0, 0, 0};          // K
-inline const QColor Navy{0, 0, 128};         // N
-inline const QColor Green{0, 128, 0};        // G
-inline const QColor Teal{0, 128, 128};       // T
-inline const QColor Maroon{128, 0, 0};       // M
-inline const QColor Purple{128, 0, 128};     // P
-inline const QColor Olive{128, 128, 0};      // O
-inline const QColor Silver{192, 192, 192};   // S
-inline const QColor Grey{128, 128, 128};     // D
-inline const QColor Blue{0, 0, 255};         // B
-inline const QColor Lime{0, 255, 0};         // L
-inline const QColor KeyCyan{0, 255, 255};    // c: the key colour, background only
-inline const QColor Red{255, 0, 0};          // R
-inline const QColor Fuchsia{255, 0, 255};    // F
-inline const QColor Yellow{255, 255, 0};     // Y
-inline const QColor White{255, 255, 255};    // W
+inline const QColor Black{0, 0, 0};        // K
+inline const QColor Navy{0, 0, 128};       // N
+inline const QColor Green{0, 128, 0};      // G
+inline const QColor Teal{0, 128, 128};     // T
+inline const QColor Maroon{128, 0, 0};     // M
+inline const QColor Purple{128, 0, 128};   // P
+inline const QColor Olive{128, 128, 0};    // O
+inline const QColor Silver{192, 192, 192}; // S
+inline const QColor Grey{128, 128, 128};   // D
+inline const QColor Blue{0, 0, 255};       // B
+inline const QColor Lime{0, 255, 0};       // L
+inline const QColor KeyCyan{0, 255, 255};  // c: the key colour, background only
+inline const QColor Red{255, 0, 0};        // R
+inline const QColor Fuchsia{255, 0, 255};  // F
+inline const QColor Yellow{255, 255, 0};   // Y
+inline const QColor White{255, 255, 255};  // W
 } // namespace palette
 
 // The palette colour of a sprite letter; '.' and unknown letters give an invalid colour (skip).

@@ -3,10 +3,16 @@
 
 namespace corvel::resources {
 
-QString PicturePath(const QString& name) { return QStringLiteral(":/pictures/") + name + QStringLiteral(".png"); }
+QString PicturePath(const QString& name) {
+    return QStringLiteral(":/pictures/") + name + QStringLiteral(".png");
+}
 
-QString IconPath(int size) { return QStringLiteral(":/icons/corvel-%1.png").arg(size); }
+QString IconPath(int size) {
+    return QStringLiteral(":/icons/corvel-%1.png").arg(size);
+}
 
-QUrl ManualUrl() { return QUrl(QStringLiteral("qrc:/manual/manual.html")); }
+QUrl ManualUrl() {
+    return QUrl(QStringLiteral("qrc:/manual/manual.html"));
+}
 
 } // namespace corvel::resources

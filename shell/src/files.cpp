@@ -64,7 +64,8 @@ ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSources& sources) {
         const fs::path folder = fs::absolute(*sources.chosenFolder, error);
         if (!error) fs::create_directories(folder, error);
         if (error || !fs::is_directory(folder)) {
-            choice.error = "The folder " + sources.chosenFolder->string() + " cannot be used: it is not a folder.";
+            choice.error =
+                "The folder " + sources.chosenFolder->string() + " cannot be used: it is not a folder.";
         }
         choice.folder = folder;
         return choice;
@@ -78,7 +79,8 @@ ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSources& sources) {
 
     // An installed program: its folder belongs to the system, so the user's files live elsewhere.
     fs::path dataHome;
-    if (sources.xdgDataHome && !sources.xdgDataHome->empty() && fs::path(*sources.xdgDataHome).is_absolute()) {
+    if (sources.xdgDataHome && !sources.xdgDataHome->empty() &&
+        fs::path(*sources.xdgDataHome).is_absolute()) {
         dataHome = *sources.xdgDataHome;
     } else if (sources.home && !sources.home->empty()) {
         dataHome = fs::path(*sources.home) / ".local" / "share";
@@ -168,8 +170,10 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes) {
     std::size_t offset = 0;
     while (written && offset < bytes.size()) {
         const ssize_t count = ::write(descriptor, bytes.data() + offset, bytes.size() - offset);
-        if (count <= 0) written = false;
-        else offset += static_cast<std::size_t>(count);
+        if (count <= 0)
+            written = false;
+        else
+            offset += static_cast<std::size_t>(count);
     }
     written = written && ::fsync(descriptor) == 0;
     written = (::close(descriptor) == 0) && written;

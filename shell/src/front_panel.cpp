@@ -22,8 +22,8 @@ PixelRect ButtonSlot(int index) {
 
 } // namespace
 
-FrontPanel::FrontPanel(Simulator& shown, Display& windowDisplay, PanelGraphics panelGraphics, Dialogs* dialogs,
-                       HelpViewer* help)
+FrontPanel::FrontPanel(Simulator& shown, Display& windowDisplay, PanelGraphics panelGraphics,
+                       Dialogs* dialogs, HelpViewer* help)
     : simulator(shown), display(windowDisplay), graphics(std::move(panelGraphics)) {
     simulator.AttachWindow(WindowBinding{this, dialogs, help});
     PaintPanel();
@@ -131,7 +131,8 @@ namespace {
 
 StatusPanelValues CurrentStatus(Simulator& simulator) {
     Terminal& terminal = simulator.Hardware().terminal;
-    return StatusPanelValues{simulator.State(), terminal.TakeCaptureActivity(), simulator.Hardware().machine.state};
+    return StatusPanelValues{simulator.State(), terminal.TakeCaptureActivity(),
+                             simulator.Hardware().machine.state};
 }
 
 } // namespace

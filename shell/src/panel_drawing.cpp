@@ -172,8 +172,7 @@ namespace {
 void PaintStatusParts(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
                       const StatusPanelValues* shown) {
     const auto ledsOf = [](const StatusPanelValues& of) {
-        return std::array<LedColour, 3>{RunLed(of.state), DebugLed(of.state),
-                                        CaptureLed(of.captureState)};
+        return std::array<LedColour, 3>{RunLed(of.state), DebugLed(of.state), CaptureLed(of.captureState)};
     };
     const std::array<LedColour, 3> leds = ledsOf(values);
     const std::array<LedColour, 3> ledsBefore = shown ? ledsOf(*shown) : std::array<LedColour, 3>{};

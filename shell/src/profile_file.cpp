@@ -12,8 +12,10 @@ namespace {
 
 std::string_view Trim(std::string_view text) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -52,7 +54,8 @@ std::optional<SectionSpan> FindSection(const std::vector<std::string>& lines, st
         const auto name = SectionName(lines[i]);
         if (!name || !EqualsIgnoringCase(*name, section)) continue;
         std::size_t end = i + 1;
-        while (end < lines.size() && !SectionName(lines[end])) ++end;
+        while (end < lines.size() && !SectionName(lines[end]))
+            ++end;
         return SectionSpan{i, end};
     }
     return std::nullopt;
@@ -78,7 +81,8 @@ std::optional<std::string> ProfileText::GetString(std::string_view section, std:
         const auto entry = ParseKeyLine(lines[i]);
         if (!entry || !EqualsIgnoringCase(entry->key, key)) continue;
         auto value = entry->value;
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
         if (value.empty()) return std::nullopt;
@@ -130,6 +134,8 @@ std::uint32_t ProfileNumber(std::string_view text) {
     return number.saturated ? 0xFFFFFFFFu : number.Bits();
 }
 
-std::string ProfileNumberText(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
+std::string ProfileNumberText(std::uint32_t value) {
+    return std::to_string(static_cast<std::int32_t>(value));
+}
 
 } // namespace corvel

@@ -3,16 +3,14 @@
 //
 //   from                  event                           to                   also
 //   any                   a start-up pass begins          Title                TitleStart = clock
-//   Title                 time-out (> 4500 ms)            Running              pacing, terminal in full, status
-//   Title, Suspended      Run                             Running              as the time-out
-//   Running               Run                             Running              cold start first
-//   Debugging, Stepping   Run                             Running              the debugger left first
-//   Running, Suspended    Pause                           the other            status, terminal in full
-//   Stepping              Pause, Esc, Debug               Debugging at the next stepper turn
-//   Title                 Debug                           Debugging            cold start first
-//   Running, Suspended    Debug                           Debugging            the debugger screen
-//   Debugging             Debug, or Esc in the debugger   Running              as Run
-//   Running               a dialog, the restart question  Suspended while it is open, then as before
+//   Title                 time-out (> 4500 ms)            Running              pacing, terminal in full,
+//   status Title, Suspended      Run                             Running              as the time-out Running
+//   Run                             Running              cold start first Debugging, Stepping   Run Running
+//   the debugger left first Running, Suspended    Pause                           the other status, terminal
+//   in full Stepping              Pause, Esc, Debug               Debugging at the next stepper turn Title
+//   Debug                           Debugging            cold start first Running, Suspended    Debug
+//   Debugging            the debugger screen Debugging             Debug, or Esc in the debugger   Running as
+//   Run Running               a dialog, the restart question  Suspended while it is open, then as before
 //   Running               the benchmark report            Suspended while it is open, then Running
 //   Debugging             go, step or trace               Stepping
 //   Stepping              the stepping run ends           Debugging            debugger screen, status
@@ -31,8 +29,8 @@ bool Simulator::CheckTitleTimeout() {
     if (runState != RunState::Title || !pass) return false;
     const auto sinceTitle = static_cast<std::int32_t>(clock.NowMilliseconds() - titleStart);
     // The absolute difference, so a clock that stepped back cannot hold the title for ever.
-    const std::uint32_t distance = sinceTitle < 0 ? 0u - static_cast<std::uint32_t>(sinceTitle)
-                                                  : static_cast<std::uint32_t>(sinceTitle);
+    const std::uint32_t distance =
+        sinceTitle < 0 ? 0u - static_cast<std::uint32_t>(sinceTitle) : static_cast<std::uint32_t>(sinceTitle);
     if (distance <= TitleMilliseconds) return false;
     BeginRunning();
     return true;
@@ -149,7 +147,8 @@ template <typename Dialog> void Simulator::HoldForDialog(Dialog&& dialog) {
 }
 
 template <typename Request, typename Act>
-void Simulator::RunRamDialog(std::optional<Request> (Dialogs::*run)(const RamDialogFiles&, std::string&), Act act) {
+void Simulator::RunRamDialog(std::optional<Request> (Dialogs::*run)(const RamDialogFiles&, std::string&),
+                             Act act) {
     HoldForDialog([&] {
         Dialogs* dialogs = pass->window.dialogs;
         if (!dialogs) return;

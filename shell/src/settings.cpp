@@ -24,14 +24,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return text.str();
 }
 
-bool ReadNumber(const ProfileText& profile, std::string_view section, std::string_view key, std::uint32_t& value) {
+bool ReadNumber(const ProfileText& profile, std::string_view section, std::string_view key,
+                std::uint32_t& value) {
     const auto text = profile.GetString(section, key);
     if (!text) return false;
     value = ProfileNumber(*text);
     return true;
 }
 
-std::string SerialKey(std::size_t index) { return "COM" + std::to_string(index + 1); }
+std::string SerialKey(std::size_t index) {
+    return "COM" + std::to_string(index + 1);
+}
 
 } // namespace
 
@@ -41,7 +44,8 @@ bool ReadSettings(const std::string& path, std::uint16_t runningOnOs, Settings& 
     const ProfileText profile(*text);
 
     std::uint32_t number = 0;
-    if (!ReadNumber(profile, "OS", "CurrentBuildNumber", number) || number != SettingsBuildNumber) return false;
+    if (!ReadNumber(profile, "OS", "CurrentBuildNumber", number) || number != SettingsBuildNumber)
+        return false;
     if (!ReadNumber(profile, "OS", "RunningOnOS", number) || number != runningOnOs) return false;
 
     // The device paths are ours alone: an older file without them keeps the current ones.
@@ -88,11 +92,14 @@ std::uint16_t RunningOnOsFromOsRelease(std::string_view osReleaseText) {
         if (equals == std::string_view::npos) continue;
         const auto key = line.substr(0, equals);
         auto value = line.substr(equals + 1);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
-        if (key == "ID") id = value;
-        else if (key == "VERSION_ID") versionId = value;
+        if (key == "ID")
+            id = value;
+        else if (key == "VERSION_ID")
+            versionId = value;
     }
     // FNV-1a over "ID VERSION_ID", folded to 16 bits: stable across runs, builds and hosts.
     std::uint32_t hash = 2166136261u;

@@ -61,7 +61,8 @@ void Simulator::ApplySettings() {
     scheduler.IrqClock = settings.IrqClock;
     scheduler.NmiClock = settings.NmiClock;
     // A port that is open keeps its number until it closes (the same rule the dialog follows).
-    if (!computer.serial.IsOpen()) computer.serial.SerialPort = settings.SerialPort <= 4 ? settings.SerialPort : 0;
+    if (!computer.serial.IsOpen())
+        computer.serial.SerialPort = settings.SerialPort <= 4 ? settings.SerialPort : 0;
     if (serialPortPaths) {
         for (unsigned port = 1; port <= SerialPortPaths::PortCount; ++port) {
             serialPortPaths->SetDevicePath(port, settings.SerialDevicePaths[port - 1]);

@@ -26,11 +26,10 @@ struct PictureCase {
 };
 
 const PictureCase PanelPictures[] = {
-    {"RUN_BUTTON", 41, 41},     {"IRQ_BUTTON", 41, 41},    {"NMI_BUTTON", 41, 41},   {"RESET_BUTTON", 41, 41},
-    {"LOAD_BUTTON", 41, 41},    {"SAVE_BUTTON", 41, 41},   {"CAPTURE_BUTTON", 41, 41},
-    {"DEBUG_BUTTON", 41, 41},   {"SETUP_BUTTON", 41, 41},  {"HELP_BUTTON", 41, 41},  {"QUIT_BUTTON", 41, 41},
-    {"RND_LED_OFF", 9, 9},      {"RND_LED_GRN", 9, 9},     {"RND_LED_RED", 9, 9},    {"CORVEL_LOGO", 563, 394},
-    {"CORVEL_ICON", 32, 32},
+    {"RUN_BUTTON", 41, 41},   {"IRQ_BUTTON", 41, 41},  {"NMI_BUTTON", 41, 41},     {"RESET_BUTTON", 41, 41},
+    {"LOAD_BUTTON", 41, 41},  {"SAVE_BUTTON", 41, 41}, {"CAPTURE_BUTTON", 41, 41}, {"DEBUG_BUTTON", 41, 41},
+    {"SETUP_BUTTON", 41, 41}, {"HELP_BUTTON", 41, 41}, {"QUIT_BUTTON", 41, 41},    {"RND_LED_OFF", 9, 9},
+    {"RND_LED_GRN", 9, 9},    {"RND_LED_RED", 9, 9},   {"CORVEL_LOGO", 563, 394},  {"CORVEL_ICON", 32, 32},
 };
 
 QImage LoadStored(const QString& path) {
@@ -40,8 +39,9 @@ QImage LoadStored(const QString& path) {
 
 std::set<QRgb> SixteenColourPalette() {
     std::set<QRgb> colours;
-    for (QRgb colour : {0x000000u, 0x000080u, 0x008000u, 0x008080u, 0x800000u, 0x800080u, 0x808000u, 0xC0C0C0u,
-                        0x808080u, 0x0000FFu, 0x00FF00u, 0x00FFFFu, 0xFF0000u, 0xFF00FFu, 0xFFFF00u, 0xFFFFFFu})
+    for (QRgb colour :
+         {0x000000u, 0x000080u, 0x008000u, 0x008080u, 0x800000u, 0x800080u, 0x808000u, 0xC0C0C0u, 0x808080u,
+          0x0000FFu, 0x00FF00u, 0x00FFFFu, 0xFF0000u, 0xFF00FFu, 0xFFFF00u, 0xFFFFFFu})
         colours.insert(0xFF000000u | colour);
     return colours;
 }
@@ -92,8 +92,10 @@ TEST(PanelPictures, LogoHoldsTheKeyColourOnlyAtItsTopLeftPixel) {
     for (int y = 0; y < logo.height(); ++y) {
         for (int x = 0; x < logo.width(); ++x) {
             const QRgb colour = logo.pixel(x, y);
-            if (colour == KeyColour) ++keyPixels;
-            else if (colour != 0xFF000000u && x < 561 && y < 385) ++litPixels;
+            if (colour == KeyColour)
+                ++keyPixels;
+            else if (colour != 0xFF000000u && x < 561 && y < 385)
+                ++litPixels;
         }
     }
     EXPECT_EQ(keyPixels, 1);

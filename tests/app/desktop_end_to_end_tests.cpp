@@ -1,8 +1,8 @@
 // The real program on a virtual X display: it is started with the monitor firmware, Run is
 // pressed with F1 and a command is typed with real X key events; the window's pixels, taken from
 // the display with xwd, must show the typed text in the terminal font on the screen area.
-#include "corvel/shell/panel_drawing.h"
 #include "corvel/devices/terminal_draw.h"
+#include "corvel/shell/panel_drawing.h"
 #include "qt_app.h"
 #include "qt_surface.h"
 

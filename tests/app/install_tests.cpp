@@ -2,11 +2,10 @@
 // manual with its pictures and the manual page where the desktop and `man` look for them.
 #include "corvel/test/child_process.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -37,7 +36,8 @@ void ExpectLinksResolve(const fs::path& page) {
     SCOPED_TRACE(page.string());
     const std::string text = ReadText(page);
     static const std::regex link(R"((href|src)=\"([^\"]*)\")");
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), link); match != std::sregex_iterator(); ++match) {
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), link); match != std::sregex_iterator();
+         ++match) {
         const std::string target = (*match)[2].str();
         if (target.find(':') != std::string::npos) continue; // another site or scheme
         const std::size_t hash = target.find('#');

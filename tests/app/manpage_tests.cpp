@@ -2,10 +2,9 @@
 // 0, and the manual page documents exactly the options that `--help` lists.
 #include "corvel/test/child_process.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -19,7 +18,8 @@ using corvel::test::CommandResult;
 // Runs a shell command line with no input and a window-less Qt platform; its standard output
 // and exit code.
 CommandResult RunCommand(const std::string& commandLine) {
-    return corvel::test::RunShellCommand("QT_QPA_PLATFORM=offscreen " + commandLine + " </dev/null 2>/dev/null");
+    return corvel::test::RunShellCommand("QT_QPA_PLATFORM=offscreen " + commandLine +
+                                         " </dev/null 2>/dev/null");
 }
 
 std::string ReadText(const std::string& path) {
@@ -33,7 +33,8 @@ std::string ReadText(const std::string& path) {
 std::set<std::string> LongOptions(const std::string& text) {
     static const std::regex option("--[a-z][a-z0-9-]*[a-z0-9]");
     std::set<std::string> options;
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), option); match != std::sregex_iterator(); ++match)
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), option); match != std::sregex_iterator();
+         ++match)
         options.insert(match->str());
     return options;
 }
@@ -48,7 +49,9 @@ std::string ManPageOptionsSection() {
     return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-std::string Corvel(const std::string& arguments) { return std::string(CORVEL_EXECUTABLE) + " " + arguments; }
+std::string Corvel(const std::string& arguments) {
+    return std::string(CORVEL_EXECUTABLE) + " " + arguments;
+}
 
 TEST(CommandLine, HelpAndVersionAnswerAndExitZeroAndAWrongCommandLineExitsTwo) {
     for (const char* help : {"--help", "--headless --help"}) {

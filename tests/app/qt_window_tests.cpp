@@ -6,13 +6,13 @@
 #include "shell_fakes.h"
 
 #include <QClipboard>
-#include <filesystem>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace corvel::test {

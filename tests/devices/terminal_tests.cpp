@@ -66,7 +66,13 @@ TEST(Terminal, OutputMarksTheRowsItChangedAndARowDrawPaintsOnlyThose) {
         std::vector<int> rows;
     } cases[] = {{"AB", {23}},
                  {"\r", {}},
-                 {"X\n", [] { std::vector<int> all; for (int r = 0; r < 24; ++r) all.push_back(r); return all; }()},
+                 {"X\n",
+                  [] {
+                      std::vector<int> all;
+                      for (int r = 0; r < 24; ++r)
+                          all.push_back(r);
+                      return all;
+                  }()},
                  {"\b", {23}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);

@@ -170,20 +170,26 @@ TEST(RamDialogRules, TypedNamesGetTheRamExtension) {
     const struct {
         const char* typed;
         const char* name;
-    } cases[] = {{"prog", "prog.ram"}, {"prog.bin", "prog.ram"}, {"prog.x.y", "prog.ram"},
-                 {"", ""},         {"abcdefghijklmno", "abcdefghijk.ram"}, {".hidden", ".ram"}};
-    for (const auto& c : cases) EXPECT_EQ(RamFileNameFromTyped(c.typed), c.name) << c.typed;
+    } cases[] = {{"prog", "prog.ram"},
+                 {"prog.bin", "prog.ram"},
+                 {"prog.x.y", "prog.ram"},
+                 {"", ""},
+                 {"abcdefghijklmno", "abcdefghijk.ram"},
+                 {".hidden", ".ram"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RamFileNameFromTyped(c.typed), c.name) << c.typed;
 }
 
 TEST(RamDialogRules, AddressFieldsReadAsHexadecimal) {
     const struct {
         const char* text;
         std::uint16_t value;
-    } cases[] = {{"0x0200", 0x0200}, {"  1f", 0x001F}, {"0X9f00", 0x9F00}, {"12345", 0x2345},
-                 {"zz", 0},          {"", 0},          {"0x", 0},         {"-1", 0xFFFF},
-                 {"000000001", 0}, // only 8 characters are read
+    } cases[] = {{"0x0200", 0x0200}, {"  1f", 0x001F}, {"0X9f00", 0x9F00},
+                 {"12345", 0x2345},  {"zz", 0},        {"", 0},
+                 {"0x", 0},          {"-1", 0xFFFF},   {"000000001", 0}, // only 8 characters are read
                  {"ABCDg", 0xABCD}};
-    for (const auto& c : cases) EXPECT_EQ(ParseHexField(c.text), c.value) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseHexField(c.text), c.value) << c.text;
 }
 
 } // namespace

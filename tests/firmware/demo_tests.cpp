@@ -2,9 +2,8 @@
 // does what it says, and corvel.sym names the firmware's routines in the simulator's format.
 #include "headless_session.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -35,7 +34,8 @@ TEST(DemoClock, CountsSecondsOnTheIrqClock) {
 TEST(DemoClock, SaysSoWhenTheIrqClockIsOff) {
     HeadlessSession session;
     EXPECT_EQ(session.Run("G 200\n", 2'000'000, {"--load", "CLOCK.RAM"}).terminal,
-              Banner + ClockIntro + "No interrupts: set the IRQ clock to 10000 cycles and run this again.\r\n> ");
+              Banner + ClockIntro +
+                  "No interrupts: set the IRQ clock to 10000 cycles and run this again.\r\n> ");
 }
 
 // The symbol file as address by name.
@@ -65,7 +65,8 @@ TEST(DemoClock, AKeyStopsItAndPutsTheMonitorsIrqVectorBack) {
     char expected[16];
     std::snprintf(expected, sizeof expected, "A600  %02X  .", defaultIrq & 0xFF);
     // The key typed after G 200 waits in the latch; the clock sees it once it runs.
-    const std::string terminal = session.Run("G 200\nxM A600\n.\n", 1'000'000, {"--load", "CLOCK.RAM"}).terminal;
+    const std::string terminal =
+        session.Run("G 200\nxM A600\n.\n", 1'000'000, {"--load", "CLOCK.RAM"}).terminal;
     EXPECT_EQ(terminal, Banner + ClockIntro + "\r00:00:00\r\n> M A600\r\n" + expected + "\r\n> ");
 }
 

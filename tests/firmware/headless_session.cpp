@@ -12,7 +12,9 @@ namespace corvel::test {
 
 namespace fs = std::filesystem;
 
-fs::path BuildBinFolder() { return fs::path(CORVEL_BIN_DIR); }
+fs::path BuildBinFolder() {
+    return fs::path(CORVEL_BIN_DIR);
+}
 
 HeadlessSession::HeadlessSession() {
     for (const char* name : {"corvel.rom", "corvel.sym", "HELLO.RAM", "CLOCK.RAM", "TUNE.RAM"}) {
@@ -42,8 +44,8 @@ void HeadlessSession::SetSetting(const std::string& key, const std::string& valu
 
 SessionResult HeadlessSession::Run(const std::string& input, unsigned long cycles,
                                    const std::vector<std::string>& extraArguments) {
-    std::vector<std::string> arguments = {"--headless", "--folder", folder.Path().string(), "--speed", speed,
-                                          "--cycles", std::to_string(cycles)};
+    std::vector<std::string> arguments = {"--headless", "--folder", folder.Path().string(), "--speed",
+                                          speed,        "--cycles", std::to_string(cycles)};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     // The keyboard is fed and the terminal drained together, so neither pipe can fill and stall.
     const ChildResult child = RunChild((BuildBinFolder() / "corvel").string(), arguments, input);

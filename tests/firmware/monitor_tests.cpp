@@ -3,7 +3,6 @@
 #include "headless_session.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace corvel::test {
@@ -35,7 +34,9 @@ struct CommandCase {
     std::string reply;
 };
 
-void PrintTo(const CommandCase& command, std::ostream* out) { *out << command.name; }
+void PrintTo(const CommandCase& command, std::ostream* out) {
+    *out << command.name;
+}
 
 class MonitorCommand : public ::testing::TestWithParam<CommandCase> {};
 
@@ -74,17 +75,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "02F8  00 00 00 00 00 00 00 00 55 55 55 55 55 55 55 55  ........UUUUUUUU\r\n"
                     "0308  55 55 55 55 55 55 55 55 00 00 00 00 00 00 00 00  UUUUUUUU........\r\n> "},
         // A dump never reads the device page: a read there could take a key or a serial byte.
-        CommandCase{"DumpSkipsTheDevicePage", "D 9FF8 A007\n",
-                    "D 9FF8 A007\r\n9FF8  00 00 00 00 00 00 00 00 -- -- -- -- -- -- -- --  ................\r\n> "},
+        CommandCase{
+            "DumpSkipsTheDevicePage", "D 9FF8 A007\n",
+            "D 9FF8 A007\r\n9FF8  00 00 00 00 00 00 00 00 -- -- -- -- -- -- -- --  ................\r\n> "},
         // D alone goes on after the last dump, 128 bytes; lower case is taken as upper case.
         CommandCase{"DumpContinues", "d 7f80 7f8f\nd\n",
-                    "D 7F80 7F8F\r\n7F80" + EmptyDumpLine + "> D\r\n7F90" + EmptyDumpLine + "7FA0" + EmptyDumpLine +
-                        "7FB0" + EmptyDumpLine + "7FC0" + EmptyDumpLine + "7FD0" + EmptyDumpLine + "7FE0" +
-                        EmptyDumpLine + "7FF0" + EmptyDumpLine + "8000" + EmptyDumpLine + "> "},
+                    "D 7F80 7F8F\r\n7F80" + EmptyDumpLine + "> D\r\n7F90" + EmptyDumpLine + "7FA0" +
+                        EmptyDumpLine + "7FB0" + EmptyDumpLine + "7FC0" + EmptyDumpLine + "7FD0" +
+                        EmptyDumpLine + "7FE0" + EmptyDumpLine + "7FF0" + EmptyDumpLine + "8000" +
+                        EmptyDumpLine + "> "},
         CommandCase{"ShowAndSetRegisters", "R\nR A 41\nR PC 0300\nR P=FF\n",
-                    "R\r\n" + RegisterHeading + "0200 00 00 00 FF 20 00100000\r\n> R A 41\r\n" + RegisterHeading +
-                        "0200 41 00 00 FF 20 00100000\r\n> R PC 0300\r\n" + RegisterHeading +
-                        "0300 41 00 00 FF 20 00100000\r\n> R P=FF\r\n" + RegisterHeading +
+                    "R\r\n" + RegisterHeading + "0200 00 00 00 FF 20 00100000\r\n> R A 41\r\n" +
+                        RegisterHeading + "0200 41 00 00 FF 20 00100000\r\n> R PC 0300\r\n" +
+                        RegisterHeading + "0300 41 00 00 FF 20 00100000\r\n> R P=FF\r\n" + RegisterHeading +
                         // B cannot be set in P
                         "0300 41 00 00 FF EF 11101111\r\n> "},
         CommandCase{"Errors", "Z\nD 12G\nM 9000 12\nF 300 200 0\nR Q 1\nM 200 123\n",
@@ -92,19 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "> M 9000 12\r\n? Read-only at 9000\r\n> F 300 200 0\r\n? Syntax\r\n"
                     "> R Q 1\r\n? Syntax\r\n> M 200 123\r\n? Syntax\r\n> "},
         // Without a serial port the terminal mode still starts, and Esc leaves it.
-        CommandCase{"SerialTerminalLeavesOnEsc", "T\n\x1b" "B\n",
+        CommandCase{"SerialTerminalLeavesOnEsc",
+                    "T\n\x1b"
+                    "B\n",
                     "T\r\nSerial terminal at 19200 8N1; Esc leaves.\r\n\r\n> B\r\n> "},
         // Backspace erases on the screen and in the line; Esc drops the line.
-        CommandCase{"LineEditing", "m 200 2x\b1\nm 201 xy\x1b" "D 200 201\n",
+        CommandCase{"LineEditing",
+                    "m 200 2x\b1\nm 201 xy\x1b"
+                    "D 200 201\n",
                     "M 200 2X\b1\r\n> M 201 XY\\\r\n> D 200 201\r\n"
                     "0200  21 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  !...............\r\n> "}),
     [](const ::testing::TestParamInfo<CommandCase>& testCase) { return testCase.param.name; });
 
 TEST(MonitorLoad, StoresGoodRecordsAndReportsBadOnes) {
     HeadlessSession session;
-    const std::string records = ":03040000010203F3\n"    // good
-                                ":02041000AABB84\n"      // checksum off by one
-                                ":0304200011x\n"         // not hex
+    const std::string records = ":03040000010203F3\n"                           // good
+                                ":02041000AABB84\n"                             // checksum off by one
+                                ":0304200011x\n"                                // not hex
                                 ":10042000000102030405060708090a0b0c0d0e0f54\n" // good, lower case
                                 ":00000001FF\n";
     EXPECT_EQ(MonitorReply(session, "L\n" + records + "D 400 42F\n"),
@@ -116,8 +123,9 @@ TEST(MonitorLoad, StoresGoodRecordsAndReportsBadOnes) {
               ":00000001FF\r\nLoaded $0013 bytes\r\n$02 bad records\r\n"
               "> D 400 42F\r\n"
               "0400  01 02 03 00 00 00 00 00 00 00 00 00 00 00 00 00  ................\r\n"
-              "0410" + EmptyDumpLine +
-              "0420  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  ................\r\n> ");
+              "0410" +
+                  EmptyDumpLine +
+                  "0420  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  ................\r\n> ");
 }
 
 TEST(MonitorLoad, EscCancelsAndKeepsWhatWasStored) {
@@ -162,7 +170,8 @@ TEST(MonitorNmi, BreaksIntoARunningProgram) {
     session.SetSetting("NMI Clock", "300000");
     // BRA to itself: the program runs until the NMI clock's first pull at 300 000 cycles.
     EXPECT_EQ(MonitorReply(session, "M 300 80 FE\nG 300\n", 450'000),
-              "M 300 80 FE\r\n> G 300\r\n\r\nNMI\r\n" + RegisterHeading + "0300 00 00 00 FD 24 00100100\r\n> ");
+              "M 300 80 FE\r\n> G 300\r\n\r\nNMI\r\n" + RegisterHeading +
+                  "0300 00 00 00 FD 24 00100100\r\n> ");
 }
 
 } // namespace

@@ -1,14 +1,12 @@
 // The tune demo's sound: run on a whole computer with the firmware, its speaker clicks are timed
 // in CPU cycles, grouped into notes by the silences between them, and each note's pitch measured.
-#include "headless_session.h"
-
 #include "corvel/devices/computer.h"
 #include "corvel/test/fake_host.h"
-
-#include <gtest/gtest.h>
+#include "headless_session.h"
 
 #include <cmath>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -30,11 +28,13 @@ TEST(DemoTune, PlaysItsNotesAtTheirPitchAtOneMegahertz) {
     const std::string tune = ReadBuilt("TUNE.RAM");
     ASSERT_EQ(rom.size(), 0x8000u);
     ASSERT_GT(tune.size(), 4u);
-    for (std::size_t i = 0; i < rom.size(); ++i) machine.memory[0x8000 + i] = static_cast<std::uint8_t>(rom[i]);
+    for (std::size_t i = 0; i < rom.size(); ++i)
+        machine.memory[0x8000 + i] = static_cast<std::uint8_t>(rom[i]);
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(tune[i]); };
     const unsigned start = byte(0) | byte(1) << 8;
     ASSERT_EQ(tune.size(), 4u + (byte(2) | byte(3) << 8));
-    for (std::size_t i = 4; i < tune.size(); ++i) machine.memory[start + i - 4] = byte(i);
+    for (std::size_t i = 4; i < tune.size(); ++i)
+        machine.memory[start + i - 4] = byte(i);
 
     // Start the program as G does, with its RTS leading to an STP that ends the run.
     machine.ResetMachine();

@@ -47,7 +47,8 @@ TEST_F(EchoFirmwareTest, PastedListingIsTypedWithoutLosingACharacter) {
     EXPECT_EQ(Row(22), "END");
     for (int row = 0; row < 22; ++row) {
         const int line = 30 - 21 + row;
-        EXPECT_EQ(Row(row), std::to_string(line * 10) + " PRINT \"LINE " + std::to_string(line) + "\"") << row;
+        EXPECT_EQ(Row(row), std::to_string(line * 10) + " PRINT \"LINE " + std::to_string(line) + "\"")
+            << row;
     }
 }
 

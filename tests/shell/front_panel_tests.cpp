@@ -81,17 +81,12 @@ TEST(FrontPanelKeys, TypedKeysReachTheLatchOnlyWhileRunningAndFunctionKeysPressB
         int heldButton;
     };
     const Case cases[] = {
-        {RunState::Running, 'A', false, true, -1},
-        {RunState::Title, 'A', false, false, -1},
-        {RunState::Suspended, 'A', false, false, -1},
-        {RunState::Debugging, 'A', false, false, -1},
-        {RunState::Title, vk::Capital, false, true, -1},
-        {RunState::Debugging, vk::Capital, false, true, -1},
+        {RunState::Running, 'A', false, true, -1},        {RunState::Title, 'A', false, false, -1},
+        {RunState::Suspended, 'A', false, false, -1},     {RunState::Debugging, 'A', false, false, -1},
+        {RunState::Title, vk::Capital, false, true, -1},  {RunState::Debugging, vk::Capital, false, true, -1},
         {RunState::Running, vk::F11, false, false, -1}, // to the keyboard, which has no F-keys
-        {RunState::Running, vk::F12, false, false, -1},
-        {RunState::Running, vk::F11, true, false, 10},
-        {RunState::Running, vk::F12, true, false, 11},
-        {RunState::Title, vk::F1 + 3, false, false, 3},
+        {RunState::Running, vk::F12, false, false, -1},   {RunState::Running, vk::F11, true, false, 10},
+        {RunState::Running, vk::F12, true, false, 11},    {RunState::Title, vk::F1 + 3, false, false, 3},
         {RunState::Running, vk::Pause, false, false, -1},
     };
     for (const Case& c : cases) {
@@ -184,11 +179,11 @@ TEST(FrontPanelButtons, MouseReleaseOverTheSameButtonRunsItsCommand) {
         bool irq;
     };
     const Case cases[] = {
-        {0, {}, true, false},              // x 0-50 is the Run button; Running runs a cold start
-        {60, {}, false, true},             // 51-97 is IRQ
-        {60, {{97, 44}}, false, true},     // moving inside the same button keeps the press
-        {60, {{60, 46}}, false, false},    // below the strip cancels
-        {60, {{98, 10}}, false, false},    // over the next button cancels
+        {0, {}, true, false},                     // x 0-50 is the Run button; Running runs a cold start
+        {60, {}, false, true},                    // 51-97 is IRQ
+        {60, {{97, 44}}, false, true},            // moving inside the same button keeps the press
+        {60, {{60, 46}}, false, false},           // below the strip cancels
+        {60, {{98, 10}}, false, false},           // over the next button cancels
         {60, {{98, 10}, {60, 10}}, false, false}, // and coming back does not press again
     };
     for (const Case& c : cases) {
@@ -220,7 +215,8 @@ TEST(FrontPanelButtons, MouseOutsideTheStripPressesNothingAndAnyMoveCancelsAKeyP
     rig.panel.KeyDown(vk::F1 + 2, false, {});
     rig.panel.MouseMove(200, 200);
     rig.panel.KeyUp(vk::F1 + 2);
-    EXPECT_EQ(rig.simulator.Hardware().machine.state.nmiLine, 1) << "a key-held button is cancelled by a mouse move";
+    EXPECT_EQ(rig.simulator.Hardware().machine.state.nmiLine, 1)
+        << "a key-held button is cancelled by a mouse move";
 }
 
 TEST(PanelCommands, RunByState) {
@@ -405,7 +401,8 @@ TEST(PanelCommands, RestartRequestAsksUnlessInTitle) {
         EXPECT_EQ(rig.simulator.LoopLeft(), c.restarts);
         if (c.questions != 0) {
             EXPECT_EQ(whileAsked, c.before == RunState::Running ? RunState::Suspended : c.before);
-            EXPECT_EQ(rig.messages.shown[0].text.rfind("Restarting the Simulator will reset the state\n", 0), 0u);
+            EXPECT_EQ(rig.messages.shown[0].text.rfind("Restarting the Simulator will reset the state\n", 0),
+                      0u);
         }
         if (!c.restarts) {
             EXPECT_EQ(rig.simulator.State(), c.before);
@@ -437,7 +434,8 @@ TEST(PanelCommands, QuitClosesCaptureAndHelpWhileTheWindowsCloseKeepsTheCaptureO
     closing.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Help));
     closing.simulator.WindowClosed();
     EXPECT_EQ(closing.help.log, "open;close;");
-    EXPECT_TRUE(closing.simulator.Hardware().terminal.IsCaptureFileOpen()) << "capture goes on after a restart";
+    EXPECT_TRUE(closing.simulator.Hardware().terminal.IsCaptureFileOpen())
+        << "capture goes on after a restart";
     EXPECT_FALSE(closing.simulator.PassActive());
 }
 
@@ -455,7 +453,8 @@ TEST(FrontPanelDrawing, TheScreenAreaFollowsTheRunState) {
     EXPECT_TRUE(drew(" Machine halted. Esc or Run continues."));
     rig.display.surface.texts.clear();
     rig.panel.PaintPanel();
-    EXPECT_TRUE(drew(" Machine halted. Esc or Run continues.")) << "a repaint in Debugging shows the debugger";
+    EXPECT_TRUE(drew(" Machine halted. Esc or Run continues."))
+        << "a repaint in Debugging shows the debugger";
 }
 
 TEST(FrontPanelDrawing, TheStatusPanelFollowsSlicesAtTheDisplaysPace) {

@@ -37,7 +37,8 @@ TEST_F(HeadlessTest, PipedInputIsEchoedWithoutLosingACharacter) {
     std::string input = "hello world\nsecond line\r\n";
     std::string expected = "hello world\r\nsecond line\r\n";
     for (int line = 0; line < 40; ++line) {
-        const std::string text = "line " + std::to_string(line) + " the quick brown fox jumps over the lazy dog";
+        const std::string text =
+            "line " + std::to_string(line) + " the quick brown fox jumps over the lazy dog";
         input += text + "\n";
         expected += text + "\r\n";
     }
@@ -72,13 +73,16 @@ TEST_F(HeadlessTest, CommandLineAndFileErrorsHaveTheirExitCodes) {
         {{"--cycles", "100"}, 3, "Unable to open the required firmware ROM data file."},
         {{"--rom", "no-such.rom", "--cycles", "100"}, 3, "no-such.rom cannot be opened"},
         {{"--load", "no-such.RAM", "--cycles", "100"}, 3, "Unable to open the requested RAM data file."},
-        {{"--load", Programs + "/CAPTURE.RAM", "--cycles", "10000", "--speed", "max"}, 0, "Unable to open the required"},
+        {{"--load", Programs + "/CAPTURE.RAM", "--cycles", "10000", "--speed", "max"},
+         0,
+         "Unable to open the required"},
     };
     for (const auto& c : cases) {
         const test::ChildResult result = Run(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[0] << "\n" << result.errors;
         EXPECT_NE((result.output + result.errors).find(c.message), std::string::npos)
-            << c.arguments[0] << "\n" << result.output << result.errors;
+            << c.arguments[0] << "\n"
+            << result.output << result.errors;
     }
 }
 
@@ -97,10 +101,12 @@ TEST_F(HeadlessTest, ASignalEndsTheRunAndTheTerminalIsRestored) {
     posix_spawn_file_actions_adddup2(&actions, devNull, 2);
     const std::string folderPath = folder.Path().string();
     const std::string rom = Programs + "/echo.rom";
-    std::vector<const char*> argv = {Executable.c_str(), "--headless", "--folder", folderPath.c_str(), "--rom",
-                                     rom.c_str(), nullptr};
+    std::vector<const char*> argv = {
+        Executable.c_str(), "--headless", "--folder", folderPath.c_str(), "--rom", rom.c_str(), nullptr};
     pid_t child = -1;
-    ASSERT_EQ(::posix_spawn(&child, Executable.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ), 0);
+    ASSERT_EQ(::posix_spawn(&child, Executable.c_str(), &actions, nullptr, const_cast<char**>(argv.data()),
+                            environ),
+              0);
     posix_spawn_file_actions_destroy(&actions);
 
     // Wait until the run has put the terminal into raw mode.

@@ -1,7 +1,6 @@
 // Building the address space: firmware files of every length, the fallback image, and the RAM
 // clearing that cold starts use.
 #include "corvel/shell/memory_image.h"
-
 #include "shell_fakes.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,8 @@ namespace {
 
 std::string Pattern(std::size_t size) {
     std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 + 3);
     return bytes;
 }
 
@@ -32,9 +32,12 @@ TEST_F(MemoryImageTest, FirmwareFillsFromTheFileAndTheRestIsFF) {
         EXPECT_EQ(result.bytesRead, std::min(size, FirmwareSize));
         for (std::uint32_t address = 0; address < 0x10000; ++address) {
             std::uint8_t expected = 0;
-            if (address >= RamBlockBase && address < RamBlockBase + RamBlockSize) expected = 0;
-            else if (address >= FirmwareBase && address - FirmwareBase < size) expected = static_cast<std::uint8_t>(bytes[address - FirmwareBase]);
-            else if (address >= FirmwareBase) expected = 0xFF;
+            if (address >= RamBlockBase && address < RamBlockBase + RamBlockSize)
+                expected = 0;
+            else if (address >= FirmwareBase && address - FirmwareBase < size)
+                expected = static_cast<std::uint8_t>(bytes[address - FirmwareBase]);
+            else if (address >= FirmwareBase)
+                expected = 0xFF;
             ASSERT_EQ(machine.memory[address], expected) << std::hex << address;
         }
         const std::uint16_t resetVector = size >= 0x8000 ? machine.ReadWord(0xFFFC) : 0xFFFF;

@@ -23,9 +23,12 @@ TEST(ProfileNumberTest, ReadsLikeAnUnsignedDecimalConversion) {
         {"4294967296", 0xFFFFFFFFu},
         {"-99999999999", 0xFFFFFFFFu},
         // Only the first 31 characters count.
-        {"0000000000000000000000000000001" "5", 1},
+        {"0000000000000000000000000000001"
+         "5",
+         1},
     };
-    for (const auto& c : cases) EXPECT_EQ(ProfileNumber(c.text), c.expected) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(ProfileNumber(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(ProfileNumberTest, LargeValuesAreWrittenSignedAndReadBackToTheSameBits) {
@@ -36,8 +39,9 @@ TEST(ProfileNumberTest, LargeValuesAreWrittenSignedAndReadBackToTheSameBits) {
 }
 
 TEST(ProfileTextTest, FindsNamesInAnyCaseAndTrimsValues) {
-    const ProfileText profile("; comment\n[Configuration]\n  boot rom =  \"my file.rom\"  \nEmpty=\nSerial Port=2\n"
-                              "[Other]\nSerial Port=9\n");
+    const ProfileText profile(
+        "; comment\n[Configuration]\n  boot rom =  \"my file.rom\"  \nEmpty=\nSerial Port=2\n"
+        "[Other]\nSerial Port=9\n");
     EXPECT_EQ(profile.GetString("CONFIGURATION", "Boot ROM"), "my file.rom");
     EXPECT_EQ(profile.GetString("Configuration", "serial port"), "2");
     EXPECT_EQ(profile.GetString("Configuration", "Empty"), std::nullopt);

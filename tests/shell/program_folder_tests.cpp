@@ -1,7 +1,6 @@
 // Choosing the program folder: a folder given on the command line, the executable's own folder,
 // and the user's data folder for an installed program, seeded once with the installed files.
 #include "corvel/shell/files.h"
-
 #include "shell_fakes.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +34,8 @@ TEST_F(ProgramFolderTest, AChosenFolderWinsAndIsMadeWhenMissing) {
     EXPECT_FALSE(choice.error);
     EXPECT_EQ(choice.folder, root.Path() / "mine/deeper");
     EXPECT_TRUE(fs::is_directory(choice.folder));
-    EXPECT_EQ(ProgramFolder(choice.folder).Resolve("corvel.ini"), (root.Path() / "mine/deeper/corvel.ini").string());
+    EXPECT_EQ(ProgramFolder(choice.folder).Resolve("corvel.ini"),
+              (root.Path() / "mine/deeper/corvel.ini").string());
 
     root.Write("plain-file", "x");
     sources.chosenFolder = root.Path() / "plain-file";

@@ -61,7 +61,8 @@ TEST_F(ProgramTest, TheCaptureFileReceivesExactlyTheBytesWritten) {
     EXPECT_TRUE(simulator.Hardware().machine.state.stopped);
     simulator.Hardware().terminal.CloseCapture();
     std::string expected;
-    for (int value = 0; value < 256; ++value) expected.push_back(static_cast<char>(value));
+    for (int value = 0; value < 256; ++value)
+        expected.push_back(static_cast<char>(value));
     EXPECT_EQ(folder.Read("capture.txt"), expected);
 }
 

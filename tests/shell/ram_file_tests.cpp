@@ -2,7 +2,6 @@
 // that never leave a half-written file.
 #include "corvel/shell/files.h"
 #include "corvel/shell/ram_file.h"
-
 #include "shell_fakes.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +35,9 @@ TEST_F(RamFileTest, SavedBlockHasItsHeaderAndLoadsBackWhereAskedAndAsLongAsAsked
         std::uint16_t length;
         std::uint16_t expectedAddress;
         std::uint16_t expectedLength;
-    } cases[] = {{std::nullopt, 0, 0x0200, 0x0100}, {0x0400, 0, 0x0400, 0x0100}, {std::nullopt, 0x0010, 0x0200, 0x0010}};
+    } cases[] = {{std::nullopt, 0, 0x0200, 0x0100},
+                 {0x0400, 0, 0x0400, 0x0100},
+                 {std::nullopt, 0x0010, 0x0200, 0x0010}};
     for (const auto& c : cases) {
         target.memory.fill(0);
         const RamFileResult loaded = LoadRamFile(target, folder.File("prog.ram"), c.address, c.length);
@@ -88,8 +89,10 @@ TEST_F(RamFileTest, ShortAndMissingFiles) {
     EXPECT_EQ(LoadRamFile(target, folder.File("few.ram"), std::nullopt, 0).bytesMoved, 2u);
     EXPECT_EQ(target.memory[0x0302], 0x77);
 
-    EXPECT_EQ(LoadRamFile(target, folder.File("missing.ram"), std::nullopt, 0).outcome, RamFileOutcome::OpenFailed);
-    EXPECT_EQ(SaveRamFile(machine, folder.File("missing/x.ram"), 0x0200, 1).outcome, RamFileOutcome::OpenFailed);
+    EXPECT_EQ(LoadRamFile(target, folder.File("missing.ram"), std::nullopt, 0).outcome,
+              RamFileOutcome::OpenFailed);
+    EXPECT_EQ(SaveRamFile(machine, folder.File("missing/x.ram"), 0x0200, 1).outcome,
+              RamFileOutcome::OpenFailed);
 }
 
 TEST_F(RamFileTest, SavingReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
@@ -106,9 +109,11 @@ TEST_F(RamFileTest, SavingReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
 }
 
 TEST_F(RamFileTest, TheListOfRamFilesTakesTheExtensionInAnyCase) {
-    for (const char* name : {"b.RAM", "a.ram", "c.Ram", "notes.txt", "ram"}) folder.Write(name, "x");
+    for (const char* name : {"b.RAM", "a.ram", "c.Ram", "notes.txt", "ram"})
+        folder.Write(name, "x");
     std::filesystem::create_directory(folder.Path() / "dir.ram");
-    EXPECT_EQ(ListRamFiles(ProgramFolder(folder.Path())), (std::vector<std::string>{"a.ram", "b.RAM", "c.Ram"}));
+    EXPECT_EQ(ListRamFiles(ProgramFolder(folder.Path())),
+              (std::vector<std::string>{"a.ram", "b.RAM", "c.Ram"}));
 }
 
 } // namespace

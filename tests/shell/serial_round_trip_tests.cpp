@@ -1,8 +1,8 @@
 // A serial round trip through the headless binary and the host serial port: a pseudo-terminal
 // pair made by socat stands for the cable, a program in the machine answers every byte.
+#include "corvel/shell/settings.h"
 #include "corvel/test/child_process.h"
 #include "corvel/test/pseudo_terminal_pair.h"
-#include "corvel/shell/settings.h"
 #include "shell_fakes.h"
 
 #include <chrono>
@@ -28,8 +28,9 @@ TEST(SerialRoundTripTest, BytesSentToTheMachineComeBackAnswered) {
 
     test::ChildResult result;
     std::thread machine([&] {
-        result = test::RunChild(CORVEL_EXECUTABLE, {"--headless", "--folder", folder.Path().string(), "--load",
-                                                    std::string(CORVEL_TEST_PROGRAMS) + "/SERIAL.RAM", "--seconds", "3"});
+        result = test::RunChild(CORVEL_EXECUTABLE,
+                                {"--headless", "--folder", folder.Path().string(), "--load",
+                                 std::string(CORVEL_TEST_PROGRAMS) + "/SERIAL.RAM", "--seconds", "3"});
     });
     const int farEnd = ::open(cable.farSide.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(farEnd, 0);

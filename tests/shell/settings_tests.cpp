@@ -1,7 +1,6 @@
 // The settings file: first start, a file from another host version, a file missing a key, and a
 // rewrite that keeps the user's own lines.
 #include "corvel/shell/settings.h"
-
 #include "shell_fakes.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +42,9 @@ TEST_F(SettingsFileTest, AMissingFileFailsAndIsWrittenWithTheDefaults) {
 }
 
 TEST_F(SettingsFileTest, AFileOfAnotherHostVersionIsReadNoFurther) {
-    folder.Write("corvel.ini", "[OS]\nCurrentBuildNumber=21\nRunningOnOS=1\n[Configuration]\nBoot ROM=x.rom\n"
-                               "Serial Port=2\nEmulation Speed=250\n[Simulation]\nIRQ Clock=5\nNMI Clock=6\n");
+    folder.Write("corvel.ini",
+                 "[OS]\nCurrentBuildNumber=21\nRunningOnOS=1\n[Configuration]\nBoot ROM=x.rom\n"
+                 "Serial Port=2\nEmulation Speed=250\n[Simulation]\nIRQ Clock=5\nNMI Clock=6\n");
     EXPECT_FALSE(ReadSettings(path, ThisHost, settings));
     EXPECT_EQ(settings.BootRom, "corvel.rom");
     EXPECT_EQ(settings.EmulationSpeed, 10u);
@@ -52,9 +52,10 @@ TEST_F(SettingsFileTest, AFileOfAnotherHostVersionIsReadNoFurther) {
 }
 
 TEST_F(SettingsFileTest, AMissingKeyKeepsWhatWasReadAndTheRewriteKeepsForeignLines) {
-    folder.Write("corvel.ini", "; written by hand\n[OS]\nCurrentBuildNumber=21\nRunningOnOS=4660\n"
-                               "[Configuration]\nBoot ROM=monitor.rom\nSerial Port=-1\nEmulation Speed=abc\n"
-                               "Favourite=yes\n[Simulation]\nIRQ Clock=10000\n[Serial Ports]\nCOM2=/dev/pts/7\n");
+    folder.Write("corvel.ini",
+                 "; written by hand\n[OS]\nCurrentBuildNumber=21\nRunningOnOS=4660\n"
+                 "[Configuration]\nBoot ROM=monitor.rom\nSerial Port=-1\nEmulation Speed=abc\n"
+                 "Favourite=yes\n[Simulation]\nIRQ Clock=10000\n[Serial Ports]\nCOM2=/dev/pts/7\n");
     settings.NmiClock = 77;
     EXPECT_FALSE(ReadSettings(path, ThisHost, settings));
     EXPECT_EQ(settings.BootRom, "monitor.rom");
@@ -89,8 +90,9 @@ TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsReported) {
 }
 
 TEST(RunningOnOsTest, DependsOnTheReleaseOnlyNotOnUpdates) {
-    const auto bookworm = RunningOnOsFromOsRelease("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n"
-                                                   "VERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\n");
+    const auto bookworm =
+        RunningOnOsFromOsRelease("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n"
+                                 "VERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\n");
     EXPECT_EQ(RunningOnOsFromOsRelease("ID=debian\nVERSION_ID=12\nBUILD_ID=20260101\n"), bookworm);
     EXPECT_NE(RunningOnOsFromOsRelease("ID=debian\nVERSION_ID=13\n"), bookworm);
     EXPECT_NE(RunningOnOsFromOsRelease("ID=ubuntu\nVERSION_ID=12\n"), bookworm);

@@ -4,9 +4,8 @@
 #include "shell_fakes.h"
 
 #include <algorithm>
-#include <iterator>
-
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace corvel {
 namespace {

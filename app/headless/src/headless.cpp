@@ -8,12 +8,12 @@
 #include "corvel/shell/simulator.h"
 #include "posix_host.h"
 
-#include <optional>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -42,12 +42,14 @@ std::string ScreenDump(const Simulator& simulator, std::uint64_t cycles) {
     std::string dump = "--- screen ---\n";
     for (int row = 0; row < Terminal::VisibleRows; ++row) {
         std::string_view text = simulator.TerminalScreen().RowText(row);
-        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        while (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
         dump.append(text).append("\n");
     }
     const MachineState& state = simulator.Registers();
     std::string flags;
-    for (int bit = 7; bit >= 0; --bit) flags += (state.P >> bit) & 1 ? "NVRBDIZC"[7 - bit] : '.';
+    for (int bit = 7; bit >= 0; --bit)
+        flags += (state.P >> bit) & 1 ? "NVRBDIZC"[7 - bit] : '.';
     dump += "--- registers ---\nPC=" + Hex(state.PC, 4) + " A=" + Hex(state.A, 2) + " X=" + Hex(state.X, 2) +
             " Y=" + Hex(state.Y, 2) + " S=" + Hex(state.S, 4) + " P=" + Hex(state.P, 2) + " " + flags +
             " cycles=" + std::to_string(cycles) + "\n";
@@ -96,10 +98,12 @@ private:
 // wake time, input or a signal.
 class HeadlessEvents final : public EventPump {
 public:
-    HeadlessEvents(Simulator& run, MonotonicClock& runClock, StandardInput& standardInput, int outputDescriptor,
-                   std::optional<std::uint32_t> endMilliseconds)
-        : simulator(run), clock(runClock), input(standardInput), output(outputDescriptor), runEnd(endMilliseconds) {
-        simulator.SetTerminalOutput([this](std::uint8_t byte) { pending.push_back(static_cast<char>(byte & 0x7F)); });
+    HeadlessEvents(Simulator& run, MonotonicClock& runClock, StandardInput& standardInput,
+                   int outputDescriptor, std::optional<std::uint32_t> endMilliseconds)
+        : simulator(run), clock(runClock), input(standardInput), output(outputDescriptor),
+          runEnd(endMilliseconds) {
+        simulator.SetTerminalOutput(
+            [this](std::uint8_t byte) { pending.push_back(static_cast<char>(byte & 0x7F)); });
     }
     ~HeadlessEvents() override { simulator.SetTerminalOutput(nullptr); }
     HeadlessEvents(const HeadlessEvents&) = delete;
@@ -108,9 +112,10 @@ public:
     void HandleEvents(const LoopWait& wait) override {
         WriteOutput();
         if (StopDue()) return simulator.EndRun();
-        if (wait.wait) Sleep(runEnd && static_cast<std::int32_t>(wait.untilMilliseconds - *runEnd) > 0
-                                 ? *runEnd
-                                 : wait.untilMilliseconds);
+        if (wait.wait)
+            Sleep(runEnd && static_cast<std::int32_t>(wait.untilMilliseconds - *runEnd) > 0
+                      ? *runEnd
+                      : wait.untilMilliseconds);
         input.ReadReady();
         if (StopDue()) simulator.EndRun();
     }
@@ -195,22 +200,27 @@ HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
             const std::string* text = value();
             if (!text) break;
             std::uint64_t speed = 0;
-            if (*text == "max") options.unpaced = true;
-            else if (ParseUnsigned(*text, speed) && speed >= 1 && speed <= 250) options.speed = static_cast<std::uint32_t>(speed);
-            else parse.error = "--speed takes a number from 1 to 250 (tenths of a MHz) or max, not " + *text;
+            if (*text == "max")
+                options.unpaced = true;
+            else if (ParseUnsigned(*text, speed) && speed >= 1 && speed <= 250)
+                options.speed = static_cast<std::uint32_t>(speed);
+            else
+                parse.error = "--speed takes a number from 1 to 250 (tenths of a MHz) or max, not " + *text;
         } else if (argument == "--cycles") {
             const std::string* text = value();
             if (!text) break;
             std::uint64_t cycles = 0;
-            if (ParseUnsigned(*text, cycles)) options.cycleLimit = cycles;
-            else parse.error = "--cycles takes a whole number, not " + *text;
+            if (ParseUnsigned(*text, cycles))
+                options.cycleLimit = cycles;
+            else
+                parse.error = "--cycles takes a whole number, not " + *text;
         } else if (argument == "--seconds") {
             const std::string* text = value();
             if (!text) break;
             char* end = nullptr;
             const double seconds = std::strtod(text->c_str(), &end);
-            if (!text->empty() && end == text->c_str() + text->size() && std::isfinite(seconds) && seconds >= 0 &&
-                seconds < 4.0e6) {
+            if (!text->empty() && end == text->c_str() + text->size() && std::isfinite(seconds) &&
+                seconds >= 0 && seconds < 4.0e6) {
                 options.secondsLimit = seconds;
             } else {
                 parse.error = "--seconds takes a number of seconds, not " + *text;
@@ -218,8 +228,12 @@ HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--load" || argument == "--rom" || argument == "--folder") {
             const std::string* text = value();
             if (!text) break;
-            if (text->empty()) parse.error = argument + " needs a name";
-            else (argument == "--load" ? options.loadFile : argument == "--rom" ? options.romFile : options.folder) = *text;
+            if (text->empty())
+                parse.error = argument + " needs a name";
+            else
+                (argument == "--load"  ? options.loadFile
+                 : argument == "--rom" ? options.romFile
+                                       : options.folder) = *text;
         } else {
             parse.error = "unknown option " + argument;
         }
@@ -236,8 +250,8 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         return report;
     };
 
-    const auto folder =
-        ChooseFolder(messages, options.folder ? std::optional<std::filesystem::path>(*options.folder) : std::nullopt);
+    const auto folder = ChooseFolder(
+        messages, options.folder ? std::optional<std::filesystem::path>(*options.folder) : std::nullopt);
     if (!folder) {
         report.exitCode = HeadlessExitFileError;
         return report;
@@ -264,8 +278,10 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         return report;
     }
     if (options.loadFile) {
-        const RamFileResult loaded = simulator.LoadRamImage(simulator.Folder().ResolveCommandLine(*options.loadFile));
-        if (loaded.outcome == RamFileOutcome::OpenFailed) return fail(std::string(RamFileFailureMessage) + " (" + *options.loadFile + ")");
+        const RamFileResult loaded =
+            simulator.LoadRamImage(simulator.Folder().ResolveCommandLine(*options.loadFile));
+        if (loaded.outcome == RamFileOutcome::OpenFailed)
+            return fail(std::string(RamFileFailureMessage) + " (" + *options.loadFile + ")");
         if (loaded.outcome == RamFileOutcome::Nothing) {
             return fail("The RAM image " + *options.loadFile + " holds no block below 0xA000.");
         }
@@ -283,7 +299,8 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     simulator.EndTitle();
     const std::uint32_t runStart = clock.NowMilliseconds();
     std::optional<std::uint32_t> runEnd;
-    if (options.secondsLimit) runEnd = runStart + static_cast<std::uint32_t>(std::llround(*options.secondsLimit * 1000));
+    if (options.secondsLimit)
+        runEnd = runStart + static_cast<std::uint32_t>(std::llround(*options.secondsLimit * 1000));
     HeadlessEvents events(simulator, clock, input, streams.output, runEnd);
     MainLoop(simulator, events);
     simulator.EndRun();
@@ -292,8 +309,8 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     report.runMilliseconds = clock.NowMilliseconds() - runStart;
 
     if (options.dumpScreen) {
-        headless::WriteAll(streams.output,
-                           std::string(events.OutputEndsLine() ? "" : "\n") + ScreenDump(simulator, report.cycles));
+        headless::WriteAll(streams.output, std::string(events.OutputEndsLine() ? "" : "\n") +
+                                               ScreenDump(simulator, report.cycles));
     }
     return report;
 }

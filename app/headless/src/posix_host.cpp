@@ -21,7 +21,9 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void RequestStop(int) { stopRequested = 1; }
+void RequestStop(int) {
+    stopRequested = 1;
+}
 
 // The terminal state to put back from a fatal-signal handler; tcsetattr is async-signal-safe.
 int savedTerminalDescriptor = -1;
@@ -67,7 +69,9 @@ StopSignals::~StopSignals() {
     ::sigaction(SIGPIPE, &previousPipe, nullptr);
 }
 
-bool StopSignals::StopRequested() { return stopRequested != 0; }
+bool StopSignals::StopRequested() {
+    return stopRequested != 0;
+}
 
 RawTerminalInput::RawTerminalInput(int terminalDescriptor) : descriptor(terminalDescriptor) {
     if (descriptor < 0 || !::isatty(descriptor) || ::tcgetattr(descriptor, &savedTerminal) != 0) return;
@@ -77,14 +81,16 @@ RawTerminalInput::RawTerminalInput(int terminalDescriptor) : descriptor(terminal
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     savedTerminalDescriptor = descriptor;
-    for (const int signalNumber : FatalSignals) std::signal(signalNumber, RestoreTerminalAndDie);
+    for (const int signalNumber : FatalSignals)
+        std::signal(signalNumber, RestoreTerminalAndDie);
     active = ::tcsetattr(descriptor, TCSAFLUSH, &raw) == 0;
 }
 
 RawTerminalInput::~RawTerminalInput() {
     if (savedTerminalDescriptor < 0) return;
     if (active) ::tcsetattr(descriptor, TCSAFLUSH, &savedTerminal);
-    for (const int signalNumber : FatalSignals) std::signal(signalNumber, SIG_DFL);
+    for (const int signalNumber : FatalSignals)
+        std::signal(signalNumber, SIG_DFL);
     savedTerminalDescriptor = -1;
 }
 

@@ -5,7 +5,8 @@
 
 namespace corvel {
 
-std::optional<std::filesystem::path> ChooseFolder(MessageBoxes& messages, std::optional<std::filesystem::path> chosen) {
+std::optional<std::filesystem::path> ChooseFolder(MessageBoxes& messages,
+                                                  std::optional<std::filesystem::path> chosen) {
     const ProgramFolderChoice choice = ChooseProgramFolder(CurrentProgramFolderSources(std::move(chosen)));
     if (choice.error) {
         messages.ShowMessage(MessageIcon::Error, SimulatorCaption, *choice.error);
@@ -17,7 +18,8 @@ std::optional<std::filesystem::path> ChooseFolder(MessageBoxes& messages, std::o
 
 HostedSimulator::HostedSimulator(MessageBoxes& messages, KeyState& keys, Speaker& speaker,
                                  const std::filesystem::path& folder)
-    : simulator(SimulatorHost{clock, messages, HostInterfaces{keys, speaker, ports.Serial(), ports.Parallel()},
+    : simulator(SimulatorHost{clock, messages,
+                              HostInterfaces{keys, speaker, ports.Serial(), ports.Parallel()},
                               &ports.Paths()},
                 ProgramFolder(folder), HostRunningOnOs()) {}
 

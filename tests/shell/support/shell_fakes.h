@@ -76,13 +76,15 @@ class ScriptedDialogs final : public Dialogs {
 public:
     explicit ScriptedDialogs(const Simulator& observed) : simulator(observed) {}
 
-    std::optional<RamLoadRequest> RunRamLoadDialog(const RamDialogFiles& files, std::string& ramFileName) override {
+    std::optional<RamLoadRequest> RunRamLoadDialog(const RamDialogFiles& files,
+                                                   std::string& ramFileName) override {
         Log("load");
         offeredFiles = files.names;
         if (selectFile) ramFileName = *selectFile;
         return loadAnswer;
     }
-    std::optional<RamSaveRequest> RunRamSaveDialog(const RamDialogFiles& files, std::string& ramFileName) override {
+    std::optional<RamSaveRequest> RunRamSaveDialog(const RamDialogFiles& files,
+                                                   std::string& ramFileName) override {
         Log("save");
         offeredFiles = files.names;
         if (selectFile) ramFileName = *selectFile;

@@ -19,11 +19,11 @@ inline constexpr std::size_t BootRomMaxLength = 259;
 inline constexpr std::uint32_t AuthenticSpeed = 10;
 
 struct Settings {
-    std::string BootRom = DefaultBootRom;       // firmware file, relative to the program folder
-    std::uint32_t SerialPort = 0;               // 0 none, 1-4 the host ports COM1-COM4
+    std::string BootRom = DefaultBootRom;          // firmware file, relative to the program folder
+    std::uint32_t SerialPort = 0;                  // 0 none, 1-4 the host ports COM1-COM4
     std::uint32_t EmulationSpeed = AuthenticSpeed; // tenths of a MHz
-    std::uint32_t IrqClock = 0;                 // CPU cycles between IRQ pulls, 0 off
-    std::uint32_t NmiClock = 0;                 // CPU cycles between NMI pulls, 0 off
+    std::uint32_t IrqClock = 0;                    // CPU cycles between IRQ pulls, 0 off
+    std::uint32_t NmiClock = 0;                    // CPU cycles between NMI pulls, 0 off
     // The device behind each serial port number COM1-COM4.
     std::array<std::string, SerialPortPaths::PortCount> SerialDevicePaths = SerialPortPaths::Defaults();
 

@@ -30,11 +30,11 @@ private:
 
 // What the process knows when it looks for its folder.
 struct ProgramFolderSources {
-    std::filesystem::path executablePath;               // this program's executable
-    bool executableFolderWritable = false;              // an installed program's folder is not
-    std::optional<std::filesystem::path> chosenFolder;  // --folder DIR
-    std::optional<std::string> xdgDataHome;             // $XDG_DATA_HOME
-    std::optional<std::string> home;                    // $HOME
+    std::filesystem::path executablePath;              // this program's executable
+    bool executableFolderWritable = false;             // an installed program's folder is not
+    std::optional<std::filesystem::path> chosenFolder; // --folder DIR
+    std::optional<std::string> xdgDataHome;            // $XDG_DATA_HOME
+    std::optional<std::string> home;                   // $HOME
 };
 
 struct ProgramFolderChoice {

@@ -62,7 +62,7 @@ public:
 
 // How long the main loop may wait for host events before its next turn.
 struct LoopWait {
-    bool wait = false;                  // false: handle what is pending and go on at once
+    bool wait = false;                   // false: handle what is pending and go on at once
     std::uint32_t untilMilliseconds = 0; // with wait: the clock reading to wake at, if no event comes first
 
     static LoopWait Now() { return {}; }

@@ -21,9 +21,9 @@ inline constexpr const char* SimulatorCaption = "Corvel (SYM-1 Version)";
 inline constexpr const char* ConfigurationCaption = "Configuration";
 inline constexpr const char* BenchmarkCaption = "Benchmark Results";
 // The question before a restart that the configuration dialog asked for.
-inline constexpr const char* RestartWarning =
-    "Restarting the Simulator will reset the state\nof the emulated machine, causing you to \nlose any unsaved "
-    "work.\n\nAre you sure you want to do this?";
+inline constexpr const char* RestartWarning = "Restarting the Simulator will reset the state\nof the "
+                                              "emulated machine, causing you to \nlose any unsaved "
+                                              "work.\n\nAre you sure you want to do this?";
 
 enum class MessageIcon : std::uint8_t { Information, Warning, Error, Question };
 

@@ -29,9 +29,9 @@ enum class RamFileOutcome : std::uint8_t {
 
 struct RamFileResult {
     RamFileOutcome outcome = RamFileOutcome::Nothing;
-    std::uint16_t address = 0;    // the block's start as used
-    std::uint16_t length = 0;     // the block's length after the cut at the device page
-    std::size_t bytesMoved = 0;   // bytes actually loaded or saved
+    std::uint16_t address = 0;  // the block's start as used
+    std::uint16_t length = 0;   // the block's length after the cut at the device page
+    std::size_t bytesMoved = 0; // bytes actually loaded or saved
 };
 
 // The header of the file at `path`; bytes the file lacks count as 0. nullopt when it will not open.

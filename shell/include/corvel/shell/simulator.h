@@ -70,7 +70,7 @@ struct WindowBinding {
 struct StartupPassResult {
     bool settingsRewritten = false; // the file was missing or invalid and was written anew
     bool settingsWriteFailed = false;
-    FirmwareLoadResult firmware;    // firmware.firmwareOpened false: the fallback image runs
+    FirmwareLoadResult firmware; // firmware.firmwareOpened false: the fallback image runs
 };
 
 // What one start-up pass builds and its end lets go: the memory image's contents (the firmware and
@@ -139,7 +139,9 @@ public:
     // Ends the run once the machine has run `cycles` cycles in slices.
     void LimitCycles(std::optional<std::uint64_t> cycles) { cycleLimit = cycles; }
     // How far ahead of real time a paced machine gets before the loop sleeps (default 2 ms).
-    void SetPacingStep(std::uint32_t milliseconds) { pacingStepMilliseconds = milliseconds == 0 ? 1 : milliseconds; }
+    void SetPacingStep(std::uint32_t milliseconds) {
+        pacingStepMilliseconds = milliseconds == 0 ? 1 : milliseconds;
+    }
 
     // ---- The machine, read by the front ends and the drawing ----------------------------------
 
@@ -148,10 +150,13 @@ public:
     const Terminal& TerminalScreen() const { return computer.terminal; }
     // Where every byte written to the terminal goes besides the screen (the headless front end
     // prints them); empty for none.
-    void SetTerminalOutput(std::function<void(std::uint8_t)> sink) { computer.terminal.outputSink = std::move(sink); }
+    void SetTerminalOutput(std::function<void(std::uint8_t)> sink) {
+        computer.terminal.outputSink = std::move(sink);
+    }
     // The pace the scheduler keeps in cycles per millisecond; 0 when unpaced.
     std::uint32_t CyclesPerMillisecond() const {
-        return scheduler.unpaced ? 0 : scheduler.EmulationSpeed * RunScheduler::CyclesPerMillisecondPerSpeedUnit;
+        return scheduler.unpaced ? 0
+                                 : scheduler.EmulationSpeed * RunScheduler::CyclesPerMillisecondPerSpeedUnit;
     }
     // The machine itself, for tools and tests that set it up; change it only between turns.
     Computer& Hardware() { return computer; }
@@ -222,7 +227,8 @@ public:
 
     // The RAM dialogs' file work, named relative to the program folder; RamFileName becomes `name`
     // and a file that will not open shows the failure message.
-    RamFileResult LoadRam(const std::string& name, std::optional<std::uint16_t> address, std::uint16_t length);
+    RamFileResult LoadRam(const std::string& name, std::optional<std::uint16_t> address,
+                          std::uint16_t length);
     RamFileResult SaveRam(const std::string& name, std::uint16_t address, std::uint16_t length);
     // The RAM image file last chosen in either RAM dialog; kept for the whole run.
     const std::string& RamFileName() const { return ramFileName; }

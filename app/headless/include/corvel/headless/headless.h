@@ -11,9 +11,9 @@
 namespace corvel {
 
 // Exit codes of the headless run.
-inline constexpr int HeadlessExitOk = 0;           // ran to its limit, or was stopped by a signal
-inline constexpr int HeadlessExitUsage = 2;        // the command line was wrong
-inline constexpr int HeadlessExitFileError = 3;    // firmware, RAM image or folder could not be used
+inline constexpr int HeadlessExitOk = 0;        // ran to its limit, or was stopped by a signal
+inline constexpr int HeadlessExitUsage = 2;     // the command line was wrong
+inline constexpr int HeadlessExitFileError = 3; // firmware, RAM image or folder could not be used
 
 struct HeadlessOptions {
     bool help = false;
@@ -50,8 +50,8 @@ struct HeadlessStreams {
 
 struct HeadlessReport {
     int exitCode = HeadlessExitOk;
-    std::uint64_t cycles = 0;           // cycles the machine ran
-    std::uint32_t runMilliseconds = 0;  // real time from the start of running to the end
+    std::uint64_t cycles = 0;                     // cycles the machine ran
+    std::uint32_t runMilliseconds = 0;            // real time from the start of running to the end
     std::uint32_t targetCyclesPerMillisecond = 0; // the pace asked for; 0 when unpaced
 };
 

@@ -14,12 +14,14 @@ namespace corvel {
 // The program folder: `chosen` (--folder) or the one ChooseProgramFolder finds. A folder made and
 // seeded on first use is told through `messages`; none when no folder can be used, after the
 // error was shown.
-std::optional<std::filesystem::path> ChooseFolder(MessageBoxes& messages, std::optional<std::filesystem::path> chosen);
+std::optional<std::filesystem::path> ChooseFolder(MessageBoxes& messages,
+                                                  std::optional<std::filesystem::path> chosen);
 
 // A simulator on the host's clock and ports, its files in `folder`; `keys`, `speaker` and
 // `messages` are the front end's and must outlive it.
 struct HostedSimulator {
-    HostedSimulator(MessageBoxes& messages, KeyState& keys, Speaker& speaker, const std::filesystem::path& folder);
+    HostedSimulator(MessageBoxes& messages, KeyState& keys, Speaker& speaker,
+                    const std::filesystem::path& folder);
 
     MonotonicClock clock;
     HostPorts ports;
