@@ -78,17 +78,11 @@ public:
 
     std::optional<RamLoadRequest> RunRamLoadDialog(const RamDialogFiles& files,
                                                    std::string& ramFileName) override {
-        Log("load");
-        offeredFiles = files.names;
-        if (selectFile) ramFileName = *selectFile;
-        return loadAnswer;
+        return RamDialog("load", files, ramFileName, loadAnswer);
     }
     std::optional<RamSaveRequest> RunRamSaveDialog(const RamDialogFiles& files,
                                                    std::string& ramFileName) override {
-        Log("save");
-        offeredFiles = files.names;
-        if (selectFile) ramFileName = *selectFile;
-        return saveAnswer;
+        return RamDialog("save", files, ramFileName, saveAnswer);
     }
     std::optional<ConfigurationConfirmation>
     RunConfigurationDialog(ConfigurationDialogRules& rules,
@@ -104,6 +98,14 @@ public:
         return captureAnswer;
     }
 
+    template <typename Answer>
+    Answer RamDialog(const std::string& name, const RamDialogFiles& files, std::string& ramFileName,
+                     const Answer& answer) {
+        Log(name);
+        offeredFiles = files.names;
+        if (selectFile) ramFileName = *selectFile;
+        return answer;
+    }
     void Log(const std::string& name) {
         log += name + "@" + std::to_string(static_cast<int>(simulator.State())) + ";";
     }
