@@ -4,6 +4,7 @@
 #include "corvel/core/machine.h"
 #include "corvel/core/opcodes.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -156,8 +157,15 @@ private:
     CORVEL_ALWAYS_INLINE std::uint8_t Fetch() {
         return machine_.memory[pc_++];
     }
+    // An operand word: one two-byte load unless it wraps from 0xFFFF to 0x0000.
     CORVEL_ALWAYS_INLINE std::uint16_t FetchWord() {
-        const std::uint16_t word = ReadWord(pc_);
+        std::uint16_t word;
+        if (pc_ != 0xFFFF) [[likely]] {
+            std::memcpy(&word, &machine_.memory[pc_], sizeof word);
+            if constexpr (std::endian::native == std::endian::big) word = Word(word >> 8 | word << 8);
+        } else {
+            word = ReadWord(pc_);
+        }
         pc_ = Word(pc_ + 2u);
         return word;
     }
@@ -166,16 +174,21 @@ private:
         return Word(machine_.memory[address] | machine_.memory[Word(address + 1u)] << 8);
     }
 
+    // The handler is called here rather than through IoSlot's operator(), which the compiler
+    // would keep out of line in this large function: one more call per device access.
     CORVEL_ALWAYS_INLINE std::uint8_t Read(std::uint16_t address) {
-        if ((address >> 8) == DevicePageHigh) [[unlikely]]
-            return machine_.IoReadTable[address & 0xFF](0, 0);
+        if ((address >> 8) == DevicePageHigh) [[unlikely]] {
+            const IoSlot& slot = machine_.IoReadTable[address & 0xFF];
+            return slot.handler(slot.device, 0, 0);
+        }
         return machine_.memory[address];
     }
     CORVEL_ALWAYS_INLINE void Write(std::uint16_t address, std::uint8_t value) {
         if (address < FirmwareBase) [[likely]] {
             machine_.memory[address] = value;
         } else if ((address >> 8) == DevicePageHigh) {
-            machine_.IoWriteTable[address & 0xFF](1, value);
+            const IoSlot& slot = machine_.IoWriteTable[address & 0xFF];
+            slot.handler(slot.device, 1, value);
         } else if ((address & 0xFF80) == RamBlockBase) {
             machine_.memory[address] = value;
         } // the rest of the firmware range drops the write
@@ -451,6 +464,56 @@ private:
     std::uint16_t pc_ = 0;
 };
 
+// What the run loop tests after each instruction besides the instruction budget.
+enum class StopTest { Budgets, Trap };
+
+// The counters of a run, both counting down so that the loop keeps no budget beside them.
+struct RunCounters {
+    std::uint64_t instructionsLeft;
+    // Run starts this at its cycle budget less one: the instruction whose cycles no longer fit in
+    // it (the subtraction borrows) is the one that reaches the budget. Modulo 2^64 the cycles run
+    // are always the starting value minus this one, also after that borrow.
+    std::uint64_t cyclesBeforeBudget;
+};
+
+// The loop behind Run and RunUntilTrap, one instantiation each so that neither pays for the
+// other's test; called with at least one instruction to run. An instruction that stops the run
+// early stays counted in `instructionsLeft`, so that a nonzero count on return tells an early stop
+// from a spent budget. Kept out of line and returning its two counters in registers: the loop then
+// keeps no result address or budget beside the CPU's registers, and the host has none to spare.
+template <StopTest Test>
+[[gnu::noinline]] RunCounters RunInstructions(Machine& machine, RunCounters counters) {
+    // Counted in locals: stores to emulated memory could alias anything reached through a pointer.
+    std::uint64_t instructionsLeft = counters.instructionsLeft;
+    std::uint64_t cyclesBeforeBudget = counters.cyclesBeforeBudget;
+    Cpu cpu(machine);
+    while (instructionsLeft != 0) {
+        const std::uint16_t before = cpu.ProgramCounter();
+        const std::uint64_t cycles = cpu.Step();
+        if constexpr (Test == StopTest::Trap) {
+            cyclesBeforeBudget -= cycles;
+            if (cpu.ProgramCounter() == before) [[unlikely]]
+                break;
+        } else {
+            const bool budgetReached =
+                __builtin_sub_overflow(cyclesBeforeBudget, cycles, &cyclesBeforeBudget);
+            if (budgetReached || machine.StopRequested()) [[unlikely]]
+                break;
+        }
+        --instructionsLeft;
+    }
+    cpu.Store();
+    return RunCounters{instructionsLeft, cyclesBeforeBudget};
+}
+
+// The outcome of a loop that started from `start`; `early` is the reason of an early stop.
+RunOutcome Outcome(RunCounters start, RunCounters end, RunStop early) {
+    const bool stoppedEarly = end.instructionsLeft != 0;
+    return RunOutcome{start.instructionsLeft - end.instructionsLeft + (stoppedEarly ? 1 : 0),
+                      start.cyclesBeforeBudget - end.cyclesBeforeBudget,
+                      stoppedEarly ? early : RunStop::InstructionBudget};
+}
+
 } // namespace
 
 std::uint32_t Machine::ExecuteInstruction() {
@@ -467,23 +530,22 @@ std::uint32_t Machine::ServiceInterrupts() {
     return cycles;
 }
 
+RunOutcome Machine::Run(std::uint64_t cycleBudget, std::uint64_t instructionBudget) {
+    stopRequested = 0;
+    if (instructionBudget == 0) return RunOutcome{};
+    // Every instruction takes a cycle or more, so a budget of 0 ends the run where 1 does.
+    const RunCounters start{instructionBudget, cycleBudget == 0 ? 0 : cycleBudget - 1};
+    const RunCounters end = RunInstructions<StopTest::Budgets>(*this, start);
+    const RunOutcome outcome =
+        Outcome(start, end, StopRequested() ? RunStop::Requested : RunStop::CycleBudget);
+    stopRequested = 0;
+    return outcome;
+}
+
 RunOutcome Machine::RunUntilTrap(std::uint64_t maxInstructions) {
-    Cpu cpu(*this);
-    // Counted in locals: stores to emulated memory could alias the caller's result object.
-    std::uint64_t remaining = maxInstructions;
-    std::uint64_t cycles = 0;
-    bool trapped = false;
-    while (remaining != 0) {
-        const std::uint16_t before = cpu.ProgramCounter();
-        cycles += cpu.Step();
-        --remaining;
-        if (cpu.ProgramCounter() == before) [[unlikely]] {
-            trapped = true;
-            break;
-        }
-    }
-    cpu.Store();
-    return RunOutcome{maxInstructions - remaining, cycles, trapped};
+    if (maxInstructions == 0) return RunOutcome{};
+    const RunCounters start{maxInstructions, 0};
+    return Outcome(start, RunInstructions<StopTest::Trap>(*this, start), RunStop::Trapped);
 }
 
 } // namespace corvel
