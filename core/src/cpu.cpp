@@ -108,9 +108,10 @@ public:
 
     std::uint16_t ProgramCounter() const { return pc_; }
 
-    // One instruction and the interrupt check after it; the cycles of both.
-    CORVEL_ALWAYS_INLINE std::uint32_t Step() {
-        std::uint32_t cycles = 0;
+    // One instruction and the interrupt check after it; the cycles of both, already 64 bits wide
+    // for the run loop's counter (one host instruction less per emulated one).
+    CORVEL_ALWAYS_INLINE std::uint64_t Step() {
+        std::uint64_t cycles = 0;
 #define CORVEL_CASE(n)                                                                                       \
     case (n):                                                                                                \
         cycles = Execute<(n)>();                                                                             \
@@ -518,7 +519,7 @@ RunOutcome Outcome(RunCounters start, RunCounters end, RunStop early) {
 
 std::uint32_t Machine::ExecuteInstruction() {
     Cpu cpu(*this);
-    const std::uint32_t cycles = cpu.Step();
+    const auto cycles = static_cast<std::uint32_t>(cpu.Step());
     cpu.Store();
     return cycles;
 }
