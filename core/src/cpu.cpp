@@ -4,6 +4,7 @@
 #include "corvel/core/machine.h"
 #include "corvel/core/opcodes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -78,14 +79,29 @@ template <std::uint8_t Opcode> constexpr bool InFamily(std::string_view prefix) 
     return cycles;
 }
 
+// Whether device accesses look for a handler's stop request: only Run's loop needs them to.
+enum class StopRequests { Ignored, Noted };
+
+// Subtracted from Run's cycle countdown when a stop request is noted, which makes the countdown
+// negative whatever it held (it never starts above MaxCountdown) so that the run ends after the
+// current instruction; added back when the run has ended.
+constexpr std::uint64_t StopMark = std::uint64_t{1} << 62;
+constexpr std::uint64_t MaxCountdown = StopMark - 1;
+
 // The CPU while instructions run. The registers live in members of a local object so that the
 // compiler keeps them in host registers: stored in MachineState they would have to be reloaded
 // after every memory store, since a byte store may alias any byte. Store() writes them back.
 // Device handlers are called in the middle of an instruction and so see MachineState as it was
 // before the run; they may pull the interrupt lines, which are read from MachineState every time.
-class Cpu {
+template <StopRequests Requests> class Cpu {
 public:
     explicit Cpu(Machine& machine) : machine_(machine) { Load(); }
+
+    // Run's cycle countdown: the cycles that may still run before the budget is reached, less one,
+    // so that it turns negative (read as signed) with the instruction that reaches the budget.
+    // A stop request found by a device access subtracts StopMark. Kept here, beside the registers,
+    // for that access to reach it: the loop then tests one sign instead of the request's byte.
+    std::uint64_t cyclesBeforeBudget = 0;
 
     void Load() {
         const MachineState& state = machine_.state;
@@ -108,9 +124,15 @@ public:
 
     std::uint16_t ProgramCounter() const { return pc_; }
 
-    // One instruction and the interrupt check after it; the cycles of both, already 64 bits wide
-    // for the run loop's counter (one host instruction less per emulated one).
+    // One instruction and the interrupt check after it; the cycles of both.
     CORVEL_ALWAYS_INLINE std::uint64_t Step() {
+        const std::uint64_t cycles = ExecuteNext();
+        return cycles + ServiceInterrupts();
+    }
+
+    // One instruction without the interrupt check; its cycles, already 64 bits wide for the run
+    // loop's counter (one host instruction less per emulated one).
+    CORVEL_ALWAYS_INLINE std::uint64_t ExecuteNext() {
         std::uint64_t cycles = 0;
 #define CORVEL_CASE(n)                                                                                       \
     case (n):                                                                                                \
@@ -131,17 +153,22 @@ public:
 #undef CORVEL_CASES_16
 #undef CORVEL_CASES_4
 #undef CORVEL_CASE
-        return cycles + ServiceInterrupts();
+        return cycles;
+    }
+
+    // Whether the interrupt check has anything to do. Both lines released is the bytes 1, 1 side by
+    // side: one load and one compare. Any other value, including a nonzero line other than 1, takes
+    // the exact path in ServiceInterrupts.
+    CORVEL_ALWAYS_INLINE bool LinesNotReleased() const {
+        static_assert(offsetof(MachineState, nmiLine) == offsetof(MachineState, irqLine) + 1);
+        std::uint16_t lines;
+        std::memcpy(&lines, &machine_.state.irqLine, sizeof lines);
+        return lines != 0x0101;
     }
 
     // The check that ends every instruction: NMI first, then IRQ; 7 cycles for an entry, else 0.
     CORVEL_ALWAYS_INLINE std::uint32_t ServiceInterrupts() {
-        // Both lines released is the bytes 1, 1 side by side: one load and one compare. Any other
-        // value, including a nonzero line other than 1, takes the exact path below.
-        static_assert(offsetof(MachineState, nmiLine) == offsetof(MachineState, irqLine) + 1);
-        std::uint16_t lines;
-        std::memcpy(&lines, &machine_.state.irqLine, sizeof lines);
-        if (lines == 0x0101) [[likely]]
+        if (!LinesNotReleased()) [[likely]]
             return 0;
         // Rare: hand the registers over through MachineState, so that this object never has its
         // address taken and its members stay in host registers.
@@ -180,7 +207,9 @@ private:
     CORVEL_ALWAYS_INLINE std::uint8_t Read(std::uint16_t address) {
         if ((address >> 8) == DevicePageHigh) [[unlikely]] {
             const IoSlot& slot = machine_.IoReadTable[address & 0xFF];
-            return slot.handler(slot.device, 0, 0);
+            const std::uint8_t value = slot.handler(slot.device, 0, 0);
+            NoteStopRequest();
+            return value;
         }
         return machine_.memory[address];
     }
@@ -190,9 +219,19 @@ private:
         } else if ((address >> 8) == DevicePageHigh) {
             const IoSlot& slot = machine_.IoWriteTable[address & 0xFF];
             slot.handler(slot.device, 1, value);
+            NoteStopRequest();
         } else if ((address & 0xFF80) == RamBlockBase) {
             machine_.memory[address] = value;
         } // the rest of the firmware range drops the write
+    }
+
+    // Handlers run only here, so this is where a stop request can first be seen. A countdown
+    // already negative has been marked by an earlier access of the same instruction.
+    CORVEL_ALWAYS_INLINE void NoteStopRequest() {
+        if constexpr (Requests == StopRequests::Noted) {
+            if (machine_.StopRequested() && static_cast<std::int64_t>(cyclesBeforeBudget) >= 0) [[unlikely]]
+                cyclesBeforeBudget -= StopMark;
+        }
     }
 
     // The stack: page 1, S wrapping inside it in both directions.
@@ -471,9 +510,8 @@ enum class StopTest { Budgets, Trap };
 // The counters of a run, both counting down so that the loop keeps no budget beside them.
 struct RunCounters {
     std::uint64_t instructionsLeft;
-    // Run starts this at its cycle budget less one: the instruction whose cycles no longer fit in
-    // it (the subtraction borrows) is the one that reaches the budget. Modulo 2^64 the cycles run
-    // are always the starting value minus this one, also after that borrow.
+    // Run's cycle countdown (see Cpu::cyclesBeforeBudget). Modulo 2^64 the cycles run are always
+    // the starting value minus this one; RunUntilTrap only counts it down.
     std::uint64_t cyclesBeforeBudget;
 };
 
@@ -484,27 +522,31 @@ struct RunCounters {
 // keeps no result address or budget beside the CPU's registers, and the host has none to spare.
 template <StopTest Test>
 [[gnu::noinline]] RunCounters RunInstructions(Machine& machine, RunCounters counters) {
+    constexpr StopRequests requests = Test == StopTest::Budgets ? StopRequests::Noted : StopRequests::Ignored;
     // Counted in locals: stores to emulated memory could alias anything reached through a pointer.
     std::uint64_t instructionsLeft = counters.instructionsLeft;
-    std::uint64_t cyclesBeforeBudget = counters.cyclesBeforeBudget;
-    Cpu cpu(machine);
+    Cpu<requests> cpu(machine);
+    cpu.cyclesBeforeBudget = counters.cyclesBeforeBudget;
     while (instructionsLeft != 0) {
-        const std::uint16_t before = cpu.ProgramCounter();
-        const std::uint64_t cycles = cpu.Step();
         if constexpr (Test == StopTest::Trap) {
-            cyclesBeforeBudget -= cycles;
+            const std::uint16_t before = cpu.ProgramCounter();
+            cpu.cyclesBeforeBudget -= cpu.Step();
             if (cpu.ProgramCounter() == before) [[unlikely]]
                 break;
         } else {
-            const bool budgetReached =
-                __builtin_sub_overflow(cyclesBeforeBudget, cycles, &cyclesBeforeBudget);
-            if (budgetReached || machine.StopRequested()) [[unlikely]]
+            // Step() spelt out so that the usual path adds no zero for the interrupt check (the
+            // compiler kept one there) and the sign test reads the flags of the subtraction.
+            std::uint64_t cycles = cpu.ExecuteNext();
+            if (cpu.LinesNotReleased()) [[unlikely]]
+                cycles += cpu.ServiceInterrupts();
+            cpu.cyclesBeforeBudget -= cycles;
+            if (static_cast<std::int64_t>(cpu.cyclesBeforeBudget) < 0) [[unlikely]]
                 break;
         }
         --instructionsLeft;
     }
     cpu.Store();
-    return RunCounters{instructionsLeft, cyclesBeforeBudget};
+    return RunCounters{instructionsLeft, cpu.cyclesBeforeBudget};
 }
 
 // The outcome of a loop that started from `start`; `early` is the reason of an early stop.
@@ -518,14 +560,14 @@ RunOutcome Outcome(RunCounters start, RunCounters end, RunStop early) {
 } // namespace
 
 std::uint32_t Machine::ExecuteInstruction() {
-    Cpu cpu(*this);
+    Cpu<StopRequests::Ignored> cpu(*this);
     const auto cycles = static_cast<std::uint32_t>(cpu.Step());
     cpu.Store();
     return cycles;
 }
 
 std::uint32_t Machine::ServiceInterrupts() {
-    Cpu cpu(*this);
+    Cpu<StopRequests::Ignored> cpu(*this);
     const std::uint32_t cycles = cpu.ServiceInterrupts();
     cpu.Store();
     return cycles;
@@ -534,13 +576,18 @@ std::uint32_t Machine::ServiceInterrupts() {
 RunOutcome Machine::Run(std::uint64_t cycleBudget, std::uint64_t instructionBudget) {
     stopRequested = 0;
     if (instructionBudget == 0) return RunOutcome{};
-    // Every instruction takes a cycle or more, so a budget of 0 ends the run where 1 does.
-    const RunCounters start{instructionBudget, cycleBudget == 0 ? 0 : cycleBudget - 1};
-    const RunCounters end = RunInstructions<StopTest::Budgets>(*this, start);
-    const RunOutcome outcome =
-        Outcome(start, end, StopRequested() ? RunStop::Requested : RunStop::CycleBudget);
+    // Every instruction takes a cycle or more, so a budget of 0 ends the run where 1 does; a budget
+    // beyond 2^62 cycles (146 years at 1 GHz) is never reached either way.
+    const RunCounters start{instructionBudget,
+                            std::min(cycleBudget == 0 ? 0 : cycleBudget - 1, MaxCountdown)};
+    RunCounters end = RunInstructions<StopTest::Budgets>(*this, start);
+    RunStop early = RunStop::CycleBudget;
+    if (StopRequested()) {
+        end.cyclesBeforeBudget += StopMark;
+        early = RunStop::Requested;
+    }
     stopRequested = 0;
-    return outcome;
+    return Outcome(start, end, early);
 }
 
 RunOutcome Machine::RunUntilTrap(std::uint64_t maxInstructions) {

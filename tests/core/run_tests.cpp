@@ -2,8 +2,10 @@
 // handler's stop request, and interrupt lines pulled by a handler in the middle of a run.
 #include "corvel/core/machine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -150,6 +152,29 @@ TEST(Run, AStopRequestCountsOnlyForTheRunItWasMadeIn) {
     outcome = machine.Run(UINT64_MAX, 100);
     EXPECT_EQ(outcome.stop, RunStop::InstructionBudget);
     EXPECT_EQ(outcome.instructions, 100u);
+
+    // Asked twice in one instruction, by the read and the write of an INC: still one stop, after
+    // that instruction, with its cycles counted once.
+    machine.ClaimBoth(
+        0x11,
+        [](void* self, std::uint8_t, std::uint8_t) -> std::uint8_t {
+            static_cast<Machine*>(self)->RequestStop();
+            return 0;
+        },
+        &machine);
+    const std::uint8_t program[] = {0xEE, 0x11, 0xA0,  // INC $A011, 6 cycles
+                                    0x9C, 0x11, 0xA0}; // STZ $A011, 4 cycles: asked by a write
+    std::copy(std::begin(program), std::end(program), machine.memory.begin() + 0x0400);
+    machine.state.PC = 0x0400;
+    outcome = machine.Run(UINT64_MAX, 100);
+    EXPECT_EQ(outcome.stop, RunStop::Requested);
+    EXPECT_EQ(outcome.instructions, 1u);
+    EXPECT_EQ(outcome.cycles, 6u);
+    EXPECT_EQ(machine.state.PC, 0x0403);
+    outcome = machine.Run(UINT64_MAX, 100);
+    EXPECT_EQ(outcome.stop, RunStop::Requested);
+    EXPECT_EQ(outcome.instructions, 1u);
+    EXPECT_EQ(outcome.cycles, 4u);
 }
 
 } // namespace

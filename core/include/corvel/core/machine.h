@@ -190,7 +190,7 @@ public:
     RunOutcome RunUntilTrap(std::uint64_t maxInstructions);
 
 private:
-    // One byte, read after every instruction that Run executes.
+    // Set by RequestStop; Run looks at it after each device access, where alone a handler runs.
     std::uint8_t stopRequested = 0;
 };
 
