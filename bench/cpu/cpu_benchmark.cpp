@@ -51,7 +51,7 @@ corvel::RunOutcome StepUntilTrap(corvel::Machine& machine) {
         ++outcome.instructions;
         if (machine.state.PC == before) break;
     }
-    outcome.trapped = true;
+    outcome.stop = corvel::RunStop::Trapped;
     return outcome;
 }
 

@@ -4,6 +4,8 @@
 #include "corvel/core/machine.h"
 #include "corvel/core/opcodes.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -77,14 +79,29 @@ template <std::uint8_t Opcode> constexpr bool InFamily(std::string_view prefix) 
     return cycles;
 }
 
+// Whether device accesses look for a handler's stop request: only Run's loop needs them to.
+enum class StopRequests { Ignored, Noted };
+
+// Subtracted from Run's cycle countdown when a stop request is noted, which makes the countdown
+// negative whatever it held (it never starts above MaxCountdown) so that the run ends after the
+// current instruction; added back when the run has ended.
+constexpr std::uint64_t StopMark = std::uint64_t{1} << 62;
+constexpr std::uint64_t MaxCountdown = StopMark - 1;
+
 // The CPU while instructions run. The registers live in members of a local object so that the
 // compiler keeps them in host registers: stored in MachineState they would have to be reloaded
 // after every memory store, since a byte store may alias any byte. Store() writes them back.
 // Device handlers are called in the middle of an instruction and so see MachineState as it was
 // before the run; they may pull the interrupt lines, which are read from MachineState every time.
-class Cpu {
+template <StopRequests Requests> class Cpu {
 public:
     explicit Cpu(Machine& machine) : machine_(machine) { Load(); }
+
+    // Run's cycle countdown: the cycles that may still run before the budget is reached, less one,
+    // so that it turns negative (read as signed) with the instruction that reaches the budget.
+    // A stop request found by a device access subtracts StopMark. Kept here, beside the registers,
+    // for that access to reach it: the loop then tests one sign instead of the request's byte.
+    std::uint64_t cyclesBeforeBudget = 0;
 
     void Load() {
         const MachineState& state = machine_.state;
@@ -108,8 +125,15 @@ public:
     std::uint16_t ProgramCounter() const { return pc_; }
 
     // One instruction and the interrupt check after it; the cycles of both.
-    CORVEL_ALWAYS_INLINE std::uint32_t Step() {
-        std::uint32_t cycles = 0;
+    CORVEL_ALWAYS_INLINE std::uint64_t Step() {
+        const std::uint64_t cycles = ExecuteNext();
+        return cycles + ServiceInterrupts();
+    }
+
+    // One instruction without the interrupt check; its cycles, already 64 bits wide for the run
+    // loop's counter (one host instruction less per emulated one).
+    CORVEL_ALWAYS_INLINE std::uint64_t ExecuteNext() {
+        std::uint64_t cycles = 0;
 #define CORVEL_CASE(n)                                                                                       \
     case (n):                                                                                                \
         cycles = Execute<(n)>();                                                                             \
@@ -129,17 +153,22 @@ public:
 #undef CORVEL_CASES_16
 #undef CORVEL_CASES_4
 #undef CORVEL_CASE
-        return cycles + ServiceInterrupts();
+        return cycles;
+    }
+
+    // Whether the interrupt check has anything to do. Both lines released is the bytes 1, 1 side by
+    // side: one load and one compare. Any other value, including a nonzero line other than 1, takes
+    // the exact path in ServiceInterrupts.
+    CORVEL_ALWAYS_INLINE bool LinesNotReleased() const {
+        static_assert(offsetof(MachineState, nmiLine) == offsetof(MachineState, irqLine) + 1);
+        std::uint16_t lines;
+        std::memcpy(&lines, &machine_.state.irqLine, sizeof lines);
+        return lines != 0x0101;
     }
 
     // The check that ends every instruction: NMI first, then IRQ; 7 cycles for an entry, else 0.
     CORVEL_ALWAYS_INLINE std::uint32_t ServiceInterrupts() {
-        // Both lines released is the bytes 1, 1 side by side: one load and one compare. Any other
-        // value, including a nonzero line other than 1, takes the exact path below.
-        static_assert(offsetof(MachineState, nmiLine) == offsetof(MachineState, irqLine) + 1);
-        std::uint16_t lines;
-        std::memcpy(&lines, &machine_.state.irqLine, sizeof lines);
-        if (lines == 0x0101) [[likely]]
+        if (!LinesNotReleased()) [[likely]]
             return 0;
         // Rare: hand the registers over through MachineState, so that this object never has its
         // address taken and its members stay in host registers.
@@ -156,8 +185,15 @@ private:
     CORVEL_ALWAYS_INLINE std::uint8_t Fetch() {
         return machine_.memory[pc_++];
     }
+    // An operand word: one two-byte load unless it wraps from 0xFFFF to 0x0000.
     CORVEL_ALWAYS_INLINE std::uint16_t FetchWord() {
-        const std::uint16_t word = ReadWord(pc_);
+        std::uint16_t word;
+        if (pc_ != 0xFFFF) [[likely]] {
+            std::memcpy(&word, &machine_.memory[pc_], sizeof word);
+            if constexpr (std::endian::native == std::endian::big) word = Word(word >> 8 | word << 8);
+        } else {
+            word = ReadWord(pc_);
+        }
         pc_ = Word(pc_ + 2u);
         return word;
     }
@@ -166,19 +202,36 @@ private:
         return Word(machine_.memory[address] | machine_.memory[Word(address + 1u)] << 8);
     }
 
+    // The handler is called here rather than through IoSlot's operator(), which the compiler
+    // would keep out of line in this large function: one more call per device access.
     CORVEL_ALWAYS_INLINE std::uint8_t Read(std::uint16_t address) {
-        if ((address >> 8) == DevicePageHigh) [[unlikely]]
-            return machine_.IoReadTable[address & 0xFF](0, 0);
+        if ((address >> 8) == DevicePageHigh) [[unlikely]] {
+            const IoSlot& slot = machine_.IoReadTable[address & 0xFF];
+            const std::uint8_t value = slot.handler(slot.device, 0, 0);
+            NoteStopRequest();
+            return value;
+        }
         return machine_.memory[address];
     }
     CORVEL_ALWAYS_INLINE void Write(std::uint16_t address, std::uint8_t value) {
         if (address < FirmwareBase) [[likely]] {
             machine_.memory[address] = value;
         } else if ((address >> 8) == DevicePageHigh) {
-            machine_.IoWriteTable[address & 0xFF](1, value);
+            const IoSlot& slot = machine_.IoWriteTable[address & 0xFF];
+            slot.handler(slot.device, 1, value);
+            NoteStopRequest();
         } else if ((address & 0xFF80) == RamBlockBase) {
             machine_.memory[address] = value;
         } // the rest of the firmware range drops the write
+    }
+
+    // Handlers run only here, so this is where a stop request can first be seen. A countdown
+    // already negative has been marked by an earlier access of the same instruction.
+    CORVEL_ALWAYS_INLINE void NoteStopRequest() {
+        if constexpr (Requests == StopRequests::Noted) {
+            if (machine_.StopRequested() && static_cast<std::int64_t>(cyclesBeforeBudget) >= 0) [[unlikely]]
+                cyclesBeforeBudget -= StopMark;
+        }
     }
 
     // The stack: page 1, S wrapping inside it in both directions.
@@ -451,39 +504,96 @@ private:
     std::uint16_t pc_ = 0;
 };
 
+// What the run loop tests after each instruction besides the instruction budget.
+enum class StopTest { Budgets, Trap };
+
+// The counters of a run, both counting down so that the loop keeps no budget beside them.
+struct RunCounters {
+    std::uint64_t instructionsLeft;
+    // Run's cycle countdown (see Cpu::cyclesBeforeBudget). Modulo 2^64 the cycles run are always
+    // the starting value minus this one; RunUntilTrap only counts it down.
+    std::uint64_t cyclesBeforeBudget;
+};
+
+// The loop behind Run and RunUntilTrap, one instantiation each so that neither pays for the
+// other's test; called with at least one instruction to run. An instruction that stops the run
+// early stays counted in `instructionsLeft`, so that a nonzero count on return tells an early stop
+// from a spent budget. Kept out of line and returning its two counters in registers: the loop then
+// keeps no result address or budget beside the CPU's registers, and the host has none to spare.
+template <StopTest Test>
+[[gnu::noinline]] RunCounters RunInstructions(Machine& machine, RunCounters counters) {
+    constexpr StopRequests requests = Test == StopTest::Budgets ? StopRequests::Noted : StopRequests::Ignored;
+    // Counted in locals: stores to emulated memory could alias anything reached through a pointer.
+    std::uint64_t instructionsLeft = counters.instructionsLeft;
+    Cpu<requests> cpu(machine);
+    cpu.cyclesBeforeBudget = counters.cyclesBeforeBudget;
+    while (instructionsLeft != 0) {
+        if constexpr (Test == StopTest::Trap) {
+            const std::uint16_t before = cpu.ProgramCounter();
+            cpu.cyclesBeforeBudget -= cpu.Step();
+            if (cpu.ProgramCounter() == before) [[unlikely]]
+                break;
+        } else {
+            // Step() spelt out so that the usual path adds no zero for the interrupt check (the
+            // compiler kept one there) and the sign test reads the flags of the subtraction.
+            std::uint64_t cycles = cpu.ExecuteNext();
+            if (cpu.LinesNotReleased()) [[unlikely]]
+                cycles += cpu.ServiceInterrupts();
+            cpu.cyclesBeforeBudget -= cycles;
+            if (static_cast<std::int64_t>(cpu.cyclesBeforeBudget) < 0) [[unlikely]]
+                break;
+        }
+        --instructionsLeft;
+    }
+    cpu.Store();
+    return RunCounters{instructionsLeft, cpu.cyclesBeforeBudget};
+}
+
+// The outcome of a loop that started from `start`; `early` is the reason of an early stop.
+RunOutcome Outcome(RunCounters start, RunCounters end, RunStop early) {
+    const bool stoppedEarly = end.instructionsLeft != 0;
+    return RunOutcome{start.instructionsLeft - end.instructionsLeft + (stoppedEarly ? 1 : 0),
+                      start.cyclesBeforeBudget - end.cyclesBeforeBudget,
+                      stoppedEarly ? early : RunStop::InstructionBudget};
+}
+
 } // namespace
 
 std::uint32_t Machine::ExecuteInstruction() {
-    Cpu cpu(*this);
-    const std::uint32_t cycles = cpu.Step();
+    Cpu<StopRequests::Ignored> cpu(*this);
+    const auto cycles = static_cast<std::uint32_t>(cpu.Step());
     cpu.Store();
     return cycles;
 }
 
 std::uint32_t Machine::ServiceInterrupts() {
-    Cpu cpu(*this);
+    Cpu<StopRequests::Ignored> cpu(*this);
     const std::uint32_t cycles = cpu.ServiceInterrupts();
     cpu.Store();
     return cycles;
 }
 
-RunOutcome Machine::RunUntilTrap(std::uint64_t maxInstructions) {
-    Cpu cpu(*this);
-    // Counted in locals: stores to emulated memory could alias the caller's result object.
-    std::uint64_t remaining = maxInstructions;
-    std::uint64_t cycles = 0;
-    bool trapped = false;
-    while (remaining != 0) {
-        const std::uint16_t before = cpu.ProgramCounter();
-        cycles += cpu.Step();
-        --remaining;
-        if (cpu.ProgramCounter() == before) [[unlikely]] {
-            trapped = true;
-            break;
-        }
+RunOutcome Machine::Run(std::uint64_t cycleBudget, std::uint64_t instructionBudget) {
+    stopRequested = 0;
+    if (instructionBudget == 0) return RunOutcome{};
+    // Every instruction takes a cycle or more, so a budget of 0 ends the run where 1 does; a budget
+    // beyond 2^62 cycles (146 years at 1 GHz) is never reached either way.
+    const RunCounters start{instructionBudget,
+                            std::min(cycleBudget == 0 ? 0 : cycleBudget - 1, MaxCountdown)};
+    RunCounters end = RunInstructions<StopTest::Budgets>(*this, start);
+    RunStop early = RunStop::CycleBudget;
+    if (StopRequested()) {
+        end.cyclesBeforeBudget += StopMark;
+        early = RunStop::Requested;
     }
-    cpu.Store();
-    return RunOutcome{maxInstructions - remaining, cycles, trapped};
+    stopRequested = 0;
+    return Outcome(start, end, early);
+}
+
+RunOutcome Machine::RunUntilTrap(std::uint64_t maxInstructions) {
+    if (maxInstructions == 0) return RunOutcome{};
+    const RunCounters start{maxInstructions, 0};
+    return Outcome(start, RunInstructions<StopTest::Trap>(*this, start), RunStop::Trapped);
 }
 
 } // namespace corvel

@@ -8,16 +8,18 @@
 // after every instruction, at about one reading per millisecond instead of one per instruction.
 #include "corvel/shell/scheduler.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace corvel {
 
 std::string BenchmarkReportText(const BenchmarkResult& result) {
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "This benchmark took %u.%02u seconds.\n%u clock cycles were processed.\n%u opcodes were completed.",
-                  result.elapsedMilliseconds / 1000, (result.elapsedMilliseconds / 10) % 100, result.cycles,
-                  result.instructions);
+    std::snprintf(
+        text, sizeof text,
+        "This benchmark took %u.%02u seconds.\n%u clock cycles were processed.\n%u opcodes were completed.",
+        result.elapsedMilliseconds / 1000, (result.elapsedMilliseconds / 10) % 100, result.cycles,
+        result.instructions);
     return text;
 }
 
@@ -27,6 +29,44 @@ void RunScheduler::ResetPacing() {
     InstructionCount = 0;
 }
 
+namespace {
+
+// One interval clock seen through the scheduler's fields: it adds each instruction's cycles to its
+// accumulator and, once that reaches the interval, pulls its line once and subtracts the interval,
+// carrying the excess. Between two pulls it needs nothing from the instructions, so the machine
+// runs up to the next pull in one go and the clock catches up afterwards.
+struct IntervalClock {
+    const std::uint32_t& interval; // 0: off
+    std::uint32_t& accumulator;
+    std::uint64_t& pulls;
+    std::uint8_t& line;
+
+    // The cycles after which the next pull is due: the instruction that brings the accumulator to
+    // the interval pulls. An accumulator already there pulls after the very next instruction.
+    std::uint64_t CyclesUntilPull() const {
+        if (interval == 0) return UINT64_MAX;
+        return accumulator >= interval ? 1 : interval - accumulator;
+    }
+    // Counts `cycles` run in instructions of which at most the last one reached a pull.
+    void Advance(std::uint64_t cycles) {
+        if (interval == 0) return;
+        accumulator += static_cast<std::uint32_t>(cycles);
+        if (accumulator >= interval) {
+            line = 0;
+            accumulator -= interval;
+            ++pulls;
+        }
+    }
+};
+
+} // namespace
+
+// The decisions are taken before each instruction (pacing, allowance, budget) and after it (the
+// interval clocks), but they can only change at a few points: the pacing test with the last clock
+// reading turns once the cycle total reaches its target, the allowance test once the slice has run
+// its allowance, an interval clock pulls once its accumulator reaches its interval. The machine
+// runs up to the nearest of those points in one Machine::Run, which ends after the instruction that
+// reaches it, and the decisions are taken there exactly as after that single instruction.
 SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
     SliceResult result;
     std::uint64_t sliceCycles = 0;
@@ -36,10 +76,14 @@ SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
         ResetPacing();
         benchmarkState = BenchmarkState::Measuring;
     }
-    const std::uint64_t cyclesPerMillisecond = std::uint64_t{EmulationSpeed} * CyclesPerMillisecondPerSpeedUnit;
+    const std::uint64_t cyclesPerMillisecond =
+        std::uint64_t{EmulationSpeed} * CyclesPerMillisecondPerSpeedUnit;
     std::uint32_t elapsed = clock.NowMilliseconds() - PacingStart;
     bool elapsedIsFresh = true;
-    const auto behindRealTime = [&] { return CycleTotal < elapsed * cyclesPerMillisecond; };
+    const auto pacingTarget = [&] { return elapsed * cyclesPerMillisecond; };
+    const auto behindRealTime = [&] { return CycleTotal < pacingTarget(); };
+    IntervalClock irq{IrqClock, IrqAccumulator, irqPulls, machine.state.irqLine};
+    IntervalClock nmi{NmiClock, NmiAccumulator, nmiPulls, machine.state.nmiLine};
 
     result.end = budget == 0 ? SliceEnd::NoBudget : SliceEnd::BudgetSpent;
     while (budget != 0) {
@@ -57,36 +101,27 @@ SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
             result.end = SliceEnd::AllowanceSpent;
             break;
         }
-        const std::uint32_t cycles = machine.ExecuteInstruction();
-        CycleTotal += cycles;
-        ++InstructionCount;
-        sliceCycles += cycles;
-        ++sliceInstructions;
+        std::uint64_t batch = cycleAllowance - sliceCycles;
+        if (!unpaced) batch = std::min(batch, pacingTarget() - CycleTotal);
+        batch = std::min({batch, irq.CyclesUntilPull(), nmi.CyclesUntilPull()});
+        // A device's stop request ends only this batch: the slice goes on deciding as before.
+        const RunOutcome run = machine.Run(batch, budget);
+        CycleTotal += run.cycles;
+        InstructionCount += static_cast<std::uint32_t>(run.instructions);
+        sliceCycles += run.cycles;
+        sliceInstructions += static_cast<std::uint32_t>(run.instructions);
         elapsedIsFresh = false;
-        --budget;
-        if (IrqClock != 0) {
-            IrqAccumulator += cycles;
-            if (IrqAccumulator >= IrqClock) {
-                machine.state.irqLine = 0;
-                IrqAccumulator -= IrqClock;
-                ++irqPulls;
-            }
-        }
-        if (NmiClock != 0) {
-            NmiAccumulator += cycles;
-            if (NmiAccumulator >= NmiClock) {
-                machine.state.nmiLine = 0;
-                NmiAccumulator -= NmiClock;
-                ++nmiPulls;
-            }
-        }
+        budget -= static_cast<std::uint32_t>(run.instructions);
+        irq.Advance(run.cycles);
+        nmi.Advance(run.cycles);
     }
     if (!elapsedIsFresh) elapsed = clock.NowMilliseconds() - PacingStart;
 
     result.cycles = static_cast<std::uint32_t>(sliceCycles);
     result.instructions = sliceInstructions;
     if (result.end == SliceEnd::AheadOfRealTime) {
-        result.resumeAtMilliseconds = PacingStart + static_cast<std::uint32_t>(CycleTotal / cyclesPerMillisecond) + 1;
+        result.resumeAtMilliseconds =
+            PacingStart + static_cast<std::uint32_t>(CycleTotal / cyclesPerMillisecond) + 1;
     }
     if (benchmarkState != BenchmarkState::Idle && elapsed >= BenchmarkMilliseconds) {
         result.benchmark = BenchmarkResult{elapsed, static_cast<std::uint32_t>(CycleTotal), InstructionCount};

@@ -84,8 +84,8 @@ TEST_P(Conformance, RunsToSuccessTrapWithOnlyTheListedDifferences) {
     for (;;) {
         const corvel::RunOutcome outcome = machine->RunUntilTrap(Limit - instructions);
         instructions += outcome.instructions;
-        ASSERT_TRUE(outcome.trapped) << "no trap within " << Limit << " instructions, PC " << std::hex
-                                     << state.PC;
+        ASSERT_EQ(outcome.stop, corvel::RunStop::Trapped)
+            << "no trap within " << Limit << " instructions, PC " << std::hex << state.PC;
         const std::uint16_t trap = state.PC;
         if (trap == image.successTrap) break;
 

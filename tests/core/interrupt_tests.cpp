@@ -187,22 +187,28 @@ TEST_F(Interrupts, BrkThenRtiReturnsPastTheSkippedByte) {
 TEST_F(Interrupts, RunUntilTrapStopsOnWaiAndOnJumpToItself) {
     machine->memory[0x0205] = 0xCB; // WAI
     corvel::RunOutcome outcome = machine->RunUntilTrap(100);
-    EXPECT_TRUE(outcome.trapped);
+    EXPECT_EQ(outcome.stop, corvel::RunStop::Trapped);
     EXPECT_EQ(outcome.instructions, 6u);
     EXPECT_EQ(outcome.cycles, 5u * 2u + 3u);
     EXPECT_EQ(state.PC, 0x0205);
+
+    // A trap on the last instruction of the budget is still a trap.
+    state.PC = 0x0200;
+    outcome = machine->RunUntilTrap(6);
+    EXPECT_EQ(outcome.stop, corvel::RunStop::Trapped);
+    EXPECT_EQ(outcome.instructions, 6u);
 
     state.PC = 0x0400;
     machine->memory[0x0400] = 0x4C; // JMP 0x0400
     machine->memory[0x0401] = 0x00;
     machine->memory[0x0402] = 0x04;
     outcome = machine->RunUntilTrap(100);
-    EXPECT_TRUE(outcome.trapped);
+    EXPECT_EQ(outcome.stop, corvel::RunStop::Trapped);
     EXPECT_EQ(outcome.instructions, 1u);
 
     state.PC = 0x1000;
     outcome = machine->RunUntilTrap(7);
-    EXPECT_FALSE(outcome.trapped);
+    EXPECT_EQ(outcome.stop, corvel::RunStop::InstructionBudget);
     EXPECT_EQ(outcome.instructions, 7u);
     EXPECT_EQ(state.PC, 0x1007);
 }

@@ -1,11 +1,14 @@
 // The run scheduler against a fake millisecond clock: the pacing rate at each speed, the slice
-// budget and catching up, the interval clocks' long-run rate, the benchmark, and the lazy clock
-// reading checked against the rule of reading the clock after every instruction.
+// budget and catching up, the interval clocks' long-run rate, the benchmark, the lazy clock
+// reading checked against the rule of reading the clock after every instruction, and the machine
+// run in batches checked against running it one instruction at a time.
 #include "corvel/shell/scheduler.h"
-
 #include "shell_fakes.h"
 
+#include <array>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace corvel {
 namespace {
@@ -212,6 +215,197 @@ TEST(LazyClockTest, SlicesEndExactlyAsWhenTheClockIsReadAfterEveryInstruction) {
                 }
             }
             EXPECT_LT(lazy.clock.reads, 1u << 30);
+        }
+    }
+}
+
+// RunSlice as it was when it ran the machine one ExecuteInstruction at a time, with the interval
+// clocks fed after every instruction. The benchmark is left out.
+struct PerInstructionScheduler {
+    Machine& machine;
+    Clock& clock;
+    std::uint32_t EmulationSpeed = 10;
+    std::uint32_t IrqClock = 0;
+    std::uint32_t NmiClock = 0;
+    bool unpaced = false;
+    std::uint32_t PacingStart = 0;
+    std::uint64_t CycleTotal = 0;
+    std::uint32_t InstructionCount = 0;
+    std::uint32_t IrqAccumulator = 0;
+    std::uint32_t NmiAccumulator = 0;
+    std::uint64_t irqPulls = 0;
+    std::uint64_t nmiPulls = 0;
+
+    SliceResult RunSlice(std::uint64_t cycleAllowance) {
+        SliceResult result;
+        std::uint64_t sliceCycles = 0;
+        std::uint32_t sliceInstructions = 0;
+        std::uint32_t budget =
+            unpaced ? RunScheduler::UnpacedBudget : EmulationSpeed * RunScheduler::InstructionsPerSpeedUnit;
+        const std::uint64_t cyclesPerMillisecond =
+            std::uint64_t{EmulationSpeed} * RunScheduler::CyclesPerMillisecondPerSpeedUnit;
+        std::uint32_t elapsed = clock.NowMilliseconds() - PacingStart;
+        bool elapsedIsFresh = true;
+        const auto behindRealTime = [&] { return CycleTotal < elapsed * cyclesPerMillisecond; };
+
+        result.end = budget == 0 ? SliceEnd::NoBudget : SliceEnd::BudgetSpent;
+        while (budget != 0) {
+            if (!unpaced && !behindRealTime()) {
+                if (!elapsedIsFresh) {
+                    elapsed = clock.NowMilliseconds() - PacingStart;
+                    elapsedIsFresh = true;
+                }
+                if (!behindRealTime()) {
+                    result.end = SliceEnd::AheadOfRealTime;
+                    break;
+                }
+            }
+            if (sliceCycles >= cycleAllowance) {
+                result.end = SliceEnd::AllowanceSpent;
+                break;
+            }
+            const std::uint32_t cycles = machine.ExecuteInstruction();
+            CycleTotal += cycles;
+            ++InstructionCount;
+            sliceCycles += cycles;
+            ++sliceInstructions;
+            elapsedIsFresh = false;
+            --budget;
+            if (IrqClock != 0) {
+                IrqAccumulator += cycles;
+                if (IrqAccumulator >= IrqClock) {
+                    machine.state.irqLine = 0;
+                    IrqAccumulator -= IrqClock;
+                    ++irqPulls;
+                }
+            }
+            if (NmiClock != 0) {
+                NmiAccumulator += cycles;
+                if (NmiAccumulator >= NmiClock) {
+                    machine.state.nmiLine = 0;
+                    NmiAccumulator -= NmiClock;
+                    ++nmiPulls;
+                }
+            }
+        }
+        result.cycles = static_cast<std::uint32_t>(sliceCycles);
+        result.instructions = sliceInstructions;
+        if (result.end == SliceEnd::AheadOfRealTime) {
+            result.resumeAtMilliseconds =
+                PacingStart + static_cast<std::uint32_t>(CycleTotal / cyclesPerMillisecond) + 1;
+        }
+        return result;
+    }
+};
+
+// A program with interrupts enabled that reads the program-driven clock's register in its main
+// loop, spends a WAI there each time X wraps, and counts its IRQs and NMIs in handlers that end
+// with RTI; the IRQ handler also runs a one-cycle instruction with I set. Every third read of the register
+// also asks the run to stop, which may end a batch but must change nothing else.
+struct InterruptedMachine {
+    explicit InterruptedMachine(std::uint32_t readsPerMillisecond) {
+        clock.readsPerMillisecond = readsPerMillisecond;
+        const std::uint8_t main[] = {
+            0x58,             // 0200 CLI
+            0xAD, 0xF0, 0xA0, // 0201 LDA $A0F0   the clock's register
+            0x69, 0x03,       // 0204 ADC #3
+            0x85, 0x10,       // 0206 STA $10
+            0xE6, 0x11,       // 0208 INC $11
+            0x7E, 0x00, 0x04, // 020A ROR $0400,X
+            0xE8,             // 020D INX
+            0xD0, 0xF1,       // 020E BNE $0201
+            0xCB,             // 0210 WAI
+            0x80, 0xEE,       // 0211 BRA $0201
+        };
+        Put(0x0200, main);
+        // INC $20, an undefined opcode (a NOP of one cycle, the shortest instruction), RTI.
+        const std::uint8_t irqHandler[] = {0xE6, 0x20, 0x03, 0x40};
+        const std::uint8_t nmiHandler[] = {0xE6, 0x21, 0x40}; // INC $21, RTI
+        Put(0x0300, irqHandler);
+        Put(0x0380, nmiHandler);
+        const std::uint8_t vectors[] = {0x80, 0x03, 0x00, 0x02, 0x00, 0x03}; // NMI, reset, IRQ
+        Put(0xFFFA, vectors);
+        machine.ClaimRead(0xF0, Tick, this);
+        machine.ResetMachine();
+    }
+    template <std::size_t Size> void Put(std::uint16_t at, const std::uint8_t (&bytes)[Size]) {
+        for (const std::uint8_t byte : bytes)
+            machine.memory[at++] = byte;
+    }
+    static std::uint8_t Tick(void* self, std::uint8_t access, std::uint8_t value) {
+        auto& device = *static_cast<InterruptedMachine*>(self);
+        ProgramDrivenClock::Tick(&device.clock, access, value);
+        if (device.clock.reads % 3 == 0) device.machine.RequestStop();
+        return 0;
+    }
+    Machine machine;
+    ProgramDrivenClock clock;
+};
+
+TEST(BatchedRunTest, SlicesMatchRunningOneInstructionAtATimeWithBothIntervalClocks) {
+    const struct {
+        std::uint32_t irqClock;
+        std::uint32_t nmiClock;
+    } clocks[] = {
+        {1, 37},     // IRQ shorter than any instruction: its accumulator is always due again
+        {3, 19},     //
+        {13, 250},   //
+        {250, 5},    // NMI shorter than its own handler: the main loop hardly moves
+        {997, 4001}, // batches long enough to meet the pacing target and the allowance first
+    };
+    const struct {
+        std::uint32_t speed; // 0: unpaced
+        std::uint32_t readsPerMillisecond;
+    } paces[] = {{10, 150}, {10, 12}, {250, 40}, {0, 100}};
+    const std::uint64_t allowances[] = {UINT64_MAX, 1, 7, 40, 0, 500, 2999, UINT64_MAX, 100000};
+
+    for (const auto& intervals : clocks) {
+        for (const auto& pace : paces) {
+            SCOPED_TRACE(testing::Message()
+                         << "IRQ every " << intervals.irqClock << ", NMI every " << intervals.nmiClock
+                         << ", speed " << pace.speed << ", reads/ms " << pace.readsPerMillisecond);
+            InterruptedMachine batched(pace.readsPerMillisecond);
+            InterruptedMachine stepped(pace.readsPerMillisecond);
+            RunScheduler scheduler(batched.machine, batched.clock);
+            PerInstructionScheduler reference{stepped.machine, stepped.clock};
+            scheduler.EmulationSpeed = reference.EmulationSpeed = pace.speed == 0 ? 10 : pace.speed;
+            scheduler.unpaced = reference.unpaced = pace.speed == 0;
+            scheduler.IrqClock = reference.IrqClock = intervals.irqClock;
+            scheduler.NmiClock = reference.NmiClock = intervals.nmiClock;
+            scheduler.ResetPacing();
+            reference.PacingStart = stepped.clock.NowMilliseconds();
+
+            for (int sliceNumber = 0; sliceNumber < 90; ++sliceNumber) {
+                SCOPED_TRACE(testing::Message() << "slice " << sliceNumber);
+                const std::uint64_t allowance = allowances[sliceNumber % std::size(allowances)];
+                const SliceResult slice = scheduler.RunSlice(allowance);
+                const SliceResult expected = reference.RunSlice(allowance);
+                ASSERT_EQ(slice.end, expected.end);
+                ASSERT_EQ(slice.instructions, expected.instructions);
+                ASSERT_EQ(slice.cycles, expected.cycles);
+                ASSERT_EQ(slice.resumeAtMilliseconds, expected.resumeAtMilliseconds);
+                ASSERT_EQ(scheduler.CycleTotal, reference.CycleTotal);
+                ASSERT_EQ(scheduler.InstructionCount, reference.InstructionCount);
+                ASSERT_EQ(scheduler.IrqAccumulator, reference.IrqAccumulator);
+                ASSERT_EQ(scheduler.NmiAccumulator, reference.NmiAccumulator);
+                ASSERT_EQ(scheduler.irqPulls, reference.irqPulls);
+                ASSERT_EQ(scheduler.nmiPulls, reference.nmiPulls);
+                const MachineState& a = batched.machine.state;
+                const MachineState& b = stepped.machine.state;
+                ASSERT_EQ(a.PC, b.PC);
+                ASSERT_EQ((std::array{a.A, a.X, a.Y, a.P, a.irqLine, a.nmiLine, a.waiting}),
+                          (std::array{b.A, b.X, b.Y, b.P, b.irqLine, b.nmiLine, b.waiting}));
+                ASSERT_EQ(a.S, b.S);
+                ASSERT_EQ(batched.clock.reads, stepped.clock.reads);
+                if (slice.end == SliceEnd::AheadOfRealTime) {
+                    ++batched.clock.waited;
+                    ++stepped.clock.waited;
+                }
+            }
+            // Nothing to compare unless both lines were pulled and the register read.
+            EXPECT_GT(scheduler.irqPulls, 0u);
+            EXPECT_GT(scheduler.nmiPulls, 0u);
+            EXPECT_GT(batched.clock.reads, 0u);
         }
     }
 }

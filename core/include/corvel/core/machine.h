@@ -3,9 +3,10 @@
 // the core can be embedded in tools outside the simulator.
 //
 // Usage: construct a Machine (64 KB: put it on the heap), fill `memory`, claim device-page offsets
-// with ClaimRead/ClaimWrite/ClaimBoth, call ResetMachine, then call ExecuteInstruction in a loop.
-// Pull `state.irqLine` or `state.nmiLine` to 0 between calls to interrupt the CPU. Everything runs
-// on one thread; change `state` and `memory` only between calls, never from another thread.
+// with ClaimRead/ClaimWrite/ClaimBoth, call ResetMachine, then call ExecuteInstruction in a loop,
+// or Run for many instructions at a time. Pull `state.irqLine` or `state.nmiLine` to 0 between
+// calls to interrupt the CPU. Everything runs on one thread; change `state` and `memory` only
+// between calls, never from another thread.
 //
 // The address space as the CPU's data accesses see it:
 //   0x0000-0x7FFF  RAM (page 0, the stack in page 1, the rest)       writes stored
@@ -76,11 +77,20 @@ struct IoSlot {
 // Every offset that no device claims: reads 0, ignores writes (it returns its access indicator).
 std::uint8_t UnmappedRegister(void* device, std::uint8_t access, std::uint8_t value);
 
-// What a RunUntilTrap call did.
+// Why a Run or RunUntilTrap call returned. When several hold after the same instruction, the
+// first one listed here is reported.
+enum class RunStop : std::uint8_t {
+    Requested,         // Run: a device handler called RequestStop during the last instruction
+    Trapped,           // RunUntilTrap: the last instruction left PC where it was
+    CycleBudget,       // Run: the cycles run reached the cycle budget
+    InstructionBudget, // the instruction budget is spent
+};
+
+// What a Run or RunUntilTrap call did.
 struct RunOutcome {
-    std::uint64_t instructions = 0; // instructions executed
-    std::uint64_t cycles = 0;       // their cycles, interrupt entries included
-    bool trapped = false;           // the last instruction left PC where it was
+    std::uint64_t instructions = 0;            // instructions executed
+    std::uint64_t cycles = 0;                  // their cycles, interrupt entries included
+    RunStop stop = RunStop::InstructionBudget; // why the call returned
 };
 
 class Machine {
@@ -153,11 +163,35 @@ public:
     // returns the cycles of an interrupt entry (0 or 7).
     std::uint32_t ServiceInterrupts();
 
+    // Executes instructions exactly as repeated ExecuteInstruction calls would, and returns after
+    // the first instruction that
+    //   - made a device handler call RequestStop (RunStop::Requested),
+    //   - brought the cycles of this call to `cycleBudget` or more (RunStop::CycleBudget), or
+    //   - was the last of `instructionBudget` (RunStop::InstructionBudget).
+    // The tests follow every instruction, so at least one runs unless `instructionBudget` is 0
+    // (then none does). The interrupt lines are read from `state` after every instruction, as
+    // ExecuteInstruction reads them: a line that a handler pulls is taken at the end of the same
+    // instruction as with single steps, and nothing pending is lost or delayed by the budgets. A
+    // caller with work to do every so many cycles (interval clocks, pacing) runs up to its next
+    // such point and does the work between calls.
+    RunOutcome Run(std::uint64_t cycleBudget, std::uint64_t instructionBudget);
+
+    // For device handlers: asks the Run call in progress to return after the current instruction.
+    // Run clears the request when it starts and when it returns for it; ExecuteInstruction and
+    // RunUntilTrap ignore it.
+    void RequestStop() { stopRequested = 1; }
+    // A request made since the last Run started and not yet answered.
+    bool StopRequested() const { return stopRequested != 0; }
+
     // Executes instructions exactly as repeated ExecuteInstruction calls would, up to
     // `maxInstructions`, stopping early after an instruction that leaves PC where it was (a
     // `JMP *`, a branch to itself, or a WAI or STP that keeps executing). The fast path for
     // callers that need no per-instruction work: benchmarks, test programs, tools.
     RunOutcome RunUntilTrap(std::uint64_t maxInstructions);
+
+private:
+    // Set by RequestStop; Run looks at it after each device access, where alone a handler runs.
+    std::uint8_t stopRequested = 0;
 };
 
 } // namespace corvel

@@ -1,6 +1,8 @@
 // The run scheduler: runs the 65C02 in slices paced against a millisecond clock at
 // 100 x EmulationSpeed cycles per millisecond, feeds each instruction's cycles to the IRQ and NMI
-// interval clocks, and measures the five-second benchmark.
+// interval clocks, and measures the five-second benchmark. Inside a slice the machine runs in
+// batches (Machine::Run) between the points where a decision can change, with the same results as
+// deciding before and after every instruction.
 #pragma once
 
 #include "corvel/core/machine.h"

@@ -1,0 +1,180 @@
+// Machine::Run against single steps: where the cycle and instruction budgets end a run, a device
+// handler's stop request, and interrupt lines pulled by a handler in the middle of a run.
+#include "corvel/core/machine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+using corvel::Machine;
+using corvel::RunOutcome;
+using corvel::RunStop;
+
+// A device register at 0xA010 that counts its reads and, on a chosen read, pulls IRQ or asks the
+// run to stop.
+struct ActingRegister {
+    Machine* machine = nullptr;
+    int reads = 0;
+    int pullIrqOnRead = 0; // 0: never
+    int stopOnRead = 0;    // 0: never
+    bool stopAsked = false;
+    static std::uint8_t Handle(void* self, std::uint8_t, std::uint8_t) {
+        auto& reg = *static_cast<ActingRegister*>(self);
+        ++reg.reads;
+        if (reg.reads == reg.pullIrqOnRead) reg.machine->state.irqLine = 0;
+        if (reg.reads == reg.stopOnRead) {
+            reg.machine->RequestStop();
+            reg.stopAsked = true;
+        }
+        return 0x42;
+    }
+};
+
+// A loop of 17 cycles: NOP (2), LDA $A010 (4), INC $0300 (6), SEC (2), JMP $0200 (3), with an IRQ
+// handler that is a bare RTI (6) and I clear.
+struct LoopingMachine {
+    std::unique_ptr<Machine> machine = std::make_unique<Machine>();
+    ActingRegister reg;
+
+    LoopingMachine(int pullIrqOnRead, int stopOnRead) {
+        const std::uint8_t program[] = {0xEA, 0xAD, 0x10, 0xA0, 0xEE, 0x00, 0x03, 0x38, 0x4C, 0x00, 0x02};
+        std::uint16_t at = 0x0200;
+        for (const std::uint8_t byte : program)
+            machine->memory[at++] = byte;
+        machine->memory[0x9000] = 0x40; // RTI
+        machine->memory[0xFFFC] = 0x00;
+        machine->memory[0xFFFD] = 0x02;
+        machine->memory[0xFFFE] = 0x00;
+        machine->memory[0xFFFF] = 0x90;
+        reg.machine = machine.get();
+        reg.pullIrqOnRead = pullIrqOnRead;
+        reg.stopOnRead = stopOnRead;
+        machine->ClaimRead(0x10, ActingRegister::Handle, &reg);
+        machine->ResetMachine();
+    }
+
+    // The run as its contract states it, one ExecuteInstruction at a time.
+    RunOutcome StepAsRun(std::uint64_t cycleBudget, std::uint64_t instructionBudget) {
+        RunOutcome outcome;
+        while (outcome.instructions < instructionBudget) {
+            reg.stopAsked = false;
+            outcome.cycles += machine->ExecuteInstruction();
+            ++outcome.instructions;
+            if (reg.stopAsked) return {outcome.instructions, outcome.cycles, RunStop::Requested};
+            if (outcome.cycles >= cycleBudget)
+                return {outcome.instructions, outcome.cycles, RunStop::CycleBudget};
+        }
+        return outcome;
+    }
+};
+
+void ExpectSameMachine(const Machine& run, const Machine& stepped) {
+    const corvel::MachineState& a = run.state;
+    const corvel::MachineState& b = stepped.state;
+    EXPECT_EQ(a.PC, b.PC);
+    EXPECT_EQ(a.A, b.A);
+    EXPECT_EQ(a.X, b.X);
+    EXPECT_EQ(a.Y, b.Y);
+    EXPECT_EQ(a.P, b.P);
+    EXPECT_EQ(a.S, b.S);
+    EXPECT_EQ(a.irqLine, b.irqLine);
+    EXPECT_EQ(a.nmiLine, b.nmiLine);
+    EXPECT_TRUE(run.memory == stepped.memory);
+}
+
+TEST(Run, EndsAfterTheSameInstructionAsSingleStepsAndSaysWhy) {
+    constexpr std::uint64_t Unlimited = UINT64_MAX;
+    const struct {
+        std::uint64_t cycleBudget;
+        std::uint64_t instructionBudget;
+        int pullIrqOnRead;
+        int stopOnRead;
+        RunStop stop;
+        std::uint64_t instructions;
+        std::uint64_t cycles;
+    } cases[] = {
+        {0, 10, 0, 0, RunStop::CycleBudget, 1, 2},        // every run executes an instruction
+        {2, 10, 0, 0, RunStop::CycleBudget, 1, 2},        // reached exactly
+        {3, 10, 0, 0, RunStop::CycleBudget, 2, 6},        // passed: the LDA goes on to 6
+        {7, 10, 0, 0, RunStop::CycleBudget, 3, 12},       //
+        {17, 5, 0, 0, RunStop::CycleBudget, 5, 17},       // both budgets at once: the cycles are told
+        {18, 5, 0, 0, RunStop::InstructionBudget, 5, 17}, //
+        {Unlimited, 0, 0, 0, RunStop::InstructionBudget, 0, 0},
+        {Unlimited, 1000, 0, 0, RunStop::InstructionBudget, 1000, 3400},
+        {Unlimited, 1000, 0, 3, RunStop::Requested, 12, 40}, // the third LDA
+        {6, 10, 0, 1, RunStop::Requested, 2, 6},             // asked as the cycle budget is reached
+        {Unlimited, 2, 0, 1, RunStop::Requested, 2, 6},      // asked on the last instruction
+        // The IRQ pulled by the second LDA is entered at its end: 6 + 7 cycles in one instruction.
+        {30, 50, 2, 0, RunStop::CycleBudget, 7, 30},
+        {29, 50, 2, 0, RunStop::CycleBudget, 7, 30},
+        {Unlimited, 40, 2, 0, RunStop::InstructionBudget, 40, 146},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "cycle budget " << c.cycleBudget << ", instruction budget " << c.instructionBudget
+                     << ", IRQ on read " << c.pullIrqOnRead << ", stop on read " << c.stopOnRead);
+        LoopingMachine run(c.pullIrqOnRead, c.stopOnRead);
+        LoopingMachine stepped(c.pullIrqOnRead, c.stopOnRead);
+        const RunOutcome outcome = run.machine->Run(c.cycleBudget, c.instructionBudget);
+        const RunOutcome expected = stepped.StepAsRun(c.cycleBudget, c.instructionBudget);
+        EXPECT_EQ(outcome.stop, c.stop);
+        EXPECT_EQ(outcome.instructions, c.instructions);
+        EXPECT_EQ(outcome.cycles, c.cycles);
+        EXPECT_EQ(outcome.stop, expected.stop);
+        EXPECT_EQ(outcome.instructions, expected.instructions);
+        EXPECT_EQ(outcome.cycles, expected.cycles);
+        ExpectSameMachine(*run.machine, *stepped.machine);
+        EXPECT_EQ(run.reg.reads, stepped.reg.reads);
+        EXPECT_FALSE(run.machine->StopRequested());
+    }
+}
+
+TEST(Run, AStopRequestCountsOnlyForTheRunItWasMadeIn) {
+    LoopingMachine looping(0, 1);
+    Machine& machine = *looping.machine;
+    // Made outside a run (by a handler during a single step, say): the next run starts afresh.
+    machine.RequestStop();
+    EXPECT_TRUE(machine.StopRequested());
+    RunOutcome outcome = machine.Run(UINT64_MAX, 1);
+    EXPECT_EQ(outcome.stop, RunStop::InstructionBudget);
+    EXPECT_FALSE(machine.StopRequested());
+
+    outcome = machine.Run(UINT64_MAX, 100);
+    EXPECT_EQ(outcome.stop, RunStop::Requested);
+    EXPECT_EQ(outcome.instructions, 1u);
+    EXPECT_EQ(machine.state.PC, 0x0204);
+
+    // Answered: the run after it goes its full length.
+    outcome = machine.Run(UINT64_MAX, 100);
+    EXPECT_EQ(outcome.stop, RunStop::InstructionBudget);
+    EXPECT_EQ(outcome.instructions, 100u);
+
+    // Asked twice in one instruction, by the read and the write of an INC: still one stop, after
+    // that instruction, with its cycles counted once.
+    machine.ClaimBoth(
+        0x11,
+        [](void* self, std::uint8_t, std::uint8_t) -> std::uint8_t {
+            static_cast<Machine*>(self)->RequestStop();
+            return 0;
+        },
+        &machine);
+    const std::uint8_t program[] = {0xEE, 0x11, 0xA0,  // INC $A011, 6 cycles
+                                    0x9C, 0x11, 0xA0}; // STZ $A011, 4 cycles: asked by a write
+    std::copy(std::begin(program), std::end(program), machine.memory.begin() + 0x0400);
+    machine.state.PC = 0x0400;
+    outcome = machine.Run(UINT64_MAX, 100);
+    EXPECT_EQ(outcome.stop, RunStop::Requested);
+    EXPECT_EQ(outcome.instructions, 1u);
+    EXPECT_EQ(outcome.cycles, 6u);
+    EXPECT_EQ(machine.state.PC, 0x0403);
+    outcome = machine.Run(UINT64_MAX, 100);
+    EXPECT_EQ(outcome.stop, RunStop::Requested);
+    EXPECT_EQ(outcome.instructions, 1u);
+    EXPECT_EQ(outcome.cycles, 4u);
+}
+
+} // namespace
