@@ -32,9 +32,12 @@ int main(int argc, char** argv) {
     corvel::HeadlessOptions defaults;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
-        else if (argument == "--pacing-step" && i + 1 < argc) defaults.pacingStepMilliseconds = static_cast<std::uint32_t>(std::atoi(argv[++i]));
-        else speeds.push_back(static_cast<std::uint32_t>(std::atoi(argv[i])));
+        if (argument == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (argument == "--pacing-step" && i + 1 < argc)
+            defaults.pacingStepMilliseconds = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+        else
+            speeds.push_back(static_cast<std::uint32_t>(std::atoi(argv[i])));
     }
     if (speeds.empty()) speeds = {10, 250};
 
@@ -42,7 +45,8 @@ int main(int argc, char** argv) {
     if (::mkdtemp(folderTemplate) == nullptr) return 1;
     const int devNull = ::open("/dev/null", O_WRONLY);
 
-    std::printf("pacing step %u ms\nspeed  target MHz  seconds  host CPU %%  achieved/target\n", defaults.pacingStepMilliseconds);
+    std::printf("pacing step %u ms\nspeed  target MHz  seconds  host CPU %%  achieved/target\n",
+                defaults.pacingStepMilliseconds);
     int exitCode = 0;
     for (const std::uint32_t speed : speeds) {
         corvel::HeadlessOptions options = defaults;
@@ -51,16 +55,19 @@ int main(int argc, char** argv) {
         options.romFile = CORVEL_PACING_ROM;
         options.folder = folderTemplate;
         const double cpuBefore = CpuSeconds();
-        const corvel::HeadlessReport report = corvel::RunHeadless(options, corvel::HeadlessStreams{-1, devNull, 2});
+        const corvel::HeadlessReport report =
+            corvel::RunHeadless(options, corvel::HeadlessStreams{-1, devNull, 2});
         const double cpu = CpuSeconds() - cpuBefore;
         if (report.exitCode != 0 || report.runMilliseconds == 0) {
             exitCode = 1;
             continue;
         }
         const double wall = report.runMilliseconds / 1000.0;
-        const double achieved = static_cast<double>(report.cycles) /
-                                (static_cast<double>(report.runMilliseconds) * report.targetCyclesPerMillisecond);
-        std::printf("%5u  %10.1f  %7.2f  %9.2f  %15.5f\n", speed, speed / 10.0, wall, 100.0 * cpu / wall, achieved);
+        const double achieved =
+            static_cast<double>(report.cycles) /
+            (static_cast<double>(report.runMilliseconds) * report.targetCyclesPerMillisecond);
+        std::printf("%5u  %10.1f  %7.2f  %9.2f  %15.5f\n", speed, speed / 10.0, wall, 100.0 * cpu / wall,
+                    achieved);
         std::fflush(stdout);
     }
     ::close(devNull);

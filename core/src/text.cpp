@@ -19,17 +19,18 @@ constexpr bool IsBlank(char c) {
 // The value of `c` as a digit of `base`, or -1.
 constexpr int DigitValue(char c, unsigned base) {
     int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (base == 16 && LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f') value = LowerAscii(c) - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (base == 16 && LowerAscii(c) >= 'a' && LowerAscii(c) <= 'f')
+        value = LowerAscii(c) - 'a' + 10;
     return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
 }
 
 } // namespace
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return LowerAscii(x) == LowerAscii(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
@@ -42,8 +43,8 @@ LeadingNumber ReadLeadingNumber(std::string_view text, unsigned base, bool hexPr
     while (at < text.size() && IsBlank(text[at]))
         ++at;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) number.negative = text[at++] == '-';
-    if (hexPrefix && base == 16 && at + 2 < text.size() && text[at] == '0' && LowerAscii(text[at + 1]) == 'x' &&
-        DigitValue(text[at + 2], base) >= 0) {
+    if (hexPrefix && base == 16 && at + 2 < text.size() && text[at] == '0' &&
+        LowerAscii(text[at + 1]) == 'x' && DigitValue(text[at + 2], base) >= 0) {
         at += 2;
     }
     constexpr std::uint64_t largest = std::numeric_limits<std::uint32_t>::max();

@@ -114,19 +114,27 @@ TEST_F(Interrupts, SecondNmiPullNestsTheHandler) {
     EXPECT_EQ(machine->memory[0x01FB], 0x01);
 }
 
-TEST_F(Interrupts, WaiRepeatsUntilIrqThenEntersWithReturnPastIt) {
-    state.PC = 0x0300;
-    machine->memory[0x0300] = 0xCB;
-    for (int call = 0; call < 3; ++call) {
-        EXPECT_EQ(machine->ExecuteInstruction(), 3u);
-        EXPECT_EQ(state.PC, 0x0300);
-        EXPECT_EQ(state.waiting, 1);
+TEST_F(Interrupts, WaiRepeatsUntilALineIsPulledThenEntersWithReturnPastIt) {
+    const struct {
+        std::uint8_t corvel::MachineState::*line;
+        std::uint16_t handler;
+    } lines[] = {{&corvel::MachineState::irqLine, 0x9000}, {&corvel::MachineState::nmiLine, 0x8000}};
+    for (const auto& pulled : lines) {
+        SCOPED_TRACE(pulled.handler);
+        state = corvel::MachineState{};
+        state.PC = 0x0300;
+        machine->memory[0x0300] = 0xCB;
+        for (int call = 0; call < 3; ++call) {
+            EXPECT_EQ(machine->ExecuteInstruction(), 3u);
+            EXPECT_EQ(state.PC, 0x0300);
+            EXPECT_EQ(state.waiting, 1);
+        }
+        state.*pulled.line = 0;
+        EXPECT_EQ(machine->ExecuteInstruction(), 10u);
+        EXPECT_EQ(state.PC, pulled.handler);
+        EXPECT_EQ(state.waiting, 0);
+        EXPECT_EQ(Pushed(), (std::vector<int>{0x03, 0x01, flag::R | flag::I}));
     }
-    state.irqLine = 0;
-    EXPECT_EQ(machine->ExecuteInstruction(), 10u);
-    EXPECT_EQ(state.PC, 0x9000);
-    EXPECT_EQ(state.waiting, 0);
-    EXPECT_EQ(Pushed(), (std::vector<int>{0x03, 0x01, flag::R | flag::I}));
 }
 
 TEST_F(Interrupts, WaiWithIrqMaskedEndsWithoutEntry) {
@@ -139,17 +147,6 @@ TEST_F(Interrupts, WaiWithIrqMaskedEndsWithoutEntry) {
     EXPECT_EQ(state.PC, 0x0301);
     EXPECT_EQ(state.waiting, 0);
     EXPECT_EQ(state.S, 0x01FF);
-}
-
-TEST_F(Interrupts, WaiEndsOnNmi) {
-    state.PC = 0x0300;
-    machine->memory[0x0300] = 0xCB;
-    machine->ExecuteInstruction();
-    state.nmiLine = 0;
-    EXPECT_EQ(machine->ExecuteInstruction(), 10u);
-    EXPECT_EQ(state.PC, 0x8000);
-    EXPECT_EQ(state.waiting, 0);
-    EXPECT_EQ(Pushed(), (std::vector<int>{0x03, 0x01, flag::R | flag::I}));
 }
 
 TEST_F(Interrupts, StpIgnoresBothLinesUntilReset) {

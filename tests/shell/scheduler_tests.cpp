@@ -219,8 +219,8 @@ TEST(LazyClockTest, SlicesEndExactlyAsWhenTheClockIsReadAfterEveryInstruction) {
     }
 }
 
-// RunSlice as it was when it ran the machine one ExecuteInstruction at a time, with the interval
-// clocks fed after every instruction. The benchmark is left out.
+// RunSlice as the rule states it: one ExecuteInstruction at a time, the clock looked at before each
+// and the interval clocks fed after each. The benchmark is left out.
 struct PerInstructionScheduler {
     Machine& machine;
     Clock& clock;
@@ -239,26 +239,28 @@ struct PerInstructionScheduler {
     SliceResult RunSlice(std::uint64_t cycleAllowance) {
         SliceResult result;
         std::uint64_t sliceCycles = 0;
-        std::uint32_t sliceInstructions = 0;
         std::uint32_t budget =
             unpaced ? RunScheduler::UnpacedBudget : EmulationSpeed * RunScheduler::InstructionsPerSpeedUnit;
-        const std::uint64_t cyclesPerMillisecond =
+        const std::uint64_t perMillisecond =
             std::uint64_t{EmulationSpeed} * RunScheduler::CyclesPerMillisecondPerSpeedUnit;
-        std::uint32_t elapsed = clock.NowMilliseconds() - PacingStart;
-        bool elapsedIsFresh = true;
-        const auto behindRealTime = [&] { return CycleTotal < elapsed * cyclesPerMillisecond; };
-
+        // The rule as stated: the clock is looked at before every instruction.
+        const auto caughtUp = [&] {
+            return CycleTotal >= std::uint64_t{clock.NowMilliseconds() - PacingStart} * perMillisecond;
+        };
+        const auto feed = [](std::uint32_t interval, std::uint32_t& accumulator, std::uint8_t& line,
+                             std::uint64_t& pulls, std::uint32_t cycles) {
+            if (interval == 0) return;
+            accumulator += cycles;
+            if (accumulator < interval) return;
+            line = 0;
+            accumulator -= interval;
+            ++pulls;
+        };
         result.end = budget == 0 ? SliceEnd::NoBudget : SliceEnd::BudgetSpent;
-        while (budget != 0) {
-            if (!unpaced && !behindRealTime()) {
-                if (!elapsedIsFresh) {
-                    elapsed = clock.NowMilliseconds() - PacingStart;
-                    elapsedIsFresh = true;
-                }
-                if (!behindRealTime()) {
-                    result.end = SliceEnd::AheadOfRealTime;
-                    break;
-                }
+        for (; budget != 0; --budget) {
+            if (!unpaced && caughtUp()) {
+                result.end = SliceEnd::AheadOfRealTime;
+                break;
             }
             if (sliceCycles >= cycleAllowance) {
                 result.end = SliceEnd::AllowanceSpent;
@@ -268,31 +270,14 @@ struct PerInstructionScheduler {
             CycleTotal += cycles;
             ++InstructionCount;
             sliceCycles += cycles;
-            ++sliceInstructions;
-            elapsedIsFresh = false;
-            --budget;
-            if (IrqClock != 0) {
-                IrqAccumulator += cycles;
-                if (IrqAccumulator >= IrqClock) {
-                    machine.state.irqLine = 0;
-                    IrqAccumulator -= IrqClock;
-                    ++irqPulls;
-                }
-            }
-            if (NmiClock != 0) {
-                NmiAccumulator += cycles;
-                if (NmiAccumulator >= NmiClock) {
-                    machine.state.nmiLine = 0;
-                    NmiAccumulator -= NmiClock;
-                    ++nmiPulls;
-                }
-            }
+            ++result.instructions;
+            feed(IrqClock, IrqAccumulator, machine.state.irqLine, irqPulls, cycles);
+            feed(NmiClock, NmiAccumulator, machine.state.nmiLine, nmiPulls, cycles);
         }
         result.cycles = static_cast<std::uint32_t>(sliceCycles);
-        result.instructions = sliceInstructions;
         if (result.end == SliceEnd::AheadOfRealTime) {
             result.resumeAtMilliseconds =
-                PacingStart + static_cast<std::uint32_t>(CycleTotal / cyclesPerMillisecond) + 1;
+                PacingStart + static_cast<std::uint32_t>(CycleTotal / perMillisecond) + 1;
         }
         return result;
     }

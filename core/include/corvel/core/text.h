@@ -16,11 +16,11 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
 
 // A number read from the start of a field.
 struct LeadingNumber {
-    std::uint64_t value = 0;  // the digits' value, at most 2^32 - 1 (see saturated)
-    bool negative = false;    // a minus sign stood before the digits
-    bool saturated = false;   // the digits stood for more than 2^32 - 1
-    std::size_t digits = 0;   // how many digits were read
-    std::size_t end = 0;      // where reading stopped
+    std::uint64_t value = 0; // the digits' value, at most 2^32 - 1 (see saturated)
+    bool negative = false;   // a minus sign stood before the digits
+    bool saturated = false;  // the digits stood for more than 2^32 - 1
+    std::size_t digits = 0;  // how many digits were read
+    std::size_t end = 0;     // where reading stopped
 
     // The value as a 32-bit pattern: a minus negates modulo 2^32.
     std::uint32_t Bits() const {
