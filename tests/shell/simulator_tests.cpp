@@ -163,6 +163,20 @@ TEST_F(SimulatorTest, SurvivesARestartAndStopsWithoutAPass) {
     EXPECT_EQ(simulator.State(), RunState::Running) << "commands do nothing without a pass";
 }
 
+TEST_F(SimulatorTest, TypedInputWaitingKeepsSlicesShortEvenUnpaced) {
+    simulator.StartupPass();
+    simulator.EndTitle();
+    simulator.OverrideSpeed(std::nullopt, true);
+    simulator.Type("AB"); // A goes into the latch at once, B waits for the firmware
+    simulator.Turn();
+    EXPECT_LE(simulator.CyclesRun(), Simulator::TypingSliceCycles + 7) << "the next key follows soon";
+    simulator.Hardware().keyboard.latch.keyWaiting = 0; // taken
+    simulator.Turn(); // B goes in: nothing waits any more
+    const std::uint64_t before = simulator.CyclesRun();
+    simulator.Turn();
+    EXPECT_GT(simulator.CyclesRun() - before, 100 * Simulator::TypingSliceCycles) << "a whole unpaced budget";
+}
+
 TEST_F(SimulatorTest, TheRunEndsAtItsCycleLimit) {
     simulator.StartupPass();
     simulator.EndTitle();
