@@ -24,7 +24,9 @@ PixelRect ButtonSlot(int index) {
 
 FrontPanel::FrontPanel(Simulator& shown, Display& windowDisplay, PanelGraphics panelGraphics,
                        Dialogs* dialogs, HelpViewer* help)
-    : simulator(shown), display(windowDisplay), graphics(std::move(panelGraphics)) {
+    : simulator(shown), display(windowDisplay),
+      screenArea(windowDisplay.BackingSurface(), ScreenDrawOriginX, ScreenDrawOriginY),
+      graphics(std::move(panelGraphics)) {
     simulator.AttachWindow(WindowBinding{this, dialogs, help});
     PaintPanel();
 }
@@ -155,15 +157,14 @@ void FrontPanel::ReplaceGraphics(PanelGraphics replacement) {
 }
 
 void FrontPanel::DrawScreenArea() {
-    Surface& surface = display.BackingSurface();
-    OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
     switch (simulator.State()) {
-    case RunState::Title: DrawLogo(surface, graphics); break;
-    case RunState::Debugging: DrawDebuggerScreen(screen, simulator.DebuggerView(), true); break;
+    case RunState::Title: DrawLogo(display.BackingSurface(), graphics); break;
+    case RunState::Debugging: DrawDebuggerScreen(screenArea, simulator.DebuggerView(), true); break;
     case RunState::Suspended:
     case RunState::Running:
     case RunState::Stepping:
-        TerminalDraw(screen, simulator.Hardware().terminal, true, simulator.State() == RunState::Stepping);
+        TerminalDraw(screenArea, simulator.Hardware().terminal, true,
+                     simulator.State() == RunState::Stepping);
         break;
     }
 }
@@ -184,18 +185,8 @@ void FrontPanel::RefreshStatusPanel(bool atDisplayPace) {
     display.ShowChanges(StatusStrip);
 }
 
-void FrontPanel::DrawTerminal(bool full) {
-    if (!Attached()) return;
-    OffsetSurface screen(display.BackingSurface(), ScreenDrawOriginX, ScreenDrawOriginY);
-    TerminalDraw(screen, simulator.Hardware().terminal, full, simulator.State() == RunState::Stepping);
-    display.ShowChanges(ScreenAreaPixels);
-}
-
-void FrontPanel::DrawDebugger(const DebuggerResult& redraw) {
-    if (!Attached() || redraw.redraw == DebuggerRedraw::Nothing) return;
-    OffsetSurface screen(display.BackingSurface(), ScreenDrawOriginX, ScreenDrawOriginY);
-    DrawDebuggerScreen(screen, simulator.DebuggerView(), redraw.redraw == DebuggerRedraw::ScreenAndPanels);
-    display.ShowChanges(ScreenAreaPixels);
+void FrontPanel::ScreenAreaChanged() {
+    if (Attached()) display.ShowChanges(ScreenAreaPixels);
 }
 
 } // namespace corvel

@@ -14,6 +14,7 @@
 //   Running               the benchmark report            Suspended while it is open, then Running
 //   Debugging             go, step or trace               Stepping
 //   Stepping              the stepping run ends           Debugging            debugger screen, status
+#include "corvel/devices/terminal_draw.h"
 #include "corvel/shell/simulator.h"
 
 #include <algorithm>
@@ -285,7 +286,7 @@ void Simulator::CharTyped(std::uint8_t character) {
 void Simulator::EnterDebugger() {
     runState = RunState::Debugging;
     debugger.Enter();
-    if (WindowView* view = View()) view->DrawDebugger(DebuggerResult{{}, DebuggerRedraw::ScreenAndPanels});
+    DrawDebugger(DebuggerResult{{}, DebuggerRedraw::ScreenAndPanels});
 }
 
 void Simulator::LeaveDebugger() {
@@ -305,8 +306,29 @@ void Simulator::ApplyDebuggerResult(const DebuggerResult& result) {
         RefreshStatusPanel();
         break;
     }
-    if (result.redraw == DebuggerRedraw::Nothing || runState != RunState::Debugging) return;
-    if (WindowView* view = View()) view->DrawDebugger(result);
+    if (runState == RunState::Debugging) DrawDebugger(result);
+}
+
+// ---- What the window shows after a transition or a slice --------------------------------------
+
+void Simulator::RefreshStatusPanel() {
+    if (WindowView* view = View()) view->RefreshStatusPanel(false);
+}
+
+void Simulator::DrawTerminal(bool full) {
+    if (WindowView* view = View()) {
+        TerminalDraw(view->ScreenArea(), computer.terminal, full, runState == RunState::Stepping);
+        view->ScreenAreaChanged();
+    }
+    computer.terminal.MarkPainted();
+}
+
+void Simulator::DrawDebugger(const DebuggerResult& redraw) {
+    WindowView* view = View();
+    if (!view || redraw.redraw == DebuggerRedraw::Nothing) return;
+    DrawDebuggerScreen(view->ScreenArea(), debugger.Screen(),
+                       redraw.redraw == DebuggerRedraw::ScreenAndPanels);
+    view->ScreenAreaChanged();
 }
 
 } // namespace corvel

@@ -142,13 +142,4 @@ void Simulator::ShowMessage(MessageIcon icon, const std::string& text) {
     messages.ShowMessage(icon, SimulatorCaption, text);
 }
 
-void Simulator::RefreshStatusPanel() {
-    if (WindowView* view = View()) view->RefreshStatusPanel(false);
-}
-
-void Simulator::DrawTerminal(bool full) {
-    if (WindowView* view = View()) view->DrawTerminal(full);
-    computer.terminal.MarkPainted();
-}
-
 } // namespace corvel

@@ -15,16 +15,20 @@ protected:
     test::FakeHost& host = devices;
 };
 
-// A window that only counts what the simulator asked it to draw.
+// A window that counts what the simulator drew: status refreshes, and terminal draws in full (the
+// area cleared) or of rows alone.
 struct CountingView final : WindowView {
     void RefreshStatusPanel(bool atDisplayPace) override { ++(atDisplayPace ? paced : refreshes); }
-    void DrawTerminal(bool full) override { ++(full ? fullDraws : rowDraws); }
-    void DrawDebugger(const DebuggerResult&) override { ++debuggerDraws; }
+    Surface& ScreenArea() override { return surface; }
+    void ScreenAreaChanged() override {
+        ++(static_cast<std::size_t>(surface.calls) > surface.texts.size() ? fullDraws : rowDraws);
+        surface = test::CountingSurface{};
+    }
+    test::CountingSurface surface;
     int refreshes = 0;
     int paced = 0;
     int fullDraws = 0;
     int rowDraws = 0;
-    int debuggerDraws = 0;
 };
 
 TEST_F(SimulatorTest, AFirstStartWithoutFilesWritesTheSettingsAndBuildsTheFallbackImage) {
@@ -171,7 +175,7 @@ TEST_F(SimulatorTest, TypedInputWaitingKeepsSlicesShortEvenUnpaced) {
     simulator.Turn();
     EXPECT_LE(simulator.CyclesRun(), Simulator::TypingSliceCycles + 7) << "the next key follows soon";
     simulator.Hardware().keyboard.latch.keyWaiting = 0; // taken
-    simulator.Turn(); // B goes in: nothing waits any more
+    simulator.Turn();                                   // B goes in: nothing waits any more
     const std::uint64_t before = simulator.CyclesRun();
     simulator.Turn();
     EXPECT_GT(simulator.CyclesRun() - before, 100 * Simulator::TypingSliceCycles) << "a whole unpaced budget";

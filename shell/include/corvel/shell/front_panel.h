@@ -64,10 +64,10 @@ public:
 
     int HeldButton() const { return heldButton; }
 
-    // WindowView: what the simulator asks to have drawn.
+    // WindowView: where the simulator draws.
     void RefreshStatusPanel(bool atDisplayPace) override;
-    void DrawTerminal(bool full) override;
-    void DrawDebugger(const DebuggerResult& redraw) override;
+    Surface& ScreenArea() override { return screenArea; }
+    void ScreenAreaChanged() override;
 
 private:
     bool Attached() const { return simulator.WindowAttached(*this); }
@@ -80,6 +80,7 @@ private:
 
     Simulator& simulator;
     Display& display;
+    OffsetSurface screenArea;
     PanelGraphics graphics;
     int heldButton = -1;
     int mouseButton = -1;

@@ -46,18 +46,18 @@ struct SimulatorHost {
     SerialPortPaths* serialPortPaths = nullptr;
 };
 
-// What the window shows, as the simulator asks for it after a command or a slice. The front panel
-// draws it on the window's backing image; a run without a window has none.
+// The window as the simulator draws into it after a command or a slice. The front panel gives it
+// on the window's backing image; a run without a window has none.
 class WindowView {
 public:
     virtual ~WindowView() = default;
     // The status panel's LEDs and registers. `atDisplayPace`: after a slice, where a picture every
     // few milliseconds is enough.
     virtual void RefreshStatusPanel(bool atDisplayPace) = 0;
-    // The terminal in the screen area: in full, or only the rows it marked as changed.
-    virtual void DrawTerminal(bool full) = 0;
-    // The debugger screen, or some of its command lines, as `redraw` says.
-    virtual void DrawDebugger(const DebuggerResult& redraw) = 0;
+    // The screen area's surface, its origin moved so that the area starts at (0, ScreenDrawTop),
+    // and the news that its pixels changed.
+    virtual Surface& ScreenArea() = 0;
+    virtual void ScreenAreaChanged() = 0;
 };
 
 // The window a start-up pass shows and the services that come with it.
@@ -268,6 +268,7 @@ private:
     WindowView* View() const { return pass && pass->window.view ? pass->window.view : nullptr; }
     void RefreshStatusPanel();
     void DrawTerminal(bool full);
+    void DrawDebugger(const DebuggerResult& redraw);
 
     Clock& clock;
     MessageBoxes& messages;
