@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <algorithm>
 
 namespace corvel {
 
@@ -72,9 +73,44 @@ const QImage& QtImageSurface::Image() {
     return image;
 }
 
+QRect QtImageSurface::Clipped(const QRect& area) const {
+    return area.intersected(image.rect());
+}
+
+const QtImageSurface::GlyphMask& QtImageSurface::MaskOf(QChar character) {
+    const auto found = masks.find(character.unicode());
+    if (found != masks.end()) return found->second;
+    // Rendered with room around the cell, so a glyph that reaches past its cell keeps those pixels.
+    constexpr int marginX = TextCellWidth;
+    constexpr int marginY = TextCellHeight / 2;
+    QImage canvas(3 * TextCellWidth, 2 * TextCellHeight, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    {
+        QPainter p(&canvas);
+        p.setFont(font);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setPen(Qt::white);
+        p.drawText(marginX, marginY + 1 + fontAscent, QString(character));
+    }
+    GlyphMask mask;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (row[x] != qRgb(0, 0, 0)) mask.pixels.emplace_back(x - marginX, y - marginY);
+        }
+    }
+    return masks.emplace(character.unicode(), std::move(mask)).first->second;
+}
+
 void QtImageSurface::FillRectangle(int left, int top, int right, int bottom, Rgb fill) {
-    if (right <= left || bottom <= top) return;
-    Painter().fillRect(QRect(left, top, right - left, bottom - top), ToQColor(fill));
+    const QRect area = Clipped(QRect(left, top, right - left, bottom - top));
+    if (area.isEmpty()) return;
+    painter.reset();
+    const QRgb pixel = qRgb(fill.red, fill.green, fill.blue);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill(row + area.left(), row + area.right() + 1, pixel);
+    }
 }
 
 void QtImageSurface::DrawLine(int x1, int y1, int x2, int y2, Rgb colour) {
@@ -98,32 +134,49 @@ void QtImageSurface::DrawLine(int x1, int y1, int x2, int y2, Rgb colour) {
 void QtImageSurface::DrawText(int left, int top, int right, int bottom, int x, int y, std::string_view text,
                               Rgb textColour, std::optional<Rgb> background) {
     if (right <= left || bottom <= top) return;
-    QPainter& p = Painter();
-    const QRect box(left, top, right - left, bottom - top);
-    p.save();
-    p.setClipRect(box);
-    if (background) p.fillRect(box, ToQColor(*background));
-    p.setPen(ToQColor(textColour));
-    // The 14-pixel glyphs sit one pixel below the top of their 16-pixel cell.
-    const int baseline = y + 1 + fontAscent;
+    if (background) FillRectangle(left, top, right, bottom, *background);
     const QString string = MachineTextToString(text);
-    if (exactCells) {
-        p.drawText(x, baseline, string);
-    } else {
-        for (qsizetype i = 0; i < string.size(); ++i) {
-            p.drawText(x + static_cast<int>(i) * TextCellWidth, baseline, QString(string[i]));
+    if (!exactCells) {
+        // A substitute font: the painter places each character in its cell.
+        QPainter& p = Painter();
+        p.save();
+        p.setClipRect(QRect(left, top, right - left, bottom - top));
+        p.setPen(ToQColor(textColour));
+        for (qsizetype i = 0; i < string.size(); ++i)
+            p.drawText(x + static_cast<int>(i) * TextCellWidth, y + 1 + fontAscent, QString(string[i]));
+        p.restore();
+        return;
+    }
+    painter.reset();
+    const QRect box = Clipped(QRect(left, top, right - left, bottom - top));
+    const QRgb pixel = qRgb(textColour.red, textColour.green, textColour.blue);
+    for (qsizetype i = 0; i < string.size(); ++i) {
+        const int cellX = x + static_cast<int>(i) * TextCellWidth;
+        if (cellX - TextCellWidth > box.right()) break;
+        for (const auto& [dx, dy] : MaskOf(string[i]).pixels) {
+            const QPoint at(cellX + dx, y + dy);
+            if (box.contains(at)) reinterpret_cast<QRgb*>(image.scanLine(at.y()))[at.x()] = pixel;
         }
     }
-    p.restore();
 }
 
 void QtImageSurface::DrawPicture(const Picture& picture, int sourceX, int sourceY, int width, int height,
                                  int x, int y) {
     if (picture.pixels.empty()) return;
-    // A view of the picture's own pixels, without copying them.
-    const QImage view(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
-                      picture.width * 4, QImage::Format_RGB32);
-    Painter().drawImage(QPoint(x, y), view, QRect(sourceX, sourceY, width, height));
+    // Only the picture's own pixels: a source reaching past its edge is cut there.
+    width = std::min(width, picture.width - sourceX);
+    height = std::min(height, picture.height - sourceY);
+    if (sourceX < 0 || sourceY < 0 || width <= 0 || height <= 0) return;
+    const QRect target = Clipped(QRect(x, y, width, height));
+    if (target.isEmpty()) return;
+    painter.reset();
+    for (int row = target.top(); row <= target.bottom(); ++row) {
+        const std::uint32_t* from = picture.pixels.data() +
+                                    static_cast<std::size_t>(sourceY + row - y) * picture.width +
+                                    (sourceX + target.left() - x);
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(row)) + target.left();
+        std::copy(from, from + target.width(), to);
+    }
 }
 
 } // namespace corvel

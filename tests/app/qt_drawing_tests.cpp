@@ -5,6 +5,8 @@
 #include "qt_surface.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace corvel {
@@ -50,6 +52,62 @@ Drawn DrawTerminal(const Terminal& terminal, bool stepping) {
 
 const QRgb White = qRgb(255, 255, 255);
 const QRgb Black = qRgb(0, 0, 0);
+
+// The same text as the font draws it through a painter: the reference the surface's glyph copies
+// must equal pixel for pixel, clipped to the box and over or without a background.
+QImage PainterText(const QImage& under, QRect box, QPoint at, std::string_view text, QColor colour,
+                   std::optional<QColor> background) {
+    QImage image = under.copy();
+    QPainter painter(&image);
+    painter.setFont(TerminalFont());
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setClipRect(box);
+    if (background) painter.fillRect(box, *background);
+    painter.setPen(colour);
+    painter.drawText(at.x(), at.y() + 1 + QFontMetrics(TerminalFont()).ascent(), MachineTextToString(text));
+    return image;
+}
+
+TEST(QtSurface, TextMatchesThePaintersRenderingOfTheFont) {
+    App();
+    std::string every;
+    for (int byte = 0x20; byte < 0x100; ++byte)
+        every.push_back(static_cast<char>(byte));
+    every += "\x18\x19";
+    const struct {
+        QRect box;
+        QPoint at;
+        std::optional<QColor> background;
+    } cases[] = {
+        {QRect(0, 0, 572, 465), QPoint(2, 3), QColor(0, 0, 128)},
+        {QRect(10, 20, 200, 9), QPoint(4, 17), std::nullopt}, // cut through the glyphs' middle
+        {QRect(0, 100, 572, 16), QPoint(-3, 100), QColor(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        QtImageSurface surface(WindowClientWidth, WindowClientHeight);
+        surface.FillRectangle(0, 0, WindowClientWidth, WindowClientHeight, Rgb{40, 90, 10});
+        const QImage before = surface.Image().copy();
+        for (std::size_t start = 0; start < every.size(); start += 80) {
+            const std::string_view part = std::string_view(every).substr(start, 80);
+            const int y = c.at.y() + static_cast<int>(start / 80) * TextCellHeight;
+            const auto bg = c.background
+                                ? std::optional<Rgb>(Rgb{static_cast<std::uint8_t>(c.background->red()),
+                                                         static_cast<std::uint8_t>(c.background->green()),
+                                                         static_cast<std::uint8_t>(c.background->blue())})
+                                : std::nullopt;
+            surface.DrawText(c.box.left(), c.box.top(), c.box.right() + 1, c.box.bottom() + 1, c.at.x(), y,
+                             part, Rgb{128, 0, 0}, bg);
+        }
+        QImage expected = before;
+        for (std::size_t start = 0; start < every.size(); start += 80) {
+            const int y = c.at.y() + static_cast<int>(start / 80) * TextCellHeight;
+            expected =
+                PainterText(expected, c.box, QPoint(c.at.x(), y), std::string_view(every).substr(start, 80),
+                            QColor(128, 0, 0), c.background);
+        }
+        EXPECT_EQ(surface.Image(), expected) << c.box.top();
+    }
+}
 
 TEST(QtTerminalDrawing, CharactersSitInExactSevenBySixteenCells) {
     Rows rows;
