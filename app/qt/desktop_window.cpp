@@ -82,11 +82,8 @@ DesktopWindow::DesktopWindow(Simulator& shown, EventKeyState& keyState, const Pi
     // Movement without a pressed button must be seen: it cancels a key-held panel button.
     setMouseTracking(true);
     repaintTimer.setSingleShot(true);
-    repaintTimer.setInterval(15);
-    connect(&repaintTimer, &QTimer::timeout, this, [this] {
-        update(changed);
-        changed = QRegion();
-    });
+    connect(&repaintTimer, &QTimer::timeout, this, [this] { Present(); });
+    sincePresent.start();
     panel.emplace(simulator, *this,
                   LoadPanelGraphics(pictures, PanelColoursFromPalette(QApplication::palette())), &dialogs,
                   &help);
@@ -99,7 +96,21 @@ DesktopWindow::~DesktopWindow() {
 
 void DesktopWindow::ShowChanges(const PixelRect& area) {
     changed += QRect(area.left, area.top, area.right - area.left, area.bottom - area.top);
-    if (!repaintTimer.isActive()) repaintTimer.start();
+    const qint64 since = sincePresent.elapsed();
+    // A change after a quiet spell shows at once, with no timer to wake the program for it; one
+    // that follows closely waits for the rest of the interval.
+    if (since >= PresentMilliseconds)
+        Present();
+    else if (!repaintTimer.isActive())
+        repaintTimer.start(static_cast<int>(PresentMilliseconds - since));
+}
+
+void DesktopWindow::Present() {
+    repaintTimer.stop();
+    if (changed.isEmpty()) return;
+    update(changed);
+    changed = QRegion();
+    sincePresent.restart();
 }
 
 void DesktopWindow::paintEvent(QPaintEvent* event) {

@@ -9,6 +9,7 @@
 #include "qt_dialogs.h"
 #include "qt_surface.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
@@ -79,7 +80,10 @@ private:
     QtDialogs dialogs{this};
     QtHelpViewer help;
     // Repaints are gathered to the display's pace: the image may change a thousand times a second.
+    static constexpr qint64 PresentMilliseconds = 15;
+    void Present();
     QTimer repaintTimer;
+    QElapsedTimer sincePresent;
     QRegion changed;
     // Made last: it binds itself to the simulator and paints into the backing image at once.
     std::optional<FrontPanel> panel;

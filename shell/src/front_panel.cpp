@@ -177,12 +177,12 @@ void FrontPanel::RefreshStatusPanel(bool atDisplayPace) {
     lastStatusDraw = now;
     // Called after every run slice: the text drawing is skipped while nothing shown has changed.
     if (statusShown && statusShown->ShowsSameAs(values)) return;
-    if (statusShown)
-        PaintStatusPanelChanges(display.BackingSurface(), graphics, values, *statusShown);
-    else
-        PaintStatusPanel(display.BackingSurface(), graphics, values, false);
+    // A machine waiting for a key mostly moves PC: only the figures drawn are shown again.
+    const PixelRect drawn =
+        statusShown ? PaintStatusPanelChanges(display.BackingSurface(), graphics, values, *statusShown)
+                    : (PaintStatusPanel(display.BackingSurface(), graphics, values, false), StatusStrip);
     statusShown = values;
-    display.ShowChanges(StatusStrip);
+    display.ShowChanges(drawn);
 }
 
 void FrontPanel::ScreenAreaChanged() {

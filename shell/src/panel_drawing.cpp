@@ -4,6 +4,7 @@
 
 #include "corvel/shell/host.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace corvel {
@@ -169,8 +170,14 @@ bool StatusPanelValues::ShowsSameAs(const StatusPanelValues& other) const {
 namespace {
 
 // The LEDs, figures and flag letters of `values`; with `shown`, only those that differ from it.
-void PaintStatusParts(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
-                      const StatusPanelValues* shown) {
+// Returns the area drawn, empty when nothing was.
+PixelRect PaintStatusParts(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
+                           const StatusPanelValues* shown) {
+    PixelRect drawn{WindowClientWidth, StatusTextTop, 0, StatusTextBottom};
+    const auto note = [&drawn](int left, int right) {
+        drawn.left = std::min(drawn.left, left);
+        drawn.right = std::max(drawn.right, right);
+    };
     const auto ledsOf = [](const StatusPanelValues& of) {
         return std::array<LedColour, 3>{RunLed(of.state), DebugLed(of.state), CaptureLed(of.captureState)};
     };
@@ -180,6 +187,7 @@ void PaintStatusParts(Surface& surface, const PanelGraphics& graphics, const Sta
     for (std::size_t led = 0; led < leds.size(); ++led) {
         if (shown && leds[led] == ledsBefore[led]) continue;
         DrawLed(surface, graphics, leds[led], ledLefts[led]);
+        note(ledLefts[led], ledLefts[led] + 9);
     }
 
     const MachineState& registers = values.registers;
@@ -199,6 +207,7 @@ void PaintStatusParts(Surface& surface, const PanelGraphics& graphics, const Sta
         char text[8];
         std::snprintf(text, sizeof text, "%0*X", figure.digits, figure.value);
         DrawValue(surface, figure.left, figure.right, text, color::Navy);
+        note(figure.left, figure.right);
     }
 
     for (int bit = 0; bit < 8; ++bit) {
@@ -207,7 +216,10 @@ void PaintStatusParts(Surface& surface, const PanelGraphics& graphics, const Sta
         const int left = 529 - 8 * bit;
         const char letter[2] = {FlagLetters[static_cast<std::size_t>(7 - bit)], '\0'};
         DrawValue(surface, left, left + 8, letter, set ? color::Maroon : color::Navy);
+        note(left, left + 8);
     }
+    if (drawn.right <= drawn.left) return PixelRect{};
+    return drawn;
 }
 
 } // namespace
@@ -226,9 +238,9 @@ void PaintStatusPanel(Surface& surface, const PanelGraphics& graphics, const Sta
     PaintStatusParts(surface, graphics, values, nullptr);
 }
 
-void PaintStatusPanelChanges(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
-                             const StatusPanelValues& shown) {
-    PaintStatusParts(surface, graphics, values, &shown);
+PixelRect PaintStatusPanelChanges(Surface& surface, const PanelGraphics& graphics,
+                                  const StatusPanelValues& values, const StatusPanelValues& shown) {
+    return PaintStatusParts(surface, graphics, values, &shown);
 }
 
 void PaintPanelFrame(Surface& surface, const PanelGraphics& graphics, int heldButton,

@@ -463,7 +463,7 @@ TEST(FrontPanelDrawing, TheStatusPanelFollowsSlicesAtTheDisplaysPace) {
     rig.display.shown.clear();
     const auto statusDraws = [&rig] {
         return std::count_if(rig.display.shown.begin(), rig.display.shown.end(),
-                             [](const PixelRect& area) { return area.top == StatusPanelTop; });
+                             [](const PixelRect& area) { return area.top >= StatusPanelTop; });
     };
     // The fallback image's RAM is zeros: BRK after BRK moves PC and S every instruction.
     rig.Tick(1);

@@ -120,7 +120,8 @@ TEST_F(SimulatorTest, ASliceShowsItsOutputAndTheLoopSleepsUntilTheMachineFallsBe
     EXPECT_FALSE(simulator.Hardware().terminal.screenDirty);
     EXPECT_EQ(simulator.Hardware().terminal.RowText(23), "X");
     ASSERT_TRUE(wait.wait);
-    EXPECT_EQ(wait.untilMilliseconds, clock.now + 2) << "ahead of real time: the default pacing step";
+    EXPECT_EQ(wait.untilMilliseconds, clock.now + Simulator::DefaultPacingStepMilliseconds)
+        << "ahead of real time: the default pacing step";
     simulator.Type("AB"); // A goes into the latch at once, B waits for the firmware to take it
     clock.now += 1;
     EXPECT_EQ(simulator.Turn().untilMilliseconds, clock.now + 1) << "typed input waiting: steps of one";

@@ -23,9 +23,9 @@ enum class PanelCommand { Run, Irq, Nmi, Reset, LoadRam, SaveRam, Unused, Captur
 
 class FrontPanel final : public WindowView {
 public:
-    // How often the status panel follows the running machine: a picture every 15 ms is smooth to
+    // How often the status panel follows the running machine: fifty pictures a second are smooth to
     // the eye, and a machine waiting for a key changes little more than PC in that time.
-    static constexpr std::uint32_t StatusPanelMilliseconds = 15;
+    static constexpr std::uint32_t StatusPanelMilliseconds = 20;
 
     // The panel of a window showing `simulator` on `display`, with `graphics` until it is
     // destroyed. It binds itself, with `dialogs` and `help` (either may be null), to the running

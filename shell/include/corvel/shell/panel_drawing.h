@@ -6,6 +6,7 @@
 #include "corvel/core/machine.h"
 #include "corvel/devices/surface.h"
 #include "corvel/devices/terminal.h"
+#include "corvel/shell/front_end.h"
 #include "corvel/shell/run_state.h"
 
 #include <array>
@@ -99,8 +100,9 @@ void PaintStatusPanel(Surface& surface, const PanelGraphics& graphics, const Sta
                       bool full);
 // Only the LEDs, register values and flag letters of `values` that differ from `shown`, the values
 // the surface shows now: a machine waiting for a key mostly moves PC and a flag or two.
-void PaintStatusPanelChanges(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
-                             const StatusPanelValues& shown);
+// Returns the area drawn, empty when nothing was.
+PixelRect PaintStatusPanelChanges(Surface& surface, const PanelGraphics& graphics,
+                                  const StatusPanelValues& values, const StatusPanelValues& shown);
 
 // The frame, the button strip with `heldButton` (or -1) drawn pressed and the full status panel.
 // The screen area's content is left to the caller.

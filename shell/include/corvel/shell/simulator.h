@@ -100,9 +100,10 @@ public:
     // firmware takes one, even unpaced.
     static constexpr std::uint64_t TypingSliceCycles = 2000;
     // The default pacing step: ahead of real time the loop sleeps until the machine is this many
-    // milliseconds behind, then catches up in one slice. Two halves the host's wake-ups of one and
-    // is still far below what the eye or a typist notices; typed input waiting always gets one.
-    static constexpr std::uint32_t DefaultPacingStepMilliseconds = 2;
+    // milliseconds behind, then catches up in one slice. Each wake-up of the host costs more than a
+    // millisecond of the machine at 1 MHz; four keep those costs small and are still far below what
+    // the eye, the ear or a typist notices. Typed input waiting always gets one.
+    static constexpr std::uint32_t DefaultPacingStepMilliseconds = 4;
 
     // A simulator whose files live in `programFolder`. `hostRunningOnOs` is the host version number
     // the settings file is stamped with (HostRunningOnOs() on a real host).
@@ -138,7 +139,7 @@ public:
     void OverrideSpeed(std::optional<std::uint32_t> speed, bool unpaced);
     // Ends the run once the machine has run `cycles` cycles in slices.
     void LimitCycles(std::optional<std::uint64_t> cycles) { cycleLimit = cycles; }
-    // How far ahead of real time a paced machine gets before the loop sleeps (default 2 ms).
+    // How far ahead of real time a paced machine gets before the loop sleeps (default 4 ms).
     void SetPacingStep(std::uint32_t milliseconds) {
         pacingStepMilliseconds = milliseconds == 0 ? 1 : milliseconds;
     }

@@ -27,7 +27,7 @@ struct HeadlessOptions {
     std::optional<std::string> folder;       // --folder DIR, the program folder
     bool dumpScreen = false;                 // --dump-screen: screen and registers at exit
     // How far ahead of real time the machine gets before the run sleeps (Simulator::SetPacingStep).
-    std::uint32_t pacingStepMilliseconds = 2;
+    std::uint32_t pacingStepMilliseconds = 4;
 };
 
 struct HeadlessParse {
