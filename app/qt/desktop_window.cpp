@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -77,6 +78,13 @@ DesktopWindow::DesktopWindow(Simulator& shown, EventKeyState& keyState, const Pi
       backing(WindowClientWidth, WindowClientHeight), help(std::move(manual)) {
     setWindowTitle(QString::fromLatin1(SimulatorCaption));
     setFixedSize(WindowClientWidth, WindowClientHeight);
+    // The window opens in the middle of the screen's free area (the frame, not yet known before
+    // the window is shown, is left out of the sum).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        move(free.left() + (free.width() - WindowClientWidth) / 2,
+             free.top() + (free.height() - WindowClientHeight) / 2);
+    }
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     // Movement without a pressed button must be seen: it cancels a key-held panel button.
@@ -121,15 +129,14 @@ void DesktopWindow::paintEvent(QPaintEvent* event) {
 
 void DesktopWindow::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const VirtualKey key = TranslateQtKey(event->key(), modifiers.testFlag(Qt::KeypadModifier),
-                                          modifiers.testFlag(Qt::ControlModifier));
-    keys.Press(key.code, modifiers, event->text(), event->isAutoRepeat());
+    const auto [key, typed] = TranslateQtKeyEvent(event->key(), modifiers, event->text());
+    keys.Press(event->nativeScanCode(), key.code, modifiers, event->text(), event->isAutoRepeat());
     // Shift+Insert pastes; Ctrl combinations all stay the machine's.
     if (event->key() == Qt::Key_Insert && modifiers == Qt::ShiftModifier && panel->AcceptsPaste()) {
         PasteClipboard(false);
         return;
     }
-    if (key.code != 0) panel->KeyDown(key.code, key.extended, keys.Modifiers());
+    if (key.code != 0) panel->KeyDown(key.code, key.extended, keys.Modifiers(), typed);
     const QString text = event->text();
     if (!text.isEmpty() && text[0].unicode() < 0x100)
         panel->CharTyped(static_cast<std::uint8_t>(text[0].unicode()));
@@ -138,11 +145,10 @@ void DesktopWindow::keyPressEvent(QKeyEvent* event) {
 
 void DesktopWindow::keyReleaseEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const VirtualKey key = TranslateQtKey(event->key(), modifiers.testFlag(Qt::KeypadModifier),
-                                          modifiers.testFlag(Qt::ControlModifier));
-    keys.Release(key.code, modifiers, event->isAutoRepeat());
+    const VirtualKey key = TranslateQtKeyEvent(event->key(), modifiers, event->text()).key;
+    const int pressedAs = keys.Release(event->nativeScanCode(), key.code, modifiers, event->isAutoRepeat());
     // The host's auto-repeat arrives as release and press pairs: only a real release ends a press.
-    if (!event->isAutoRepeat() && key.code != 0) panel->KeyUp(key.code);
+    if (!event->isAutoRepeat() && pressedAs != 0) panel->KeyUp(pressedAs);
     event->accept();
 }
 

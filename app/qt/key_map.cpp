@@ -1,5 +1,5 @@
-// The one translation table from Qt keys to the program's virtual-key codes, and the key state
-// kept from the events.
+// The one translation table from Qt keys to the program's virtual-key codes, the layout's typed
+// characters, and the key state kept from the events.
 #include "key_map.h"
 
 #include <array>
@@ -118,20 +118,59 @@ VirtualKey TranslateQtKey(int qtKey, bool keypad, bool control) {
     return {};
 }
 
-void EventKeyState::Press(int virtualKey, Qt::KeyboardModifiers modifiers, const QString& text,
-                          bool autoRepeat) {
+TypedKey TranslateQtKeyEvent(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+    const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    TypedKey result{TranslateQtKey(qtKey, keypad, control), 0};
+    if (text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() <= 0x7E) {
+        result.typed = static_cast<std::uint8_t>(text[0].unicode());
+    } else if (text.isEmpty()) {
+        // Dead keys type no text of their own; those whose accent is an ASCII character give it.
+        switch (qtKey) {
+        case Qt::Key_Dead_Circumflex: result.typed = '^'; break;
+        case Qt::Key_Dead_Grave: result.typed = '`'; break;
+        case Qt::Key_Dead_Tilde: result.typed = '~'; break;
+        default: break;
+        }
+    }
+    // A character whose key Qt names in no way the table knows stands on the key that types it on
+    // a US layout (Qt names a character's key by the character, letters by their capital).
+    if (result.key.code == 0 && result.typed != 0) {
+        result.key = TranslateQtKey(QChar(result.typed).toUpper().unicode(), false, control);
+    }
+    return result;
+}
+
+std::uint64_t EventKeyState::PhysicalKey(std::uint32_t scanCode, int virtualKey) {
+    return scanCode != 0 ? scanCode : (std::uint64_t{1} << 32) | static_cast<std::uint32_t>(virtualKey);
+}
+
+void EventKeyState::Press(std::uint32_t scanCode, int virtualKey, Qt::KeyboardModifiers modifiers,
+                          const QString& text, bool autoRepeat) {
     SetModifiers(modifiers);
     if (virtualKey == vk::Capital && !autoRepeat) capsLock = !capsLock;
     // A typed letter shows the lock's real state: capitals without Shift, or small with it.
     if (text.size() == 1 && text[0].isLetter() && text[0].toUpper() != text[0].toLower()) {
         capsLock = text[0].isUpper() != shift;
     }
-    if (virtualKey != 0) held.insert(virtualKey);
+    if (virtualKey != 0) held[PhysicalKey(scanCode, virtualKey)] = virtualKey;
 }
 
-void EventKeyState::Release(int virtualKey, Qt::KeyboardModifiers modifiers, bool autoRepeat) {
+int EventKeyState::Release(std::uint32_t scanCode, int virtualKey, Qt::KeyboardModifiers modifiers,
+                           bool autoRepeat) {
     SetModifiers(modifiers);
-    if (!autoRepeat) held.erase(virtualKey);
+    const auto found = held.find(PhysicalKey(scanCode, virtualKey));
+    if (found == held.end()) return virtualKey;
+    const int pressedAs = found->second;
+    if (!autoRepeat) held.erase(found);
+    return pressedAs;
+}
+
+bool EventKeyState::IsKeyHeld(int virtualKey) const {
+    for (const auto& [physical, pressedAs] : held) {
+        if (pressedAs == virtualKey) return true;
+    }
+    return false;
 }
 
 void EventKeyState::SetModifiers(Qt::KeyboardModifiers modifiers) {

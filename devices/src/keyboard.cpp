@@ -1,5 +1,4 @@
-// The keyboard latch and the translation from Windows virtual-key codes to the machine's
-// characters.
+// The keyboard latch and the translation of host keys to the machine's characters.
 #include "corvel/devices/keyboard.h"
 
 namespace corvel {
@@ -70,7 +69,23 @@ constexpr std::array<KeyTranslationRow, 112> BuildKeyTranslationTable() {
 
 const std::array<KeyTranslationRow, 112> KeyTranslationTable = BuildKeyTranslationTable();
 
-void Keyboard::KeyDown(int virtualKey, bool /*extendedKey*/, const KeyModifiers& modifiers) {
+std::uint8_t TranslateKey(int virtualKey, const KeyModifiers& modifiers, bool capsLock, std::uint8_t typed) {
+    // Caps Lock shifts the letters only; with Shift it still gives capitals.
+    const auto capital = [&](bool letter) { return modifiers.shift || (letter && capsLock); };
+    if (typed >= 0x20 && typed <= 0x7E && !modifiers.control) {
+        const bool letter = (typed >= 'a' && typed <= 'z') || (typed >= 'A' && typed <= 'Z');
+        if (!letter) return typed;
+        return static_cast<std::uint8_t>(capital(true) ? (typed & ~0x20) : (typed | 0x20));
+    }
+    const int row = virtualKey & 0x7F;
+    if (row >= static_cast<int>(KeyTranslationTable.size())) return 0;
+    const int column =
+        (modifiers.control ? 1 : 0) + (capital(virtualKey >= 'A' && virtualKey <= 'Z') ? 2 : 0);
+    return KeyTranslationTable[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+void Keyboard::KeyDown(int virtualKey, bool /*extendedKey*/, const KeyModifiers& modifiers,
+                       std::uint8_t character) {
     if (virtualKey == vk::Capital) RefreshCapsLock(modifiers.capsLock);
     // Ctrl+Break and Ctrl+F12 reset the CPU only; memory and devices stay, and the key itself
     // is still translated below (F12 stops there, Break empties the latch).
@@ -81,11 +96,7 @@ void Keyboard::KeyDown(int virtualKey, bool /*extendedKey*/, const KeyModifiers&
     if (row >= static_cast<int>(KeyTranslationTable.size())) return; // F1-F16 never reach the latch
 
     latch.lastVirtualKey = virtualKey;
-    const int ctrl = modifiers.control ? 1 : 0;
-    int shift = modifiers.shift ? 1 : 0;
-    // Caps Lock shifts the letters only; Shift with Caps Lock still gives capitals.
-    if (virtualKey >= 'A' && virtualKey <= 'Z' && latch.capsLock) shift = 1;
-    latch.keyCode = KeyTranslationTable[row][ctrl + 2 * shift];
+    latch.keyCode = TranslateKey(virtualKey, modifiers, latch.capsLock != 0, character);
     latch.keyWaiting = latch.keyCode != 0 ? 1 : 0;
 }
 

@@ -35,7 +35,8 @@ FrontPanel::~FrontPanel() {
     simulator.DetachWindow(*this);
 }
 
-bool FrontPanel::KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers) {
+bool FrontPanel::KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers,
+                         std::uint8_t character) {
     const bool consumed = virtualKey == vk::F10;
     if (!Attached()) return consumed;
     const bool panelKey = (virtualKey >= vk::F1 && virtualKey <= vk::F10) ||
@@ -44,7 +45,7 @@ bool FrontPanel::KeyDown(int virtualKey, bool extended, const KeyModifiers& modi
         PressButton(virtualKey - vk::F1);
         return consumed;
     }
-    simulator.KeyDown(virtualKey, extended, modifiers);
+    simulator.KeyDown(virtualKey, extended, modifiers, character);
     return consumed;
 }
 

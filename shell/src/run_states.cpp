@@ -254,7 +254,8 @@ KeyRoute RouteKey(RunState state, int virtualKey) {
     return KeyRoute::Dropped;
 }
 
-void Simulator::KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers) {
+void Simulator::KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers,
+                        std::uint8_t character) {
     if (!pass) return;
     switch (RouteKey(runState, virtualKey)) {
     case KeyRoute::Dropped: break;
@@ -262,7 +263,7 @@ void Simulator::KeyDown(int virtualKey, bool extended, const KeyModifiers& modif
         // The keyboard keeps its own idea of the lock; it follows the key in every state.
         computer.keyboard.KeyDown(virtualKey, false, modifiers);
         break;
-    case KeyRoute::Keyboard: computer.keyboard.KeyDown(virtualKey, extended, modifiers); break;
+    case KeyRoute::Keyboard: computer.keyboard.KeyDown(virtualKey, extended, modifiers, character); break;
     case KeyRoute::Debugger: ApplyDebuggerResult(debugger.KeyDown(virtualKey)); break;
     case KeyRoute::Pause:
         if (runState == RunState::Suspended) {

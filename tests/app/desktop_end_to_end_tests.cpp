@@ -1,6 +1,7 @@
 // The real program on a virtual X display: it is started with the monitor firmware, Run is
-// pressed with F1 and a command is typed with real X key events; the window's pixels, taken from
-// the display with xwd, must show the typed text in the terminal font on the screen area.
+// pressed with F1 and text is typed with real X key events, on a US, a German and a French
+// keyboard layout; the window's pixels, taken from the display with xwd, must show the typed text
+// in the terminal font on the screen area.
 #include "corvel/devices/terminal_draw.h"
 #include "corvel/shell/panel_drawing.h"
 #include "qt_app.h"
@@ -52,16 +53,6 @@ std::optional<QImage> ReadWindowDump(const QByteArray& data) {
     return image;
 }
 
-// Runs a tool to its end and returns its standard output.
-QByteArray RunTool(const QString& program, const QStringList& arguments,
-                   const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.waitForFinished(20000);
-    return process.readAllStandardOutput();
-}
-
 // The pixels `text` has in the terminal, in cells 7 x 16 from the screen area's corner.
 QImage ExpectedCells(std::string_view text) {
     QtImageSurface surface(WindowClientWidth, WindowClientHeight);
@@ -90,74 +81,162 @@ bool ScreenShows(const QImage& window, const QImage& needle) {
     return false;
 }
 
-TEST(DesktopEndToEnd, TypedCommandShowsOnTheScreen) {
-    App();
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    const QString xwd = QStandardPaths::findExecutable(QStringLiteral("xwd"));
-    if (xvfb.isEmpty() || xdotool.isEmpty() || xwd.isEmpty()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
-    const QString program = QStringLiteral(CORVEL_PROGRAM);
-    const QString firmware = QFileInfo(program).dir().filePath(QStringLiteral("corvel.rom"));
-    if (!QFile::exists(firmware)) GTEST_SKIP() << "no firmware image beside the program";
-
-    // A display of our own: Xvfb picks a free number and writes it to the pipe we read.
-    QProcess display;
-    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
-    ASSERT_TRUE(display.waitForReadyRead(20000)) << "Xvfb did not start";
-    const QString number = QString::fromLatin1(display.readLine()).trimmed();
-    ASSERT_FALSE(number.isEmpty());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    ASSERT_TRUE(QFile::copy(firmware, folder.filePath(QStringLiteral("corvel.rom"))));
-    QProcess simulator;
-    simulator.setProcessEnvironment(environment);
-    simulator.start(program, {QStringLiteral("--folder"), folder.path()});
-    ASSERT_TRUE(simulator.waitForStarted(20000));
-
-    const QString window = QString::fromLatin1(RunTool(xdotool,
-                                                       {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                        QStringLiteral("--name"), QStringLiteral("^Corvel")},
-                                                       environment))
-                               .section('\n', 0, 0)
-                               .trimmed();
-    ASSERT_FALSE(window.isEmpty()) << "the window did not appear";
-    RunTool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, environment);
-    // F1 presses Run: the machine starts at once, without waiting out the title.
-    RunTool(xdotool, {QStringLiteral("key"), QStringLiteral("F1")}, environment);
-    const std::string typed = "D 0200";
-    const QImage expected = ExpectedCells(typed);
-
-    bool shown = false;
-    bool typedYet = false;
-    QImage last;
-    for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
-        QThread::msleep(100);
-        if (!typedYet && attempt >= 5) {
-            // The monitor has printed its greeting by now; it echoes what is typed.
-            RunTool(xdotool,
-                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                     QString::fromStdString(typed)},
-                    environment);
-            typedYet = true;
+// The real program on a display of its own: Xvfb with the keyboard layout asked for, the program
+// started on a copy of the firmware, its window found and given the keyboard.
+class VirtualDesktop {
+public:
+    // Empty when the tools are missing (the test is then skipped).
+    static std::optional<QString> MissingTool() {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "setxkbmap"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                return QString::fromLatin1(tool);
         }
-        const auto image = ReadWindowDump(
-            RunTool(xwd, {QStringLiteral("-silent"), QStringLiteral("-id"), window}, environment));
-        if (!image) continue;
-        last = *image;
-        shown = typedYet && ScreenShows(last, expected);
+        if (!QFile::exists(Firmware())) return QStringLiteral("the firmware image beside the program");
+        return std::nullopt;
     }
-    simulator.terminate();
-    simulator.waitForFinished(5000);
-    display.terminate();
-    display.waitForFinished(5000);
-    if (!shown && !last.isNull()) last.save(QDir::temp().filePath(QStringLiteral("corvel-end-to-end.png")));
-    EXPECT_TRUE(shown) << "the typed text never appeared; the last picture is in corvel-end-to-end.png";
+
+    explicit VirtualDesktop(const QString& layout) {
+        // Xvfb picks a free display number and writes it to the pipe we read. Without -noreset the
+        // server would start afresh, with its default keymap, when setxkbmap disconnects.
+        display.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                       QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!display.waitForReadyRead(20000)) return;
+        const QString number = QString::fromLatin1(display.readLine()).trimmed();
+        if (number.isEmpty()) return;
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        Tool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout});
+
+        if (!folder.isValid() || !QFile::copy(Firmware(), folder.filePath(QStringLiteral("corvel.rom"))))
+            return;
+        simulator.setProcessEnvironment(environment);
+        simulator.start(QStringLiteral(CORVEL_PROGRAM), {QStringLiteral("--folder"), folder.path()});
+        if (!simulator.waitForStarted(20000)) return;
+        window = QString::fromLatin1(
+                     Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                      QStringLiteral("--name"), QStringLiteral("^Corvel")}))
+                     .section('\n', 0, 0)
+                     .trimmed();
+        if (!window.isEmpty())
+            Tool(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    }
+    ~VirtualDesktop() {
+        simulator.terminate();
+        simulator.waitForFinished(5000);
+        display.terminate();
+        display.waitForFinished(5000);
+    }
+
+    // The program's window id, empty when it did not appear.
+    const QString& Window() const { return window; }
+
+    // Runs a tool on this display to its end and returns its standard output.
+    QByteArray Tool(const QString& name, const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStandardPaths::findExecutable(name), arguments);
+        process.waitForFinished(20000);
+        return process.readAllStandardOutput();
+    }
+
+    // The window's pixels as the display shows them.
+    std::optional<QImage> Picture() {
+        return ReadWindowDump(
+            Tool(QStringLiteral("xwd"), {QStringLiteral("-silent"), QStringLiteral("-id"), window}));
+    }
+
+    // Presses Run (F1: the machine starts at once), lets the monitor greet, types with xdotool and
+    // `typing` (real key events of the display's layout) and waits for `typed` to show on the
+    // screen. On failure the last picture is kept in the temporary folder under `pictureName`.
+    bool TypedTextShows(const QStringList& typing, std::string_view typed, const QString& pictureName) {
+        Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F1")});
+        const QImage expected = ExpectedCells(typed);
+        QImage last;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QThread::msleep(100);
+            if (attempt == 5) {
+                // The monitor has printed its greeting by now; it echoes what is typed.
+                Tool(QStringLiteral("xdotool"), typing);
+            }
+            const auto image = Picture();
+            if (!image) continue;
+            last = *image;
+            if (attempt > 5 && ScreenShows(last, expected)) return true;
+        }
+        if (!last.isNull()) last.save(QDir::temp().filePath(pictureName));
+        return false;
+    }
+
+private:
+    static QString Firmware() {
+        return QFileInfo(QStringLiteral(CORVEL_PROGRAM)).dir().filePath(QStringLiteral("corvel.rom"));
+    }
+
+    QProcess display;
+    QProcessEnvironment environment;
+    QTemporaryDir folder;
+    QProcess simulator;
+    QString window;
+};
+
+TEST(DesktopEndToEnd, TypedCommandShowsOnTheScreenOfAWindowCentredOnIt) {
+    App();
+    if (const auto missing = VirtualDesktop::MissingTool())
+        GTEST_SKIP() << missing->toStdString() << " missing";
+    VirtualDesktop desktop(QStringLiteral("us"));
+    ASSERT_FALSE(desktop.Window().isEmpty()) << "the window did not appear";
+
+    // No window manager places it: the program itself centres its 572 x 465 client area.
+    const QString geometry = QString::fromLatin1(
+        desktop.Tool(QStringLiteral("xdotool"),
+                     {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), desktop.Window()}));
+    EXPECT_TRUE(geometry.contains(QStringLiteral("X=114\n")) && geometry.contains(QStringLiteral("Y=67\n")))
+        << geometry.toStdString();
+
+    EXPECT_TRUE(desktop.TypedTextShows(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("D 0200")},
+        "D 0200", QStringLiteral("corvel-end-to-end.png")))
+        << "the typed text never appeared; the last picture is in corvel-end-to-end.png";
+}
+
+// Whatever the layout, the punctuation a user types reaches the machine as printed on the keys
+// (the monitor echoes it). The keys are pressed as a user of the layout presses them: on a German
+// keyboard '/' is Shift+7 and '@' AltGr+Q, on a French one '&' has a key of its own and the digits
+// need Shift; a dead circumflex types '^'.
+TEST(DesktopEndToEnd, PunctuationOfGermanAndFrenchLayoutsArrivesAsTyped) {
+    App();
+    if (const auto missing = VirtualDesktop::MissingTool())
+        GTEST_SKIP() << missing->toStdString() << " missing";
+    const struct {
+        const char* layout;
+        const char* keys;
+        const char* typed;
+    } cases[] = {
+        {"de",
+         "shift+7 ISO_Level3_Shift+q shift+comma numbersign plus minus less greater shift+0 shift+8 "
+         "shift+9 "
+         "shift+6 shift+2 dead_circumflex",
+         "/@;#+-<>=()&\"^"},
+        {"fr",
+         "ampersand shift+ampersand quotedbl parenleft minus underscore comma semicolon colon exclam "
+         "shift+comma "
+         "shift+semicolon shift+colon ISO_Level3_Shift+agrave asterisk dollar less greater",
+         "&1\"(-_,;:!?./@*$<>"},
+    };
+    for (const auto& c : cases) {
+        VirtualDesktop desktop(QString::fromLatin1(c.layout));
+        ASSERT_FALSE(desktop.Window().isEmpty()) << c.layout << ": the window did not appear";
+        const QString picture = QStringLiteral("corvel-layout-%1.png").arg(QString::fromLatin1(c.layout));
+        QStringList typing{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+        typing += QString::fromLatin1(c.keys).split(' ');
+        EXPECT_TRUE(desktop.TypedTextShows(typing, c.typed, picture))
+            << c.layout << ": the typed text never appeared; the last picture is in "
+            << picture.toStdString();
+    }
 }
 
 } // namespace

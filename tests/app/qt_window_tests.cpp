@@ -51,23 +51,61 @@ TEST(QtKeyMap, QtKeysBecomeVirtualKeyCodes) {
     }
 }
 
+// What a layout's key events give: the character typed wins over the key's US position, Ctrl and
+// keys without a printable character keep the virtual key alone.
+TEST(QtKeyMap, KeyEventsCarryTheCharacterTheLayoutTyped) {
+    struct Case {
+        const char* what;
+        int qtKey;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        int code;
+        std::uint8_t typed;
+    };
+    const Case cases[] = {
+        {"German Shift+7", Qt::Key_Slash, Qt::ShiftModifier, "/", vk::Oem2, '/'},
+        {"German AltGr+Q", Qt::Key_At, Qt::GroupSwitchModifier, "@", vk::Digit0 + 2, '@'},
+        {"French & key", Qt::Key_Ampersand, Qt::NoModifier, "&", vk::Digit0 + 7, '&'},
+        {"French Shift+&", Qt::Key_1, Qt::ShiftModifier, "1", vk::Digit0 + 1, '1'},
+        {"French e acute", Qt::Key_Eacute, Qt::NoModifier, "\u00e9", 0, 0},
+        {"dead circumflex", Qt::Key_Dead_Circumflex, Qt::NoModifier, "", vk::Digit0 + 6, '^'},
+        {"dead grave", Qt::Key_Dead_Grave, Qt::ShiftModifier, "", vk::Oem3, '`'},
+        {"dead acute", Qt::Key_Dead_Acute, Qt::NoModifier, "", 0, 0},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, "\x01", vk::LetterA, 0},
+        {"keypad 5", Qt::Key_5, Qt::KeypadModifier, "5", vk::Numpad0 + 5, '5'},
+        {"Return", Qt::Key_Return, Qt::NoModifier, "\r", vk::Return, 0},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", vk::Delete, 0},
+    };
+    for (const Case& c : cases) {
+        const TypedKey key = TranslateQtKeyEvent(c.qtKey, c.modifiers, c.text);
+        EXPECT_EQ(key.key.code, c.code) << c.what;
+        EXPECT_EQ(key.typed, c.typed) << c.what;
+    }
+}
+
 TEST(QtKeyMap, KeyStateFollowsTheEvents) {
     EventKeyState keys;
-    keys.Press(0x41, Qt::ShiftModifier, "A", false);
+    keys.Press(0, 0x41, Qt::ShiftModifier, "A", false);
     EXPECT_TRUE(keys.Modifiers().shift);
     EXPECT_FALSE(keys.Modifiers().capsLock);
     EXPECT_TRUE(keys.IsKeyHeld(0x41));
-    keys.Release(0x41, Qt::NoModifier, true);
+    keys.Release(0, 0x41, Qt::NoModifier, true);
     EXPECT_TRUE(keys.IsKeyHeld(0x41)) << "an auto-repeat release is no release";
-    keys.Release(0x41, Qt::NoModifier, false);
+    keys.Release(0, 0x41, Qt::NoModifier, false);
     EXPECT_FALSE(keys.IsKeyHeld(0x41));
-    keys.Press(0x42, Qt::NoModifier, "B", false);
+    keys.Press(0, 0x42, Qt::NoModifier, "B", false);
     EXPECT_TRUE(keys.Modifiers().capsLock) << "a capital typed without Shift shows the lock on";
-    keys.Press(0x14, Qt::NoModifier, "", false);
+    keys.Press(0, 0x14, Qt::NoModifier, "", false);
     EXPECT_FALSE(keys.Modifiers().capsLock);
-    keys.Press(0x43, Qt::ControlModifier, "\x03", false);
+    keys.Press(0, 0x43, Qt::ControlModifier, "\x03", false);
     EXPECT_TRUE(keys.Modifiers().control);
     EXPECT_FALSE(keys.Modifiers().capsLock);
+
+    // '/' typed with Shift+7 on a German layout, Shift let go first: the 7 key comes up as 7.
+    keys.Press(16, vk::Oem2, Qt::ShiftModifier, "/", false);
+    EXPECT_TRUE(keys.IsKeyHeld(vk::Oem2));
+    EXPECT_EQ(keys.Release(16, vk::Digit0 + 7, Qt::NoModifier, false), vk::Oem2);
+    EXPECT_FALSE(keys.IsKeyHeld(vk::Oem2)) << "the physical key is up";
 }
 
 class NoPictures final : public PictureSource {
@@ -101,10 +139,9 @@ TEST_F(WindowFixture, TypedKeysReachTheMachineWithTheirKeyState) {
         int key;
         Qt::KeyboardModifiers modifiers;
         std::uint8_t typed;
-    } cases[] = {{Qt::Key_A, Qt::NoModifier, 'a'},
-                 {Qt::Key_Exclam, Qt::ShiftModifier, '!'},
-                 {Qt::Key_Tab, Qt::NoModifier, 0x09},
-                 {Qt::Key_5, Qt::KeypadModifier, '5'},
+    } cases[] = {{Qt::Key_A, Qt::NoModifier, 'a'},        {Qt::Key_Exclam, Qt::ShiftModifier, '!'},
+                 {Qt::Key_Slash, Qt::ShiftModifier, '/'}, // Shift+7 on a German layout
+                 {Qt::Key_Tab, Qt::NoModifier, 0x09},     {Qt::Key_5, Qt::KeypadModifier, '5'},
                  {Qt::Key_A, Qt::ControlModifier, 0x01}};
     for (const auto& c : cases) {
         QTest::keyClick(&window, static_cast<Qt::Key>(c.key), c.modifiers);

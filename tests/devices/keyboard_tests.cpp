@@ -39,6 +39,8 @@ TEST_F(KeyboardTest, TranslatesKeysByModifiers) {
         {'A', false, true, true, 0x41}, // Shift keeps capitals
         {'A', true, false, true, 0x01},
         {'1', false, true, true, 0x21}, // Caps Lock: letters only
+        {'1', false, false, true, '1'},
+        {vk::Oem1, false, false, true, ';'},
         {'1', false, true, false, 0x21},
         {'2', true, false, false, 0x00},
         {'2', false, true, false, 0x40},
@@ -80,6 +82,45 @@ TEST_F(KeyboardTest, TranslatesKeysByModifiers) {
         EXPECT_EQ(computer->keyboard.latch.keyCode, c.expected);
         EXPECT_EQ(computer->keyboard.latch.keyWaiting, c.expected != 0);
         EXPECT_EQ(computer->keyboard.latch.lastVirtualKey, c.virtualKey);
+    }
+}
+
+// The character a host layout typed reaches the machine as it is; the letters' case, Ctrl and the
+// keys that typed nothing printable keep the machine's own rules. The virtual key is where Qt puts
+// the character on a US layout.
+TEST_F(KeyboardTest, CharactersTypedOnAnyLayoutArriveAsTyped) {
+    struct Case {
+        const char* what;
+        int virtualKey;
+        bool ctrl, shift, capsLock;
+        std::uint8_t typed;
+        std::uint8_t expected;
+    };
+    const Case cases[] = {
+        {"German Shift+7", vk::Oem2, false, true, false, '/', '/'},
+        {"German AltGr+Q", '2', false, false, false, '@', '@'},
+        {"German Shift+comma", vk::Oem1, false, true, false, ';', ';'},
+        {"French & key", '7', false, false, false, '&', '&'},
+        {"French Shift+& key", '1', false, true, false, '1', '1'},
+        {"French Shift+& key, Caps Lock on", '1', false, true, true, '1', '1'},
+        {"German z", 'Z', false, false, false, 'z', 'z'},
+        {"letter with Caps Lock", 'Q', false, false, true, 'q', 'Q'},
+        {"Shift with Caps Lock still capital", 'Q', false, true, true, 'q', 'Q'},
+        {"space", vk::Space, false, false, false, ' ', ' '},
+        {"Ctrl keeps the table", 'A', true, false, false, 'a', 0x01},
+        {"Ctrl+Shift+quote", vk::Oem7, true, true, false, '"', 0x20},
+        {"Ctrl+2 gives nothing", '2', true, false, false, '2', 0x00},
+        {"no character: the table", vk::Oem2, false, true, false, 0, '?'},
+        {"control character: the table", vk::Back, false, false, false, 0x08, 0x08},
+        {"Delete", vk::Delete, false, false, false, 0x7F, 0x7F},
+    };
+    for (const Case& c : cases) {
+        computer->keyboard.RefreshCapsLock(c.capsLock);
+        computer->keyboard.KeyDown(c.virtualKey, false, corvel::KeyModifiers{c.ctrl, c.shift, c.capsLock},
+                                   c.typed);
+        EXPECT_EQ(computer->keyboard.latch.keyCode, c.expected) << c.what;
+        EXPECT_EQ(computer->keyboard.latch.keyWaiting, c.expected != 0) << c.what;
+        EXPECT_EQ(computer->keyboard.latch.lastVirtualKey, c.virtualKey) << c.what;
     }
 }
 

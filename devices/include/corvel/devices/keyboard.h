@@ -1,5 +1,6 @@
 // The keyboard device at device-page offsets 0x00 (data) and 0x01 (strobe): a one-key latch
-// filled from host key-downs through a table indexed by Windows virtual-key codes.
+// filled from host key-downs. A printable character that the host's keyboard layout made of the
+// key is taken as it is; every other key goes through a table indexed by Windows virtual-key codes.
 #pragma once
 
 #include "corvel/core/machine.h"
@@ -14,6 +15,13 @@ namespace corvel {
 // Each byte is the character the machine receives, 0 for none.
 using KeyTranslationRow = std::array<std::uint8_t, 4>;
 extern const std::array<KeyTranslationRow, 112> KeyTranslationTable;
+
+// The character the machine receives for a key-down, 0 for none. A printable character (0x20-0x7E)
+// that the host's layout typed reaches the machine as it is, so that every layout's punctuation
+// arrives as printed on its keys; only the case of a letter follows the machine's own rule (capitals
+// with Shift or `capsLock`). With Ctrl held, and for keys that typed nothing printable (control and
+// editing keys, the arrows, Shift, Ctrl), the translation table decides by the virtual key.
+std::uint8_t TranslateKey(int virtualKey, const KeyModifiers& modifiers, bool capsLock, std::uint8_t typed);
 
 // The keyboard's state. All zero when the program starts; a CPU reset leaves it alone.
 struct KeyboardLatch {
@@ -33,8 +41,9 @@ public:
 
     // One host key-down with the modifiers as of its event: Caps Lock refresh, the reset keys, then
     // the key replaces the latch's content (a key whose translation is 0 empties it). The
-    // extended-key flag plays no part.
-    void KeyDown(int virtualKey, bool extendedKey, const KeyModifiers& modifiers);
+    // extended-key flag plays no part. `character` is the character the host's keyboard layout made of
+    // the key, 0 when it made none or the caller knows only the key: see TranslateKey.
+    void KeyDown(int virtualKey, bool extendedKey, const KeyModifiers& modifiers, std::uint8_t character = 0);
     // Takes the host's Caps Lock toggle into the latch.
     void RefreshCapsLock(bool capsLockOn) { latch.capsLock = capsLockOn ? 1 : 0; }
 

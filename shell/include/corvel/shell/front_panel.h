@@ -36,9 +36,10 @@ public:
     FrontPanel(const FrontPanel&) = delete;
     FrontPanel& operator=(const FrontPanel&) = delete;
 
-    // A key-down with the modifiers as of its event; true when the window consumed it (F10 must
-    // not open the window menu).
-    bool KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers);
+    // A key-down with the modifiers as of its event and the character the host's keyboard layout
+    // made of it (0 for none); true when the window consumed it (F10 must not open the window
+    // menu).
+    bool KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers, std::uint8_t character = 0);
     // A key-up; releases only ever finish a button press.
     void KeyUp(int virtualKey);
     // A typed character (the debugger's command line takes it).

@@ -206,8 +206,9 @@ public:
     void Quit();
 
     // A key-down not kept by the panel, with the modifiers as of its event: routed by RunState to
-    // the emulated keyboard, the Pause rule or the debugger.
-    void KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers);
+    // the emulated keyboard, the Pause rule or the debugger. `character` is the character the host's
+    // keyboard layout made of the key (see TranslateKey), 0 for none.
+    void KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers, std::uint8_t character = 0);
     // A typed character: the debugger's command line takes it while Debugging.
     void CharTyped(std::uint8_t character);
     // Text to type into the emulated keyboard at the pace the firmware takes keys (pasted text,
