@@ -20,6 +20,13 @@ PixelRect ButtonSlot(int index) {
     return PixelRect{left, 0, left + 48, 46};
 }
 
+// The button a held mouse button points at, -1 for none: below the strip and outside the window
+// there is none. The window keeps the mouse while its button is held, so such points do arrive.
+int ButtonUnderHeldMouse(int x, int y) {
+    if (x < 0 || y < 0 || x >= WindowClientWidth || y > 45) return -1;
+    return (x - 4) / 47; // truncates towards zero: x 0-50 is button 0
+}
+
 } // namespace
 
 FrontPanel::FrontPanel(Simulator& shown, Display& windowDisplay, PanelGraphics panelGraphics,
@@ -69,20 +76,21 @@ void FrontPanel::MousePress(int x, int y) {
 
 void FrontPanel::MouseMove(int x, int y) {
     if (heldButton == -1) return;
-    if (y > 45 || (x - 4) / 47 != mouseButton) {
+    // A key-held button is cancelled by any movement, a mouse-held one when the mouse leaves it.
+    if (mouseButton == -1 || ButtonUnderHeldMouse(x, y) != mouseButton) {
         RaiseHeldButton();
         mouseButton = -1;
     }
 }
 
-void FrontPanel::MouseRelease(int, int) {
+void FrontPanel::MouseRelease(int x, int y) {
     if (mouseButton == -1) return;
     const int pressed = mouseButton;
     mouseButton = -1;
-    if (heldButton == pressed) {
-        RaiseHeldButton();
-        ExecutePanelCommand(static_cast<unsigned>(pressed));
-    }
+    if (heldButton != pressed) return;
+    RaiseHeldButton();
+    // Released away from its button (no movement was seen on the way there): nothing runs.
+    if (ButtonUnderHeldMouse(x, y) == pressed) ExecutePanelCommand(static_cast<unsigned>(pressed));
 }
 
 bool FrontPanel::AcceptsPaste() const {

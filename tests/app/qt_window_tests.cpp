@@ -168,6 +168,12 @@ TEST_F(WindowFixture, FunctionKeysAndMousePressPanelButtons) {
     QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 20));
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 20));
     EXPECT_EQ(simulator.Hardware().machine.state.irqLine, 0);
+    // Run pressed, the mouse taken off the left edge and let go there: no cold start.
+    simulator.Hardware().machine.memory[0x1234] = 0x5A;
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(-30, 20));
+    EXPECT_EQ(simulator.Hardware().machine.memory[0x1234], 0x5A);
+    EXPECT_EQ(window.Panel().HeldButton(), -1);
 
     std::string titles;
     CloseNextDialog(titles);

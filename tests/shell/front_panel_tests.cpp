@@ -172,19 +172,29 @@ TEST(FrontPanelButtons, FunctionKeyWhileTheMouseHoldsAButtonPressesNothing) {
 }
 
 TEST(FrontPanelButtons, MouseReleaseOverTheSameButtonRunsItsCommand) {
+    using Point = std::pair<int, int>;
     struct Case {
+        const char* what;
         int pressX;
-        std::vector<std::pair<int, int>> moves;
+        std::vector<Point> moves;
+        Point release;
         bool coldStart;
         bool irq;
     };
     const Case cases[] = {
-        {0, {}, true, false},                     // x 0-50 is the Run button; Running runs a cold start
-        {60, {}, false, true},                    // 51-97 is IRQ
-        {60, {{97, 44}}, false, true},            // moving inside the same button keeps the press
-        {60, {{60, 46}}, false, false},           // below the strip cancels
-        {60, {{98, 10}}, false, false},           // over the next button cancels
-        {60, {{98, 10}, {60, 10}}, false, false}, // and coming back does not press again
+        {"x 0-50 is Run: a cold start while Running", 0, {}, {50, 10}, true, false},
+        {"51-97 is IRQ", 60, {}, {60, 10}, false, true},
+        {"moving inside the same button keeps the press", 60, {{97, 44}}, {97, 45}, false, true},
+        {"below the strip cancels", 60, {{60, 46}}, {60, 10}, false, false},
+        {"over the next button cancels", 60, {{98, 10}}, {98, 10}, false, false},
+        {"and coming back does not press again", 60, {{98, 10}, {60, 10}}, {60, 10}, false, false},
+        // The window keeps the mouse while its button is held: points outside it arrive too.
+        {"dragged off the left edge", 0, {{-10, 10}}, {-10, 10}, false, false},
+        {"released off the left edge, no move seen", 0, {}, {-10, 10}, false, false},
+        {"dragged above the window", 60, {{60, -5}}, {60, -5}, false, false},
+        {"released above the window, no move seen", 60, {}, {60, -5}, false, false},
+        {"released below the strip, no move seen", 60, {}, {60, 100}, false, false},
+        {"released right of the window", 540, {}, {600, 10}, false, false},
     };
     for (const Case& c : cases) {
         PanelRig rig;
@@ -193,10 +203,11 @@ TEST(FrontPanelButtons, MouseReleaseOverTheSameButtonRunsItsCommand) {
         rig.panel.MousePress(c.pressX, 10);
         for (const auto& [x, y] : c.moves)
             rig.panel.MouseMove(x, y);
-        rig.panel.MouseRelease(0, 100);
-        EXPECT_EQ(rig.RamCleared(), c.coldStart) << c.pressX;
-        EXPECT_EQ(rig.simulator.Hardware().machine.state.irqLine == 0, c.irq) << c.pressX;
-        EXPECT_EQ(rig.panel.HeldButton(), -1);
+        rig.panel.MouseRelease(c.release.first, c.release.second);
+        EXPECT_EQ(rig.RamCleared(), c.coldStart) << c.what;
+        EXPECT_EQ(rig.simulator.Hardware().machine.state.irqLine == 0, c.irq) << c.what;
+        EXPECT_EQ(rig.panel.HeldButton(), -1) << c.what;
+        EXPECT_TRUE(rig.simulator.PassActive()) << c.what;
     }
 }
 

@@ -45,7 +45,8 @@ public:
     // A typed character (the debugger's command line takes it).
     void CharTyped(std::uint8_t character);
 
-    // The left mouse button in client coordinates.
+    // The left mouse button in client coordinates. A press runs its button's command when it is
+    // released over the same button; a release elsewhere, outside the window too, runs nothing.
     void MousePress(int x, int y);
     void MouseMove(int x, int y);
     void MouseRelease(int x, int y);
