@@ -60,6 +60,20 @@ void ShowHeader(QComboBox& list, QLineEdit& address, QLineEdit& length, const Ra
     length.setText(ToQString(fields.length));
 }
 
+// The style's description of `scale` with its thumb at `position`.
+QStyleOptionSlider ScaleOption(const QSlider& scale, int position) {
+    QStyleOptionSlider option;
+    option.initFrom(&scale);
+    option.orientation = scale.orientation();
+    option.minimum = scale.minimum();
+    option.maximum = scale.maximum();
+    option.tickPosition = scale.tickPosition();
+    option.tickInterval = scale.tickInterval();
+    option.sliderPosition = position;
+    option.sliderValue = position;
+    return option;
+}
+
 // The list of RAM image files, named as the tests find it.
 QComboBox* FileList(QDialog& dialog, const std::vector<std::string>& names) {
     auto* list = new QComboBox(&dialog);
@@ -177,21 +191,24 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, ConfigurationDialogRule
     speedScale->setPageStep(SpeedScalePageSize);
     speedScale->setTickInterval(SpeedScaleTickInterval);
     speedScale->setTickPosition(QSlider::TicksBelow);
-    auto* labels = new QHBoxLayout;
+    // The labels stand under the places of their speeds on the scale (PlaceScaleLabels).
+    scaleLabelRow = new QWidget(speedGroup);
     for (const char* text : {"0.1", "3.0", "6.0", "12.5", "25"}) {
-        auto* label = new QLabel(QString::fromLatin1(text), speedGroup);
-        scaleLabels.push_back(label);
-        labels->addWidget(label);
-        if (scaleLabels.size() < 5) labels->addStretch(1);
+        scaleLabels.push_back(new QLabel(QString::fromLatin1(text), scaleLabelRow));
+        scaleLabels.back()->adjustSize();
     }
+    scaleLabelRow->setFixedHeight(scaleLabels.front()->sizeHint().height());
     auto* speedLayout = new QGridLayout(speedGroup);
     speedLayout->addWidget(authenticRadio, 0, 0);
     speedLayout->addWidget(customRadio, 1, 0);
     speedLayout->addWidget(speedField, 0, 1, 2, 1);
     speedLayout->addWidget(speedScale, 2, 0, 1, 2);
-    speedLayout->addLayout(labels, 3, 0, 1, 2);
+    speedLayout->addWidget(scaleLabelRow, 3, 0, 1, 2);
     // A disabled scale lets presses through to its group: the press enables it (eventFilter).
     speedGroup->installEventFilter(this);
+    // The labels follow the scale wherever the layout puts it.
+    speedScale->installEventFilter(this);
+    scaleLabelRow->installEventFilter(this);
 
     irqField = new QLineEdit(ToQString(rules.irqField), this);
     irqField->setObjectName(QStringLiteral("irqClock"));
@@ -288,17 +305,36 @@ void ConfigurationDialog::ShowRules() {
                             : QString());
 }
 
+QPoint ConfigurationDialog::ScalePlace(int speed) const {
+    const QStyleOptionSlider option = ScaleOption(*speedScale, speed);
+    const QRect handle =
+        speedScale->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, speedScale);
+    return speedScale->mapTo(this, handle.center());
+}
+
+void ConfigurationDialog::PlaceScaleLabels() {
+    for (QLabel* label : scaleLabels) {
+        // A label's text is its speed in MHz: "12.5" stands under 125 tenths.
+        const int speed = qRound(label->text().toDouble() * 10);
+        const int centre = scaleLabelRow->mapFrom(this, ScalePlace(speed)).x();
+        const int left =
+            std::clamp(centre - label->width() / 2, 0, std::max(0, scaleLabelRow->width() - label->width()));
+        label->move(left, 0);
+    }
+}
+
 bool ConfigurationDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && !speedScale->isEnabled()) {
+    if ((watched == speedScale || watched == scaleLabelRow) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)) {
+        PlaceScaleLabels();
+    }
+    if (event->type() == QEvent::MouseButtonPress && watched != speedScale && watched != scaleLabelRow &&
+        !speedScale->isEnabled()) {
         auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = speedScale->mapFrom(static_cast<QWidget*>(watched), press->position().toPoint());
         if (speedScale->rect().contains(at)) {
             // The thumb goes where the click fell, in the same click that enables the scale.
-            QStyleOptionSlider option;
-            option.initFrom(speedScale);
-            option.orientation = Qt::Horizontal;
-            option.minimum = speedScale->minimum();
-            option.maximum = speedScale->maximum();
+            const QStyleOptionSlider option = ScaleOption(*speedScale, speedScale->value());
             const QRect groove = speedScale->style()->subControlRect(QStyle::CC_Slider, &option,
                                                                      QStyle::SC_SliderGroove, speedScale);
             const QRect handle = speedScale->style()->subControlRect(QStyle::CC_Slider, &option,

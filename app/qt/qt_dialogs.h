@@ -66,6 +66,9 @@ public:
     QRadioButton* AuthenticRadio() const { return authenticRadio; }
     QRadioButton* CustomRadio() const { return customRadio; }
     QLineEdit* SpeedField() const { return speedField; }
+    const std::vector<QLabel*>& ScaleLabels() const { return scaleLabels; }
+    // The centre of the scale's thumb at `speed`, in the dialog's coordinates.
+    QPoint ScalePlace(int speed) const;
 
     // OK: the plain confirmation.
     void accept() override;
@@ -78,6 +81,7 @@ protected:
 private:
     void ShowRules();
     void AskRestart();
+    void PlaceScaleLabels();
 
     ConfigurationDialogRules& rules;
     std::function<bool(std::uint32_t)> serialSelectPort;
@@ -88,6 +92,7 @@ private:
     QRadioButton* customRadio = nullptr;
     QLineEdit* speedField = nullptr;
     QSlider* speedScale = nullptr;
+    QWidget* scaleLabelRow = nullptr;
     std::vector<QLabel*> scaleLabels;
     QLineEdit* irqField = nullptr;
     QLineEdit* nmiField = nullptr;

@@ -20,9 +20,9 @@ std::uint32_t ParseClockField(std::string_view text) {
     return ReadLeadingNumber(text.substr(0, 8), 10).Bits();
 }
 
-std::string SpeedText(int tenthsOfMegahertz) {
+std::string SpeedText(std::uint32_t tenthsOfMegahertz) {
     char text[32];
-    std::snprintf(text, sizeof text, "%d.%d MHz", tenthsOfMegahertz / 10, tenthsOfMegahertz % 10);
+    std::snprintf(text, sizeof text, "%u.%u MHz", tenthsOfMegahertz / 10, tenthsOfMegahertz % 10);
     return text;
 }
 
@@ -34,6 +34,7 @@ ConfigurationDialogRules::ConfigurationDialogRules(const Settings& values, std::
     devicePaths = current.SerialDevicePaths;
     scalePosition = static_cast<int>(
         std::clamp<std::uint32_t>(current.EmulationSpeed, SpeedScaleMinimum, SpeedScaleMaximum));
+    speed = current.EmulationSpeed;
     authenticSpeed = current.EmulationSpeed == AuthenticSpeed;
     scaleEnabled = !authenticSpeed;
     irqField = std::to_string(static_cast<std::int32_t>(current.IrqClock));
@@ -43,6 +44,7 @@ ConfigurationDialogRules::ConfigurationDialogRules(const Settings& values, std::
 void ConfigurationDialogRules::SelectAuthenticSpeed() {
     authenticSpeed = true;
     scalePosition = static_cast<int>(AuthenticSpeed);
+    speed = AuthenticSpeed;
     scaleEnabled = false;
 }
 
@@ -55,6 +57,7 @@ void ConfigurationDialogRules::MoveScale(int position) {
     authenticSpeed = false;
     scaleEnabled = true;
     scalePosition = std::clamp(position, SpeedScaleMinimum, SpeedScaleMaximum);
+    speed = static_cast<std::uint32_t>(scalePosition);
 }
 
 void ConfigurationDialogRules::PressDisabledScale(int position) {
@@ -85,8 +88,7 @@ ConfigurationDialogRules::Confirm(const std::function<bool(std::uint32_t)>& seri
         else
             result.portChangeRefused = true;
     }
-    result.values.EmulationSpeed =
-        authenticSpeed ? AuthenticSpeed : static_cast<std::uint32_t>(scalePosition);
+    result.values.EmulationSpeed = authenticSpeed ? AuthenticSpeed : speed;
     result.values.IrqClock = ParseClockField(irqField);
     result.values.NmiClock = ParseClockField(nmiField);
     return result;

@@ -3,6 +3,7 @@
 #include "qt_dialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,6 +65,35 @@ TEST(QtConfigurationDialog, AClickOnTheDisabledScaleEnablesItAndMovesTheThumb) {
     dialog.accept();
     ASSERT_TRUE(dialog.Result());
     EXPECT_EQ(dialog.Result()->values.EmulationSpeed, 250u);
+}
+
+// Each label of the scale stands centred under the thumb's place at its speed (or touches the
+// scale's end where centring would push it past), also after the dialog grows.
+TEST(QtConfigurationDialog, ScaleLabelsStandAtTheirSpeeds) {
+    ConfigurationDialogRules rules(AuthenticSettings(), {"corvel.rom"});
+    ConfigurationDialog dialog(nullptr, rules, nullptr, QStringLiteral("Version test"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const int extraWidth : {0, 300}) {
+        dialog.resize(dialog.width() + extraWidth, dialog.height());
+        QApplication::processEvents();
+        const std::pair<const char*, int> labels[] = {
+            {"0.1", 1}, {"3.0", 30}, {"6.0", 60}, {"12.5", 125}, {"25", 250}};
+        ASSERT_EQ(dialog.ScaleLabels().size(), std::size(labels));
+        for (std::size_t index = 0; index < std::size(labels); ++index) {
+            const QLabel* label = dialog.ScaleLabels()[index];
+            EXPECT_EQ(label->text(), labels[index].first);
+            const QRect shown(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+            const int place = dialog.ScalePlace(labels[index].second).x();
+            const QRect scale(dialog.SpeedScale()->mapTo(&dialog, QPoint(0, 0)), dialog.SpeedScale()->size());
+            const bool centred = std::abs(shown.center().x() - place) <= 1;
+            const bool atAnEnd = shown.left() == scale.left() || shown.right() == scale.right();
+            EXPECT_TRUE(centred || (atAnEnd && shown.left() <= place && place <= shown.right()))
+                << labels[index].first << " spans " << shown.left() << "-" << shown.right()
+                << ", its speed is at " << place << " (dialog " << extraWidth << " pixels wider)";
+            EXPECT_GT(shown.top(), scale.bottom()) << "under the scale";
+        }
+    }
 }
 
 TEST(QtConfigurationDialog, RestartAnsweredNoKeepsTheDialogOpenAndYesConfirms) {

@@ -37,6 +37,21 @@ TEST(ConfigurationRules, OpeningShowsTheSettings) {
     EXPECT_EQ(SpeedText(1), "0.1 MHz");
 }
 
+// A stored speed the scale cannot show is shown as it is and kept until the scale moves.
+TEST(ConfigurationRules, SpeedsOffTheScaleAreShownAndKeptAsStored) {
+    const std::pair<std::uint32_t, const char*> cases[] = {{0, "0.0 MHz"}, {300, "30.0 MHz"}};
+    for (const auto& [stored, shown] : cases) {
+        ConfigurationDialogRules rules(Current(stored), {"corvel.rom"});
+        EXPECT_EQ(rules.SpeedFieldText(), shown);
+        EXPECT_EQ(rules.scalePosition, stored == 0 ? 1 : 250) << "the thumb stands at the scale's end";
+        EXPECT_EQ(rules.Confirm(AcceptPort, false, false).values.EmulationSpeed, stored)
+            << "OK without a change changes nothing";
+        rules.MoveScale(rules.scalePosition);
+        EXPECT_EQ(rules.SpeedFieldText(), stored == 0 ? "0.1 MHz" : "25.0 MHz");
+        EXPECT_EQ(rules.Confirm(AcceptPort, false, false).values.EmulationSpeed, stored == 0 ? 1u : 250u);
+    }
+}
+
 TEST(ConfigurationRules, SpeedRadioAndScaleFollowEachOther) {
     ConfigurationDialogRules rules(Current(10), {"corvel.rom"});
     rules.PressDisabledScale(60);

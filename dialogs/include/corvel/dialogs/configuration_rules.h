@@ -32,7 +32,7 @@ int FirstEntryStartingWith(const std::vector<std::string>& names, std::string_vi
 std::uint32_t ParseClockField(std::string_view text);
 
 // The speed as the dialog shows it: "%d.%d MHz" of tenths of a MHz (10 is "1.0 MHz").
-std::string SpeedText(int tenthsOfMegahertz);
+std::string SpeedText(std::uint32_t tenthsOfMegahertz);
 
 // What confirming the dialog decided.
 struct ConfigurationConfirmation {
@@ -59,12 +59,15 @@ public:
     // The speed scale's position and whether it and its labels are enabled.
     int scalePosition = static_cast<int>(AuthenticSpeed);
     bool scaleEnabled = false;
+    // The speed the field shows and a custom speed confirms: the stored speed until the scale
+    // moves, also where the scale cannot show it (0, or above 25 MHz in a hand-edited file).
+    std::uint32_t speed = AuthenticSpeed;
     // The texts of the two clock fields.
     std::string irqField;
     std::string nmiField;
 
-    // The speed field's text, from the scale's position.
-    std::string SpeedFieldText() const { return SpeedText(scalePosition); }
+    // The speed field's text.
+    std::string SpeedFieldText() const { return SpeedText(speed); }
 
     // Radio 106 clicked: the scale snaps to 1 MHz and is disabled.
     void SelectAuthenticSpeed();
