@@ -41,8 +41,10 @@ saved_y:    .res 1
 saved_p:    .res 1
 saved_s:    .res 1
 last_key:   .res 1          ; the previous key, so that a CR LF pair ends only one line
+at_left:    .res 1          ; nonzero while the monitor knows the cursor is at the left edge
 load_bytes: .res 2          ; Intel HEX load: bytes stored,
 load_errors: .res 1         ;   records rejected,
+rec_error:  .res 1          ;   what was wrong with the last one (an index into bad_texts),
 rec_length: .res 1          ;   and the record being read: its first four bytes in their order
 rec_addr_hi: .res 1
 rec_addr_lo: .res 1
@@ -109,6 +111,7 @@ warm_start:
         txs
         cli                     ; a program's IRQ handler keeps running while the monitor waits
 command_loop:
+        jsr fresh_line          ; a program may have left the cursor inside a line
         print prompt_text
         jsr read_line
         bcs command_loop        ; Esc dropped the line
@@ -154,25 +157,49 @@ key_ready:
         pla
         rts
 
-; Prints the character in A. A, X and Y are kept. The terminal is always ready.
+; Prints the character in A. A, X, Y and the flags are kept. The terminal is always ready.
+; Everything the monitor prints goes through here, so that it knows whether the cursor stands at
+; the left edge: CR puts it there, a printable character moves it on, other bytes (LF included)
+; leave the column. The terminal ignores bit 7.
 put_char:
         sta TERM_OUT
+        php
+        pha
+        and #$7F
+        cmp #CR
+        beq @left
+        cmp #' '
+        bcc @done               ; LF, BS, bell and the other control bytes
+        stz at_left
+        bra @done
+@left:  sta at_left             ; CR is nonzero
+@done:  pla
+        plp
         rts
 
 ; Ends the line: CR returns to column 0, LF scrolls up. A, X and Y are kept.
 put_crlf:
         pha
         lda #CR
-        sta TERM_OUT
+        jsr put_char
         lda #LF
-        sta TERM_OUT
+        jsr put_char
         pla
+        rts
+
+; Ends the line unless the cursor is known to stand at the left edge. A, X and Y are kept.
+fresh_line:
+        pha
+        lda at_left
+        bne @done
+        jsr put_crlf
+@done:  pla
         rts
 
 put_space:
         pha
         lda #' '
-        sta TERM_OUT
+        jsr put_char
         pla
         rts
 
@@ -196,8 +223,7 @@ put_nibble:                     ; 0-15 in A becomes '0'-'9' or 'A'-'F'
         bcc @digit
         adc #'A' - '0' - 10 - 1 ; C is set here, so it adds one more
 @digit: adc #'0'
-        sta TERM_OUT
-        rts
+        jmp put_char
 
 ; Prints the word at ptr as four hex digits.
 put_ptr:
@@ -213,7 +239,7 @@ put_string:
         ldy #0
 @next:  lda (str_ptr),y
         beq @done
-        sta TERM_OUT
+        jsr put_char
         iny
         bne @next
         inc str_ptr+1           ; on into the next page
@@ -616,6 +642,7 @@ cmd_go:
         pha
         lda saved_p
         pha
+        stz at_left             ; the program may print without the monitor seeing it
         lda saved_a
         ldx saved_x
         ldy saved_y
@@ -716,8 +743,8 @@ reg_letters:
 ; ==== L : load Intel HEX records ==================================================================
 ; Reads records ":llaaaatt<data>cc" typed or pasted, echoing them, until the end record
 ; (type 01) or Esc. A data record (type 00) of up to 64 bytes is stored only when its checksum is
-; right; other record types are checked and ignored. A bad record is reported and the load goes
-; on with the next one.
+; right; other record types are checked and ignored. A bad record is reported once the rest of its
+; line has been echoed, and the load goes on with the next one.
 cmd_load:
         jsr require_end
         print load_text
@@ -730,11 +757,30 @@ cmd_load:
         jsr load_record
         bcc @next
         beq @end                ; the end record
-        pha                     ; A holds the character that broke the record
-        print bad_rec_text
+@rest:  cmp #':'                ; a bad record: a colon starts the next record at once,
+        beq @report
+        cmp #CR                 ; anything else is echoed up to the end of the line
+        beq @report
+        jsr load_char
+        bra @rest
+@report:
+        pha
+        jsr fresh_line
+        ldx rec_error
+        lda bad_texts,x
+        ldy bad_texts+1,x
+        jsr put_string
+        cpx #BAD_SUM
+        bne @counted
+        lda rec_addr_hi         ; a wrong checksum names the record's address
+        jsr put_hex
+        lda rec_addr_lo
+        jsr put_hex
+@counted:
+        jsr put_crlf
         inc load_errors
         pla
-        bra @colon              ; a colon there starts the next record at once
+        bra @colon
 @end:   jsr load_char           ; the rest of the end record's line
         cmp #CR
         bne @end
@@ -754,8 +800,9 @@ cmd_load:
 @done:  rts
 
 ; Reads one record after its colon and stores a good data record. Returns C clear when the
-; record is done with (stored, ignored or reported); C set and Z set for the end record; C set and
-; Z clear when a character was not a hex digit, with that character in A.
+; record is done with (stored or ignored); C set and Z set for the end record; C set and Z clear
+; for a bad record, with what was wrong in rec_error and in A the character that broke it, or 0
+; when the record was read to its end.
 load_record:
         stz checksum
         ldx #0                  ; the length, the address (high byte first) and the type
@@ -790,6 +837,16 @@ load_record:
         sec
         rts
 @broken:
+        ldx #BAD_RECORD
+        bra @bad
+@too_long:
+        ldx #BAD_LENGTH
+        bra @bad_to_the_end
+@checksum_error:
+        ldx #BAD_SUM
+@bad_to_the_end:
+        lda #0                  ; nothing read that the caller must look at
+@bad:   stx rec_error
         ldx #1                  ; Z clear, A kept
         sec
         rts
@@ -813,23 +870,9 @@ load_record:
         inc load_bytes+1
 @done:  clc
         rts
-@too_long:
-        print long_text
-        inc load_errors
-        clc
-        rts
-@checksum_error:
-        print bad_sum_text
-        lda rec_addr_hi
-        jsr put_hex
-        lda rec_addr_lo
-        jsr put_hex
-        jsr put_crlf
-        inc load_errors
-        clc
-        rts
 
-; Reads one key for the loader, echoing it; Esc ends the load (back to the prompt).
+; Reads one key for the loader, echoing it; Esc ends the load (back to the prompt). The end of
+; a line (CR, LF or both) comes back as CR.
 load_char:
         jsr get_char
         ldy last_key
@@ -846,11 +889,11 @@ load_char:
         beq @newline
         jmp put_char
 @newline:
-        jsr put_crlf
+        jsr fresh_line          ; a report may have ended the line already
         lda #CR
         rts
 @escape:
-        jsr put_crlf
+        jsr fresh_line
         print cancel_text
         jmp warm_start
 
@@ -922,9 +965,9 @@ cmd_terminal:
         and #$08
         beq @poll
         lda SER_DATA
-        sta TERM_OUT
+        jsr put_char
         bra @poll
-@leave: jsr put_crlf
+@leave: jsr fresh_line
         rts
 
 ; ==== B : beep ====================================================================================
@@ -988,7 +1031,7 @@ break_common:
         tsx
         stx saved_s
         cld
-        jsr put_crlf
+        jsr fresh_line
         lda str_ptr
         ldy str_ptr+1
         jsr put_string
@@ -1024,12 +1067,19 @@ bytes_text:
         .byte " bytes", CR, LF, 0
 errors_text:
         .byte " bad records", CR, LF, 0
+bad_texts:                      ; the reports of bad records, by rec_error
+BAD_RECORD = * - bad_texts
+        .word bad_rec_text
+BAD_LENGTH = * - bad_texts
+        .word long_text
+BAD_SUM = * - bad_texts
+        .word bad_sum_text
 bad_rec_text:
-        .byte CR, LF, "? Bad record", CR, LF, 0
+        .byte "? Bad record", 0
 long_text:
-        .byte CR, LF, "? Record longer than 64 bytes", CR, LF, 0
+        .byte "? Record longer than 64 bytes", 0
 bad_sum_text:
-        .byte CR, LF, "? Checksum error at ", 0
+        .byte "? Checksum error at ", 0
 cancel_text:
         .byte "Load cancelled", CR, LF, 0
 term_text:

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SerialTerminalLeavesOnEsc",
                     "T\n\x1b"
                     "B\n",
-                    "T\r\nSerial terminal at 19200 8N1; Esc leaves.\r\n\r\n> B\r\n> "},
+                    "T\r\nSerial terminal at 19200 8N1; Esc leaves.\r\n> B\r\n> "},
         // Backspace erases on the screen and in the line; Esc drops the line.
         CommandCase{"LineEditing",
                     "m 200 2x\b1\nm 201 xy\x1b"
@@ -107,20 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "0200  21 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  !...............\r\n> "}),
     [](const ::testing::TestParamInfo<CommandCase>& testCase) { return testCase.param.name; });
 
+// Each bad record is reported under its own line, echoed to its end, with no empty line after.
 TEST(MonitorLoad, StoresGoodRecordsAndReportsBadOnes) {
     HeadlessSession session;
     const std::string records = ":03040000010203F3\n"                           // good
                                 ":02041000AABB84\n"                             // checksum off by one
-                                ":0304200011x\n"                                // not hex
+                                ":0304200011x22\n"                              // not hex, then more
+                                ":41000000FFFF\n"                               // 65 bytes announced
+                                ":0304\n"                                       // the line ends early
                                 ":10042000000102030405060708090a0b0c0d0e0f54\n" // good, lower case
                                 ":00000001FF\n";
     EXPECT_EQ(MonitorReply(session, "L\n" + records + "D 400 42F\n"),
               "L\r\nSend Intel HEX records; Esc cancels.\r\n"
               ":03040000010203F3\r\n"
-              ":02041000AABB84\r\n? Checksum error at 0410\r\n\r\n"
-              ":0304200011x\r\n? Bad record\r\n\r\n"
+              ":02041000AABB84\r\n? Checksum error at 0410\r\n"
+              ":0304200011x22\r\n? Bad record\r\n"
+              ":41000000FFFF\r\n? Record longer than 64 bytes\r\n"
+              ":0304\r\n? Bad record\r\n"
               ":10042000000102030405060708090a0b0c0d0e0f54\r\n"
-              ":00000001FF\r\nLoaded $0013 bytes\r\n$02 bad records\r\n"
+              ":00000001FF\r\nLoaded $0013 bytes\r\n$04 bad records\r\n"
               "> D 400 42F\r\n"
               "0400  01 02 03 00 00 00 00 00 00 00 00 00 00 00 00 00  ................\r\n"
               "0410" +
@@ -131,22 +136,46 @@ TEST(MonitorLoad, StoresGoodRecordsAndReportsBadOnes) {
 TEST(MonitorLoad, EscCancelsAndKeepsWhatWasStored) {
     HeadlessSession session;
     EXPECT_EQ(MonitorReply(session, "L\n:010500007783\n\x1bM 500\n.\n"),
-              "L\r\nSend Intel HEX records; Esc cancels.\r\n:010500007783\r\n\r\nLoad cancelled\r\n"
+              "L\r\nSend Intel HEX records; Esc cancels.\r\n:010500007783\r\nLoad cancelled\r\n"
               "> M 500\r\n0500  77  .\r\n> ");
 }
 
 TEST(MonitorGo, ReturnsByRtsWithTheProgramsRegisters) {
     HeadlessSession session;
-    // INX, INY, RTS. G alone then runs it again, and it comes back again.
+    // INX, INY, RTS. G alone then runs it again, and it comes back again. The monitor cannot see
+    // whether the program wrote to the terminal register itself: the prompt takes a new line.
     EXPECT_EQ(MonitorReply(session, "M 300 E8 C8 60\nG 300\nR\nG\nR\n"),
-              "M 300 E8 C8 60\r\n> G 300\r\n> R\r\n" + RegisterHeading + "0300 00 01 01 FF 20 00100000\r\n" +
-                  "> G\r\n> R\r\n" + RegisterHeading + "0300 00 02 02 FF 20 00100000\r\n> ");
+              "M 300 E8 C8 60\r\n> G 300\r\n\r\n> R\r\n" + RegisterHeading +
+                  "0300 00 01 01 FF 20 00100000\r\n" + "> G\r\n\r\n> R\r\n" + RegisterHeading +
+                  "0300 00 02 02 FF 20 00100000\r\n> ");
 }
 
 TEST(MonitorGo, GAloneAfterResetStartsTheProgramAt0200) {
     HeadlessSession session;
     // LDA #$2A, STA $A010 (prints *), RTS
-    EXPECT_EQ(MonitorReply(session, "M 200 A9 2A 8D 10 A0 60\nG\n"), "M 200 A9 2A 8D 10 A0 60\r\n> G\r\n*> ");
+    EXPECT_EQ(MonitorReply(session, "M 200 A9 2A 8D 10 A0 60\nG\n"),
+              "M 200 A9 2A 8D 10 A0 60\r\n> G\r\n*\r\n> ");
+}
+
+// After a program the prompt starts a line of its own: the monitor ends a line the program left
+// open, and adds no empty line after one the program ended through the monitor's routines.
+TEST(MonitorGo, ThePromptAfterAProgramStartsALineOfItsOwn) {
+    const std::pair<std::string, std::string> cases[] = {
+        // LDA #'A', JSR MON_PUT_CHAR, LDA #'B', JSR MON_PUT_CHAR, RTS
+        {"M 300 A9 41 20 00 E0 A9 42 20 00 E0 60\n", "AB\r\n> "},
+        // LDA #'A', JSR MON_PUT_CHAR, JSR MON_PUT_CRLF, RTS
+        {"M 300 A9 41 20 00 E0 20 09 E0 60\n", "A\r\n> "},
+        // LDA #'A', STA $A010, LDA #$0D, STA $A010, LDA #$0A, STA $A010, RTS: unseen by the monitor
+        {"M 300 A9 41 8D 10 A0 A9 0D 8D 10 A0 A9 0A 8D 10 A0 60\n", "A\r\n\r\n> "},
+        // LDA #'A', JSR MON_PUT_CHAR, BRK: the break report starts on a line of its own too
+        {"M 300 A9 41 20 00 E0 00\n",
+         "A\r\nBRK\r\n" + RegisterHeading + "0307 41 00 00 FD 20 00100000\r\n> "},
+    };
+    for (const auto& [program, reply] : cases) {
+        HeadlessSession session;
+        const std::string shown = MonitorReply(session, program + "G 300\n");
+        EXPECT_EQ(shown.substr(std::min(shown.size(), shown.find("G 300\r\n") + 7)), reply) << program;
+    }
 }
 
 TEST(MonitorGo, BrkBreaksInAndGContinuesAfterIt) {
@@ -162,7 +191,7 @@ TEST(MonitorGo, BrkGoesThroughTheVectorInTheRamBlock) {
     HeadlessSession session;
     // A handler at 0320 prints ! and returns with RTI; the program's BRK then goes on to its RTS.
     EXPECT_EQ(MonitorReply(session, "M 320 A9 21 8D 10 A0 40\nM A602 20 03\nM 310 00 EA 60\nG 310\n"),
-              "M 320 A9 21 8D 10 A0 40\r\n> M A602 20 03\r\n> M 310 00 EA 60\r\n> G 310\r\n!> ");
+              "M 320 A9 21 8D 10 A0 40\r\n> M A602 20 03\r\n> M 310 00 EA 60\r\n> G 310\r\n!\r\n> ");
 }
 
 TEST(MonitorNmi, BreaksIntoARunningProgram) {
