@@ -5,13 +5,19 @@
 #include "corvel/resources/resource_paths.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
+#include <QStyle>
 #include <QTextBrowser>
+#include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 
 namespace corvel {
@@ -49,19 +55,50 @@ QtHelpViewer::~QtHelpViewer() {
     if (viewer) delete viewer.data();
 }
 
+namespace {
+// A Back or Forward button of the help window, enabled while the browser's history goes that way.
+QToolButton* HistoryButton(QWidget& window, QTextBrowser& browser, bool back) {
+    auto* button = new QToolButton(&window);
+    button->setText(back ? QStringLiteral("Back") : QStringLiteral("Forward"));
+    button->setObjectName(back ? QStringLiteral("helpBack") : QStringLiteral("helpForward"));
+    button->setIcon(window.style()->standardIcon(back ? QStyle::SP_ArrowBack : QStyle::SP_ArrowForward));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setToolTip(back ? QStringLiteral("Back (Alt+Left)") : QStringLiteral("Forward (Alt+Right)"));
+    button->setEnabled(false);
+    QObject::connect(&browser, back ? &QTextBrowser::backwardAvailable : &QTextBrowser::forwardAvailable,
+                     button, &QToolButton::setEnabled);
+    QObject::connect(button, &QToolButton::clicked, &browser,
+                     back ? &QTextBrowser::backward : &QTextBrowser::forward);
+    return button;
+}
+} // namespace
+
 void QtHelpViewer::OpenHelp() {
     if (!viewer) {
-        viewer = new QTextBrowser;
+        viewer = new QWidget;
+        viewer->setObjectName(QStringLiteral("helpViewer"));
         viewer->setAttribute(Qt::WA_DeleteOnClose);
         viewer->setWindowTitle(QStringLiteral("Corvel Help"));
-        viewer->setOpenExternalLinks(true);
         viewer->resize(720, 600);
+        auto* browser = new QTextBrowser(viewer);
+        browser->setOpenExternalLinks(true);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(HistoryButton(*viewer, *browser, true));
+        buttons->addWidget(HistoryButton(*viewer, *browser, false));
+        buttons->addStretch(1);
+        auto* layout = new QVBoxLayout(viewer);
+        layout->addLayout(buttons);
+        layout->addWidget(browser);
+        // Esc closes the help window as it closes a dialog.
+        auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), viewer);
+        QObject::connect(close, &QShortcut::activated, viewer, &QWidget::close);
         if (manual.isValid()) {
-            viewer->setSource(manual);
+            browser->setSource(manual);
         } else {
-            viewer->setHtml(
+            browser->setHtml(
                 QStringLiteral("<h1>Corvel</h1><p>The manual was not found beside the program.</p>"));
         }
+        browser->setFocus();
     }
     viewer->show();
     viewer->raise();
@@ -119,6 +156,23 @@ void DesktopWindow::Present() {
     update(changed);
     changed = QRegion();
     sincePresent.restart();
+}
+
+bool DesktopWindow::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // Each panel button's tip tells its name and key, shown while the mouse rests on the button.
+    const auto* tipEvent = static_cast<QHelpEvent*>(event);
+    const int button = PanelButtonAt(tipEvent->pos().x(), tipEvent->pos().y());
+    if (button == -1) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const std::string_view tip = ButtonToolTips[static_cast<std::size_t>(button)];
+    QToolTip::showText(tipEvent->globalPos(),
+                       QString::fromLatin1(tip.data(), static_cast<qsizetype>(tip.size())), this,
+                       QRect(ButtonSlotLeft(button), 0, 47, 46));
+    return true;
 }
 
 void DesktopWindow::paintEvent(QPaintEvent* event) {

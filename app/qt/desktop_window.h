@@ -17,8 +17,6 @@
 #include <QWidget>
 #include <optional>
 
-class QTextBrowser;
-
 namespace corvel {
 
 // Where the panel's pictures come from in the program: the artwork's Qt resources.
@@ -30,7 +28,8 @@ public:
 // The panel colours of a palette: button face, light and dark edges.
 PanelColours PanelColoursFromPalette(const QPalette& palette);
 
-// The manual in a window of its own, closed by Quit or the main window's closing.
+// The manual in a window of its own ("helpViewer"), with Back and Forward buttons over its pages;
+// Esc closes it, as do Quit and the main window's closing.
 class QtHelpViewer final : public HelpViewer {
 public:
     explicit QtHelpViewer(QUrl manualUrl) : manual(std::move(manualUrl)) {}
@@ -40,7 +39,7 @@ public:
 
 private:
     QUrl manual;
-    QPointer<QTextBrowser> viewer;
+    QPointer<QWidget> viewer;
 };
 
 class DesktopWindow final : public QWidget, public Display {
@@ -59,6 +58,7 @@ public:
     void ShowChanges(const PixelRect& area) override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;

@@ -20,14 +20,28 @@ PixelRect ButtonSlot(int index) {
     return PixelRect{left, 0, left + 48, 46};
 }
 
+// The button slot over client column x, dividing with truncation towards zero: x 0-50 is slot 0.
+int SlotAt(int x) {
+    return (x - 4) / 47;
+}
+
 // The button a held mouse button points at, -1 for none: below the strip and outside the window
 // there is none. The window keeps the mouse while its button is held, so such points do arrive.
 int ButtonUnderHeldMouse(int x, int y) {
     if (x < 0 || y < 0 || x >= WindowClientWidth || y > 45) return -1;
-    return (x - 4) / 47; // truncates towards zero: x 0-50 is button 0
+    return SlotAt(x);
 }
 
 } // namespace
+
+const std::array<std::string_view, PanelButtonCount> ButtonToolTips = {
+    "Run (F1)",        "IRQ (F2)",     "NMI (F3)",   "Reset (F4)",  "Load RAM (F5)",    "Save RAM (F6)",
+    "No command (F7)", "Capture (F8)", "Debug (F9)", "Setup (F10)", "Help (Shift+F11)", "Exit (Shift+F12)"};
+
+int PanelButtonAt(int x, int y) {
+    if (y >= 45 || x >= 560 || x < 0 || y < 0) return -1;
+    return SlotAt(x);
+}
 
 FrontPanel::FrontPanel(Simulator& shown, Display& windowDisplay, PanelGraphics panelGraphics,
                        Dialogs* dialogs, HelpViewer* help)
@@ -68,8 +82,8 @@ void FrontPanel::CharTyped(std::uint8_t character) {
 }
 
 void FrontPanel::MousePress(int x, int y) {
-    if (!Attached() || heldButton != -1 || y >= 45 || x >= 560 || x < 0 || y < 0) return;
-    const int index = (x - 4) / 47; // truncates towards zero: x 0-50 is button 0
+    const int index = PanelButtonAt(x, y);
+    if (!Attached() || heldButton != -1 || index == -1) return;
     mouseButton = index;
     PressButton(index);
 }

@@ -7,11 +7,14 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -222,18 +225,72 @@ TEST_F(WindowFixture, ShiftInsertPastesAndCloseEndsTheLoop) {
     EXPECT_FALSE(simulator.PassActive());
 }
 
+// The help window that is open, if any.
+QWidget* OpenHelpWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "helpViewer" && widget->isVisible()) return widget;
+    }
+    return nullptr;
+}
+
 TEST_F(WindowFixture, HelpOpensAViewerThatQuitCloses) {
     QTest::keyClick(&window, Qt::Key_F11, Qt::ShiftModifier);
-    QTextBrowser* viewer = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* browser = qobject_cast<QTextBrowser*>(widget); browser && browser->isVisible())
-            viewer = browser;
-    }
+    QPointer<QWidget> viewer(OpenHelpWindow());
     ASSERT_NE(viewer, nullptr);
-    QPointer<QTextBrowser> watched(viewer);
     QTest::keyClick(&window, Qt::Key_F12, Qt::ShiftModifier);
     EXPECT_TRUE(simulator.LoopLeft());
-    EXPECT_TRUE(!watched || !watched->isVisible()) << "Quit closes the help viewer";
+    EXPECT_TRUE(!viewer || !viewer->isVisible()) << "Quit closes the help viewer";
+}
+
+// The manual's pages can be gone back and forth through, and Esc closes its window.
+TEST(QtHelpWindow, BackAndForwardFollowTheLinksAndEscCloses) {
+    App();
+    TemporaryFolder pages;
+    pages.Write("first.html", "<p><a href=\"second.html\">on</a></p>");
+    pages.Write("second.html", "<p>second</p>");
+    const QUrl first = QUrl::fromLocalFile(QString::fromStdString(pages.File("first.html")));
+    const QUrl second = QUrl::fromLocalFile(QString::fromStdString(pages.File("second.html")));
+    QtHelpViewer help(first);
+    help.OpenHelp();
+    QPointer<QWidget> viewer(OpenHelpWindow());
+    ASSERT_NE(viewer, nullptr);
+    auto* browser = viewer->findChild<QTextBrowser*>();
+    auto* back = viewer->findChild<QToolButton*>("helpBack");
+    auto* forward = viewer->findChild<QToolButton*>("helpForward");
+    ASSERT_TRUE(browser && back && forward);
+    EXPECT_FALSE(back->isEnabled());
+    browser->setSource(second); // as a click on the link does
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(browser->source(), first);
+    ASSERT_TRUE(forward->isEnabled());
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(browser->source(), second);
+
+    viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    QTest::keyClick(browser, Qt::Key_Escape);
+    EXPECT_TRUE(!viewer || !viewer->isVisible()) << "Esc closes the help window";
+}
+
+TEST_F(WindowFixture, EachPanelButtonTellsItsNameAndKey) {
+    window.show();
+    const struct {
+        QPoint at;
+        const char* tip;
+    } cases[] = {{{20, 20}, "Run (F1)"},
+                 {{4 + 47 * 3 + 20, 30}, "Reset (F4)"},
+                 {{4 + 47 * 6 + 20, 30}, "No command (F7)"},
+                 {{4 + 47 * 11 + 20, 10}, "Exit (Shift+F12)"},
+                 {{200, 200}, ""}};
+    for (const auto& c : cases) {
+        QHelpEvent tip(QEvent::ToolTip, c.at, window.mapToGlobal(c.at));
+        QApplication::sendEvent(&window, &tip);
+        // Away from the buttons the event is left unanswered: no tip.
+        EXPECT_EQ(tip.isAccepted() ? QToolTip::text().toStdString() : std::string(), c.tip) << c.tip;
+    }
+    QToolTip::hideText();
 }
 
 } // namespace

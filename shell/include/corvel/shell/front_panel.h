@@ -11,6 +11,7 @@
 #include "corvel/shell/panel_drawing.h"
 #include "corvel/shell/simulator.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -20,6 +21,13 @@ namespace corvel {
 // The twelve panel commands, numbered by their button's place from the left (0-11), which is also
 // the function key that presses them (F1-F12). Slot 6 holds no command.
 enum class PanelCommand { Run, Irq, Nmi, Reset, LoadRam, SaveRam, Unused, Capture, Debug, Setup, Help, Quit };
+
+// What each button's tip says: its name and the key that presses it, "Run (F1)".
+extern const std::array<std::string_view, PanelButtonCount> ButtonToolTips;
+
+// The button a mouse press at client point (x, y) presses, -1 for none: the strip above y 45,
+// left of x 560.
+int PanelButtonAt(int x, int y);
 
 class FrontPanel final : public WindowView {
 public:
