@@ -267,6 +267,10 @@ TEST(QtHelpWindow, BackAndForwardFollowTheLinksAndEscCloses) {
     ASSERT_TRUE(forward->isEnabled());
     QTest::mouseClick(forward, Qt::LeftButton);
     EXPECT_EQ(browser->source(), second);
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(browser->source(), first) << "Alt+Left goes back";
+    QTest::keyClick(browser, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(browser->source(), second) << "Alt+Right goes forward";
 
     viewer->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
