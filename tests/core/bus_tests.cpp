@@ -1,8 +1,12 @@
 // The address-space rules: device page routing, write protection, words and the stack.
 #include "corvel/core/machine.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,6 +64,66 @@ TEST(Bus, DevicePageGoesToHandlersNotMemory) {
     EXPECT_EQ(log[1].value, 0x42);
     EXPECT_EQ(machine->memory[0xA010], 0x77);
     EXPECT_EQ(machine->memory[0xA005], 0x77);
+}
+
+// The interpreter's own data path, through instructions, at every address: STA abs stores and
+// LDA abs loads by the rules of the address's page class, through each way of running the CPU.
+TEST(Bus, InstructionsFollowTheRulesAtEveryAddress) {
+    enum class Page { Ram, RamBlock, Device, ReadOnly };
+    const auto classOf = [](unsigned address) {
+        if (address < 0x8000) return Page::Ram;
+        if (address >= 0xA000 && address <= 0xA0FF) return Page::Device;
+        if (address >= 0xA600 && address <= 0xA67F) return Page::RamBlock;
+        return Page::ReadOnly;
+    };
+    using Step = void (*)(Machine&);
+    const std::pair<const char*, Step> ways[] = {
+        {"ExecuteInstruction", [](Machine& m) { m.ExecuteInstruction(); }},
+        {"Run", [](Machine& m) { m.Run(UINT64_MAX, 1); }},
+        {"RunUntilTrap", [](Machine& m) { m.RunUntilTrap(1); }},
+    };
+    for (const auto& [way, step] : ways) {
+        auto machine = std::make_unique<Machine>();
+        std::vector<Access> log;
+        std::vector<RecordingDevice> devices(256);
+        for (int offset = 0; offset < 256; ++offset) {
+            devices[offset] = RecordingDevice{static_cast<std::uint8_t>(offset), 0x5A, &log};
+            machine->ClaimBoth(static_cast<std::uint8_t>(offset), RecordingDevice::Handle, &devices[offset]);
+        }
+        int wrong = 0;
+        for (unsigned address = 0; address <= 0xFFFF && wrong < 5; ++address) {
+            // STA address; LDA address, placed in RAM away from the address.
+            const std::uint16_t program = address < 0x4000 ? 0x6000 : 0x1000;
+            const auto low = static_cast<std::uint8_t>(address),
+                       high = static_cast<std::uint8_t>(address >> 8);
+            const std::uint8_t code[] = {0x8D, low, high, 0xAD, low, high};
+            std::copy(std::begin(code), std::end(code), machine->memory.begin() + program);
+            machine->memory[address] = 0x11;
+            machine->state.PC = program;
+            machine->state.A = 0x55;
+            log.clear();
+            step(*machine);
+            step(*machine);
+
+            const Page page = classOf(address);
+            const bool stores = page == Page::Ram || page == Page::RamBlock;
+            const std::uint8_t read = page == Page::Device ? 0x5A : stores ? 0x55 : 0x11;
+            const std::vector<Access> expected = page == Page::Device
+                                                     ? std::vector<Access>{{low, 1, 0x55}, {low, 0, 0}}
+                                                     : std::vector<Access>{};
+            const bool right = machine->memory[address] == (stores ? 0x55 : 0x11) &&
+                               machine->state.A == read && log.size() == expected.size() &&
+                               std::equal(log.begin(), log.end(), expected.begin(), [](Access a, Access b) {
+                                   return a.offset == b.offset && a.access == b.access && a.value == b.value;
+                               });
+            if (!right) {
+                ++wrong;
+                ADD_FAILURE() << way << ": 0x" << std::hex << address << " holds 0x"
+                              << +machine->memory[address] << ", LDA read 0x" << +machine->state.A << ", "
+                              << std::dec << log.size() << " device accesses";
+            }
+        }
+    }
 }
 
 TEST(Bus, WordsAndStackWrap) {

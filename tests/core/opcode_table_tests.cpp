@@ -147,6 +147,51 @@ TEST(OpcodeTable, MatchesTheOpcodeMapAndCoversEveryOpcodeOnce) {
         EXPECT_EQ(seen[opcode], 1) << Hex(opcode);
 }
 
+// The 65C02's timings written out anew by kind of instruction and addressing mode, with no
+// page-crossing cycles: the cycle table must agree opcode by opcode. Map columns: imm, zp,
+// zp-indexed, abs, abs,X, abs,Y, (zp,X), (zp),Y, (zp).
+int MapFormCycles(const std::string& mnemonic, std::size_t column) {
+    constexpr std::array<int, 9> reads{2, 3, 4, 4, 4, 4, 6, 5, 5};
+    constexpr std::array<int, 9> stores{0, 3, 4, 4, 5, 5, 6, 6, 5};
+    constexpr std::array<int, 9> readModifyWrites{0, 5, 6, 6, 6, 0, 0, 0, 0}; // INC/DEC abs,X: 6
+    for (const char* store : {"STA", "STX", "STY", "STZ"})
+        if (mnemonic == store) return stores[column];
+    for (const char* modify : {"ASL", "ROL", "LSR", "ROR", "DEC", "INC", "TSB", "TRB"})
+        if (mnemonic == modify) return readModifyWrites[column];
+    return reads[column];
+}
+
+int SingleFormCycles(const SingleForm& form) {
+    const std::pair<const char*, int> named[] = {{"BRK", 7}, {"JSR", 6}, {"RTI", 6}, {"RTS", 6}, {"PHP", 3},
+                                                 {"PLP", 4}, {"PHA", 3}, {"PLA", 4}, {"PHX", 3}, {"PLX", 4},
+                                                 {"PHY", 3}, {"PLY", 4}, {"WAI", 3}, {"STP", 3}, {"BRA", 3}};
+    for (const auto& [mnemonic, cycles] : named)
+        if (form.mnemonic == mnemonic) return cycles;
+    if (form.mnemonic == "JMP") return form.mode == AddressingMode::Absolute ? 3 : 6;
+    // BBR, BBS, RMB, SMB
+    if (form.mode == AddressingMode::ZeroPageRelative || form.mode == AddressingMode::ZeroPage) return 5;
+    return 2; // accumulator, register, flag and branch instructions, NOP
+}
+
+TEST(OpcodeTable, CycleTableMatchesTheTimingsByKindAndMode) {
+    std::array<int, 256> expected{};
+    for (const MapRow& row : OpcodeMap) {
+        for (std::size_t column = 0; column < MapColumns.size(); ++column) {
+            if (row.opcodes[column] >= 0) expected[row.opcodes[column]] = MapFormCycles(row.mnemonic, column);
+        }
+    }
+    for (const SingleForm& form : SingleForms())
+        expected[form.opcode] = SingleFormCycles(form);
+    for (const UndefinedGroup& group : UndefinedOpcodes) {
+        for (int opcode : group.opcodes)
+            expected[opcode] = group.cycles;
+    }
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        EXPECT_EQ(corvel::CycleTable[opcode], expected[opcode])
+            << Hex(opcode) << " " << corvel::Mnemonic(static_cast<std::uint8_t>(opcode));
+    }
+}
+
 TEST(OpcodeTable, ModeLengthsAndFormats) {
     struct Case {
         AddressingMode mode;
