@@ -211,5 +211,54 @@ TEST(QtStatusPanel, LedsRegistersAndFlagColours) {
     }
 }
 
+// Every label, value and flag letter of the status panel stands where the layout puts it: each,
+// drawn again at its own place, in its colour and box, changes no pixel. The status byte 0xB1 reads
+// differently from the right, so flags drawn in each other's boxes show.
+TEST(QtStatusPanel, EveryFieldStandsInItsPlace) {
+    App();
+    class NoPictures final : public PictureSource {
+        std::optional<Picture> LoadPicture(std::string_view) const override { return std::nullopt; }
+    } none;
+    StatusPanelValues values;
+    values.state = RunState::Running;
+    values.registers.PC = 0x8A3F;
+    values.registers.A = 0x5C;
+    values.registers.X = 0x3E;
+    values.registers.Y = 0x07;
+    values.registers.S = 0x01C4;
+    values.registers.P = 0xB1;
+    const PanelGraphics graphics = LoadPanelGraphics(none, PanelColours{});
+
+    struct Field {
+        int left, right;
+        std::string text;
+        Rgb colour;
+        std::optional<Rgb> background;
+    };
+    std::vector<Field> fields;
+    const std::pair<int, const char*> labels[] = {{7, "Run"},   {55, "Debug"}, {115, "Capture"},
+                                                  {200, "PC="}, {263, "A="},   {305, "X="},
+                                                  {347, "Y="},  {389, "SP="},  {452, "PS="}};
+    for (const auto& [x, text] : labels)
+        fields.push_back({x, WindowClientWidth, text, color::Black, std::nullopt});
+    const std::tuple<int, int, const char*> figures[] = {
+        {221, 249, "8A3F"}, {277, 291, "5C"}, {319, 333, "3E"}, {361, 375, "07"}, {410, 438, "01C4"}};
+    for (const auto& [left, right, text] : figures)
+        fields.push_back({left, right, text, color::Navy, color::LightGrey});
+    for (int bit = 0; bit < 8; ++bit) {
+        const bool set = (0xB1 >> bit) & 1;
+        fields.push_back({529 - 8 * bit, 537 - 8 * bit, std::string(1, "CZIDBRVN"[bit]),
+                          set ? color::Maroon : color::Navy, color::LightGrey});
+    }
+    for (const Field& field : fields) {
+        QtImageSurface surface(WindowClientWidth, WindowClientHeight);
+        PaintStatusPanel(surface, graphics, values, true);
+        const QImage drawn = surface.Image().copy();
+        surface.DrawText(field.left, 444, field.right, 460, field.left, 444, field.text, field.colour,
+                         field.background);
+        EXPECT_EQ(surface.Image(), drawn) << field.text << " is not at x " << field.left;
+    }
+}
+
 } // namespace
 } // namespace corvel
