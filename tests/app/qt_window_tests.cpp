@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -184,6 +185,31 @@ TEST_F(WindowFixture, FunctionKeysAndMousePressPanelButtons) {
     CloseNextDialog(titles);
     QTest::keyClick(&window, Qt::Key_F10);
     EXPECT_EQ(titles, "Load RAM;Configuration;");
+    EXPECT_EQ(simulator.State(), RunState::Running);
+}
+
+// SETUP's Benchmark button saves the settings and starts the measurement: five seconds of running
+// later the report comes up.
+TEST_F(WindowFixture, TheBenchmarkButtonStartsAMeasurementThatReportsAfterFiveSeconds) {
+    simulator.EndTitle();
+    rig.messages.shown.clear();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == "&Benchmark (5 sec)") QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    QTest::keyClick(&window, Qt::Key_F10);
+    EXPECT_NE(rig.folder.Read("corvel.ini").find("Emulation Speed=10\n"), std::string::npos);
+    for (int turn = 0; turn < 1000 && rig.messages.shown.empty(); ++turn) {
+        rig.clock.now += 10;
+        simulator.Turn();
+    }
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].caption, "Benchmark Results");
+    EXPECT_EQ(rig.messages.shown[0].text.rfind("This benchmark took 5.", 0), 0u)
+        << rig.messages.shown[0].text;
     EXPECT_EQ(simulator.State(), RunState::Running);
 }
 

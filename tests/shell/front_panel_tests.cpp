@@ -276,11 +276,16 @@ TEST(PanelCommands, SimpleCommandsKeepTheState) {
     PanelRig rig;
     rig.Enter(RunState::Suspended);
     rig.simulator.Hardware().machine.state.PC = 0x4000;
+    rig.panel.RefreshStatusPanel(false);
+    rig.display.surface.texts.clear();
     rig.Tick();
     for (unsigned command : {1u, 2u, 3u, 6u, 12u, 99u})
         rig.panel.ExecutePanelCommand(command);
     const MachineState& state = rig.simulator.Hardware().machine.state;
     EXPECT_EQ(state.PC, 0x0300) << "Reset";
+    const auto& drawn = rig.display.surface.texts;
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "0300"), drawn.end())
+        << "the held machine's status panel shows where Reset put PC";
     EXPECT_EQ(state.irqLine, 1) << "pulled by IRQ, then released by the Reset after it";
     EXPECT_TRUE(rig.PacingRestartedAt(rig.clock.now));
     EXPECT_EQ(rig.simulator.State(), RunState::Suspended);

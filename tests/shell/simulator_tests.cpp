@@ -1,11 +1,14 @@
 // The simulator object: the start-up pass on a first start and after a restart, the title
-// time-out, the benchmark report's box, and the memory image's release.
+// time-out (also through the main loop), the benchmark report's box, and the memory image's release.
+#include "corvel/shell/main_loop.h"
 #include "corvel/shell/simulator.h"
 #include "shell_fakes.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 
 namespace corvel {
 namespace {
@@ -102,6 +105,44 @@ TEST_F(SimulatorTest, TheTitleGivesWayAfterFourAndAHalfSecondsAtATurnOfTheLoop) 
     EXPECT_EQ(view.fullDraws, 1);
     EXPECT_EQ(view.refreshes, 1);
     EXPECT_EQ(simulator.Scheduler().PacingStart, clock.now);
+}
+
+// A host without events: each wait of the loop moves the clock to the wait's end, as sleeping
+// does, and then `afterWait` plays the user.
+class SleepingHost final : public EventPump {
+public:
+    SleepingHost(test::FakeClock& time, std::function<void()> user)
+        : clock(time), afterWait(std::move(user)) {}
+    void HandleEvents(const LoopWait& wait) override {
+        if (wait.wait && static_cast<std::int32_t>(wait.untilMilliseconds - clock.now) > 0)
+            clock.now = wait.untilMilliseconds;
+        afterWait();
+    }
+
+private:
+    test::FakeClock& clock;
+    std::function<void()> afterWait;
+};
+
+// The real loop, left alone: the title ends on its own after 4.5 seconds, the machine then runs,
+// and Quit ends the loop.
+TEST_F(SimulatorTest, TheMainLoopEndsTheTitleByItselfAndRunsUntilQuit) {
+    clock.now = 1000;
+    simulator.StartupPass();
+    std::optional<std::uint32_t> runningFrom;
+    int calls = 0;
+    SleepingHost sleeper(clock, [&] {
+        if (!runningFrom && simulator.State() == RunState::Running) runningFrom = clock.now;
+        // The user quits a while after; a loop whose time stands still is ended too.
+        if (clock.now >= 1000 + 6000 || ++calls > 1'000'000) simulator.Quit();
+    });
+    MainLoop(simulator, sleeper);
+    EXPECT_TRUE(simulator.LoopLeft());
+    ASSERT_TRUE(runningFrom) << "the title never ended";
+    EXPECT_GT(*runningFrom, 1000u + Simulator::TitleMilliseconds);
+    EXPECT_LE(*runningFrom, 1000u + Simulator::TitleMilliseconds + Simulator::IdleWakeMilliseconds + 1)
+        << "the loop wakes at least every 333 ms while the title shows";
+    EXPECT_GT(simulator.CyclesRun(), 1'000'000u) << "about 1.5 s at 1 MHz ran after the title";
 }
 
 TEST_F(SimulatorTest, ASliceShowsItsOutputAndTheLoopSleepsUntilTheMachineFallsBehind) {
