@@ -39,7 +39,20 @@ DesktopParse ParseDesktopOptions(const std::vector<std::string>& arguments) {
             parse.options.folder = value();
         else if (argument == "--rom")
             parse.options.romFile = value();
-        else if (argument == "--window")
+        else if (argument == "--load") {
+            if (const auto text = value()) {
+                const ProgramName name = ParseProgramName(*text);
+                if (!name.error.empty()) parse.error = "--load: " + name.error;
+                parse.options.loadFile = name.path;
+                parse.options.loadAddress = name.address;
+            }
+        } else if (argument == "--run") {
+            if (const auto text = value()) {
+                parse.options.runAddress = ParseAddress(*text);
+                if (!parse.options.runAddress)
+                    parse.error = "--run takes a hexadecimal address from 0 to FFFF, not " + *text;
+            }
+        } else if (argument == "--window")
             continue;
         else {
             parse.error = "unknown option " + argument;
@@ -103,11 +116,14 @@ QUrl FindManual(const ProgramFolder& folder) {
 }
 
 const char* const DesktopUsage =
-    "Usage: corvel [--folder DIR] [--rom FILE]\n"
+    "Usage: corvel [--folder DIR] [--rom FILE] [--load FILE[@ADDR]] [--run ADDR]\n"
     "       corvel --headless [options]   (see corvel --headless --help)\n"
     "Starts the simulator's window.\n"
     "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
     "  --rom FILE     run this firmware image instead of the \"Boot ROM\" setting\n"
+    "  --load FILE[@ADDR]  load a program at the start: a RAM image, Intel HEX, a .prg with its\n"
+    "                 load address, or raw bytes at @ADDR (see corvel --headless --help)\n"
+    "  --run ADDR     start it at ADDR (hexadecimal) instead of the reset vector\n"
     "  --version      print the version and exit\n";
 
 } // namespace
@@ -120,7 +136,9 @@ int DesktopMain(int argc, char** argv) {
         const std::string argument = argv[index];
         if (argument.rfind("--", 0) == 0 || argument == "-h") {
             ours.push_back(argument);
-            if ((argument == "--folder" || argument == "--rom") && index + 1 < argc)
+            if ((argument == "--folder" || argument == "--rom" || argument == "--load" ||
+                 argument == "--run") &&
+                index + 1 < argc)
                 ours.push_back(argv[++index]);
         }
     }
@@ -172,8 +190,20 @@ int DesktopMain(int argc, char** argv) {
     const QUrl manual = FindManual(simulator.Folder());
     QtEventPump events(hosted.clock);
 
+    bool firstPass = true;
     do {
         simulator.StartupPass();
+        // A program named on the command line goes into the first pass only: a restart starts
+        // the machine afresh.
+        if (firstPass) {
+            const DesktopOptions& options = parse.options;
+            const bool loaded =
+                !options.loadFile ||
+                simulator.LoadProgramOrTell(simulator.Folder().ResolveCommandLine(*options.loadFile),
+                                            options.loadAddress);
+            if (loaded && options.runAddress) simulator.StartAt(*options.runAddress);
+            firstPass = false;
+        }
         DesktopWindow window(simulator, keys, pictures, manual);
         messages.SetOwner(&window);
         window.show();

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +16,11 @@ namespace corvel {
 struct DesktopOptions {
     bool help = false;
     bool version = false;
-    std::optional<std::string> folder;  // --folder DIR: the program folder
-    std::optional<std::string> romFile; // --rom FILE: firmware instead of the "Boot ROM" setting
+    std::optional<std::string> folder;        // --folder DIR: the program folder
+    std::optional<std::string> romFile;       // --rom FILE: firmware instead of the "Boot ROM" setting
+    std::optional<std::string> loadFile;      // --load FILE[@ADDR]: a program loaded at the start
+    std::optional<std::uint16_t> loadAddress; //   its @ADDR
+    std::optional<std::uint16_t> runAddress;  // --run ADDR: PC starts there
 };
 
 struct DesktopParse {

@@ -67,7 +67,8 @@ LoopWait Simulator::Turn() {
 
 LoopWait Simulator::RunningTurn() {
     if (cycleLimit && cyclesRun >= *cycleLimit) {
-        EndRun();
+        limitReached = RunLimit::Cycles;
+        LeaveLoop();
         return LoopWait::Now();
     }
     typed.Feed(computer.keyboard.latch);
@@ -81,6 +82,11 @@ LoopWait Simulator::RunningTurn() {
         return LoopWait::Until(slice.resumeAtMilliseconds + (step - 1));
     }
     case SliceEnd::NoBudget: return LoopWait::Until(clock.NowMilliseconds() + IdleWakeMilliseconds);
+    case SliceEnd::StopReached:
+        limitReached =
+            scheduler.stopBefore.address == computer.machine.state.PC ? RunLimit::StopAddress : RunLimit::Brk;
+        LeaveLoop();
+        break;
     case SliceEnd::BudgetSpent:
     case SliceEnd::AllowanceSpent: break;
     }

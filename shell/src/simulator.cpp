@@ -18,6 +18,7 @@ StartupPassResult Simulator::StartupPass() {
     StartupPassResult result;
     restartRequested = false;
     loopLeft = false;
+    limitReached = RunLimit::None;
     EnterTitle();
 
     const std::string settingsPath = folder.Resolve(SettingsFileName);
@@ -105,8 +106,16 @@ RamDialogFiles Simulator::RamFiles() const {
     return files;
 }
 
-RamFileResult Simulator::LoadRamImage(const std::string& path) {
-    return LoadRamFile(computer.machine, path, std::nullopt, 0);
+ProgramRead Simulator::LoadProgram(const std::string& path, std::optional<std::uint16_t> address) {
+    ProgramRead read = ReadProgramFile(path, address);
+    if (read.program) StoreProgram(computer.machine, *read.program);
+    return read;
+}
+
+bool Simulator::LoadProgramOrTell(const std::string& path, std::optional<std::uint16_t> address) {
+    const ProgramRead read = LoadProgram(path, address);
+    if (!read.program) ShowMessage(MessageIcon::Error, "The program cannot be loaded: " + read.error);
+    return read.program.has_value();
 }
 
 RamFileResult Simulator::LoadRam(const std::string& name, std::optional<std::uint16_t> address,

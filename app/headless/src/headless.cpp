@@ -37,6 +37,17 @@ std::string Hex(unsigned value, int digits) {
     return text;
 }
 
+// The registers on one line: "PC=E0A2 A=0D X=00 Y=02 S=01FB P=20 ..R..... cycles=998002".
+std::string RegisterLine(const Simulator& simulator, std::uint64_t cycles) {
+    const MachineState& state = simulator.Registers();
+    std::string flags;
+    for (int bit = 7; bit >= 0; --bit)
+        flags += (state.P >> bit) & 1 ? "NVRBDIZC"[7 - bit] : '.';
+    return "PC=" + Hex(state.PC, 4) + " A=" + Hex(state.A, 2) + " X=" + Hex(state.X, 2) +
+           " Y=" + Hex(state.Y, 2) + " S=" + Hex(state.S, 4) + " P=" + Hex(state.P, 2) + " " + flags +
+           " cycles=" + std::to_string(cycles) + "\n";
+}
+
 // The 24 rows (trailing blanks dropped) and the registers, for scripts and tests.
 std::string ScreenDump(const Simulator& simulator, std::uint64_t cycles) {
     std::string dump = "--- screen ---\n";
@@ -46,14 +57,7 @@ std::string ScreenDump(const Simulator& simulator, std::uint64_t cycles) {
             text.remove_suffix(1);
         dump.append(text).append("\n");
     }
-    const MachineState& state = simulator.Registers();
-    std::string flags;
-    for (int bit = 7; bit >= 0; --bit)
-        flags += (state.P >> bit) & 1 ? "NVRBDIZC"[7 - bit] : '.';
-    dump += "--- registers ---\nPC=" + Hex(state.PC, 4) + " A=" + Hex(state.A, 2) + " X=" + Hex(state.X, 2) +
-            " Y=" + Hex(state.Y, 2) + " S=" + Hex(state.S, 4) + " P=" + Hex(state.P, 2) + " " + flags +
-            " cycles=" + std::to_string(cycles) + "\n";
-    return dump;
+    return dump + "--- registers ---\n" + RegisterLine(simulator, cycles);
 }
 
 // Standard input read ahead without waiting, on its way to the keyboard as typed characters.
@@ -111,13 +115,13 @@ public:
 
     void HandleEvents(const LoopWait& wait) override {
         WriteOutput();
-        if (StopDue()) return simulator.EndRun();
+        if (StopDue()) return simulator.LeaveLoop();
         if (wait.wait)
             Sleep(runEnd && static_cast<std::int32_t>(wait.untilMilliseconds - *runEnd) > 0
                       ? *runEnd
                       : wait.untilMilliseconds);
         input.ReadReady();
-        if (StopDue()) simulator.EndRun();
+        if (StopDue()) simulator.LeaveLoop();
     }
 
     // Writes what the machine printed since the last look.
@@ -166,18 +170,59 @@ std::string HeadlessUsage() {
            "  --speed N        speed in tenths of a MHz (10 = 1 MHz, up to 250), or max for unpaced\n"
            "  --cycles N       stop after N CPU cycles\n"
            "  --seconds N      stop after N seconds of real time (fractions allowed)\n"
-           "  --load FILE.RAM  load a RAM image file before the run starts\n"
+           "  --load FILE[@ADDR]  load a program before the run starts: a RAM image (.RAM), Intel\n"
+           "                   HEX, a .prg with its 2-byte load address, or raw bytes at @ADDR\n"
+           "  --run ADDR       start the program at ADDR (hexadecimal) instead of the reset vector\n"
+           "  --until ADDR     end the run when PC reaches ADDR, before running what is there\n"
+           "  --exit-on-brk    end the run when the next instruction is a BRK\n"
            "  --rom FILE       use FILE as the firmware instead of the \"Boot ROM\" setting\n"
            "  --folder DIR     keep the settings and files in DIR\n"
            "  --dump-screen    print the screen and the registers at the end\n"
+           "  --dump-registers print the registers at the end, on one line\n"
+           "  --dump-memory FILE[@ADDR:LEN]  write memory at the end: LEN bytes from ADDR (both\n"
+           "                   hexadecimal), or the whole 64 KB\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
-           "The run ends at a limit or on SIGINT/SIGTERM (exit 0), not at the end of input.\n"
-           "Exit 2: wrong command line. Exit 3: the firmware, RAM image or folder cannot be used\n"
-           "(without a firmware file the run goes on with the fallback image only when --load gives\n"
-           "it a program).\n";
+           "The run ends at a limit or on SIGINT/SIGTERM, not at the end of input.\n"
+           "Exit 0: it ended at its limit, at --until, or on a signal. Exit 2: wrong command line.\n"
+           "Exit 3: the firmware, a program, the folder or a dump file cannot be used (without a\n"
+           "firmware file the run goes on with the fallback image only when --load gives it a\n"
+           "program). Exit 5: --until was given and the run ended before PC reached it. Exit 6:\n"
+           "--exit-on-brk and the run came to a BRK.\n";
 }
+
+namespace {
+
+// FILE[@ADDR:LEN]: the whole address space when no range is given.
+std::optional<MemoryDump> ParseMemoryDump(const std::string& text, std::string& error) {
+    MemoryDump dump;
+    dump.path = text;
+    const std::size_t at = text.rfind('@');
+    const std::size_t colon = text.rfind(':');
+    if (at == std::string::npos) {
+        if (text.empty()) error = "--dump-memory needs a file name";
+        return error.empty() ? std::optional<MemoryDump>(dump) : std::nullopt;
+    }
+    dump.path = text.substr(0, at);
+    std::optional<std::uint16_t> address;
+    std::optional<std::uint16_t> length;
+    if (colon != std::string::npos && colon > at) {
+        address = ParseAddress(std::string_view(text).substr(at + 1, colon - at - 1));
+        length = ParseAddress(std::string_view(text).substr(colon + 1));
+    }
+    if (!address || !length || length.value() == 0 || dump.path.empty()) {
+        error =
+            "--dump-memory takes FILE@ADDR:LEN with a hexadecimal address and a length of 1 to FFFF, not ";
+        error += text;
+        return std::nullopt;
+    }
+    dump.address = address.value();
+    dump.length = length.value();
+    return dump;
+}
+
+} // namespace
 
 HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
     HeadlessParse parse;
@@ -225,15 +270,38 @@ HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
             } else {
                 parse.error = "--seconds takes a number of seconds, not " + *text;
             }
-        } else if (argument == "--load" || argument == "--rom" || argument == "--folder") {
+        } else if (argument == "--load") {
+            const std::string* text = value();
+            if (!text) break;
+            const ProgramName name = ParseProgramName(*text);
+            if (text->empty() || name.path.empty())
+                parse.error = "--load needs a file name";
+            else if (!name.error.empty())
+                parse.error = "--load: " + name.error;
+            options.loadFile = name.path;
+            options.loadAddress = name.address;
+        } else if (argument == "--run" || argument == "--until") {
+            const std::string* text = value();
+            if (!text) break;
+            const auto address = ParseAddress(*text);
+            if (!address)
+                parse.error = argument + " takes a hexadecimal address from 0 to FFFF, not " + *text;
+            (argument == "--run" ? options.runAddress : options.until) = address;
+        } else if (argument == "--exit-on-brk") {
+            options.exitOnBrk = true;
+        } else if (argument == "--dump-registers") {
+            options.dumpRegisters = true;
+        } else if (argument == "--dump-memory") {
+            const std::string* text = value();
+            if (!text) break;
+            options.dumpMemory = ParseMemoryDump(*text, parse.error);
+        } else if (argument == "--rom" || argument == "--folder") {
             const std::string* text = value();
             if (!text) break;
             if (text->empty())
                 parse.error = argument + " needs a name";
             else
-                (argument == "--load"  ? options.loadFile
-                 : argument == "--rom" ? options.romFile
-                                       : options.folder) = *text;
+                (argument == "--rom" ? options.romFile : options.folder) = *text;
         } else {
             parse.error = "unknown option " + argument;
         }
@@ -277,15 +345,14 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         report.exitCode = HeadlessExitFileError;
         return report;
     }
-    if (options.loadFile) {
-        const RamFileResult loaded =
-            simulator.LoadRamImage(simulator.Folder().ResolveCommandLine(*options.loadFile));
-        if (loaded.outcome == RamFileOutcome::OpenFailed)
-            return fail(std::string(RamFileFailureMessage) + " (" + *options.loadFile + ")");
-        if (loaded.outcome == RamFileOutcome::Nothing) {
-            return fail("The RAM image " + *options.loadFile + " holds no block below 0xA000.");
-        }
+    if (options.loadFile &&
+        !simulator.LoadProgramOrTell(simulator.Folder().ResolveCommandLine(*options.loadFile),
+                                     options.loadAddress)) {
+        report.exitCode = HeadlessExitFileError;
+        return report;
     }
+    if (options.runAddress) simulator.StartAt(*options.runAddress);
+    simulator.SetStopBefore(StopBefore{options.until, options.exitOnBrk});
     simulator.OverrideSpeed(options.speed, options.unpaced);
     simulator.LimitCycles(options.cycleLimit);
     simulator.SetPacingStep(options.pacingStepMilliseconds);
@@ -303,15 +370,32 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         runEnd = runStart + static_cast<std::uint32_t>(std::llround(*options.secondsLimit * 1000));
     HeadlessEvents events(simulator, clock, input, streams.output, runEnd);
     MainLoop(simulator, events);
-    simulator.EndRun();
     events.WriteOutput();
     report.cycles = simulator.CyclesRun();
     report.runMilliseconds = clock.NowMilliseconds() - runStart;
+    if (options.until && simulator.LimitReached() != Simulator::RunLimit::StopAddress)
+        report.exitCode = HeadlessExitUntilMissed;
+    if (simulator.LimitReached() == Simulator::RunLimit::Brk) report.exitCode = HeadlessExitBrk;
 
-    if (options.dumpScreen) {
-        headless::WriteAll(streams.output, std::string(events.OutputEndsLine() ? "" : "\n") +
-                                               ScreenDump(simulator, report.cycles));
+    // The memory is looked at before the pass lets it go.
+    if (options.dumpMemory) {
+        const MemoryDump& dump = *options.dumpMemory;
+        const auto& memory = simulator.Hardware().machine.memory;
+        std::string bytes;
+        for (std::uint32_t i = 0; i < dump.length; ++i)
+            bytes.push_back(static_cast<char>(memory[(dump.address + i) & 0xFFFF]));
+        if (!WriteFileWhole(simulator.Folder().ResolveCommandLine(dump.path), bytes)) {
+            messages.ShowMessage(MessageIcon::Error, SimulatorCaption,
+                                 "The memory dump " + dump.path + " cannot be written.");
+            report.exitCode = HeadlessExitFileError;
+        }
     }
+    simulator.EndRun();
+    const std::string separator = events.OutputEndsLine() ? "" : "\n";
+    if (options.dumpScreen)
+        headless::WriteAll(streams.output, separator + ScreenDump(simulator, report.cycles));
+    if (options.dumpRegisters && !options.dumpScreen)
+        headless::WriteAll(streams.output, separator + RegisterLine(simulator, report.cycles));
     return report;
 }
 

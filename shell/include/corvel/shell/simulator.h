@@ -22,6 +22,7 @@
 #include "corvel/shell/front_end.h"
 #include "corvel/shell/host.h"
 #include "corvel/shell/memory_image.h"
+#include "corvel/shell/program_file.h"
 #include "corvel/shell/ram_file.h"
 #include "corvel/shell/run_state.h"
 #include "corvel/shell/scheduler.h"
@@ -133,12 +134,23 @@ public:
     // The full path of the firmware file a pass loads.
     std::string FirmwarePath() const;
     const Settings& CurrentSettings() const { return settings; }
-    // Loads a RAM image named on the command line (a path of its own) as the start of the run.
-    RamFileResult LoadRamImage(const std::string& path);
+    // Loads the program file at `path` (a path of its own, see program_file.h), at `address` when
+    // it is raw or should move; nothing is loaded when it cannot be, and the error says why.
+    ProgramRead LoadProgram(const std::string& path, std::optional<std::uint16_t> address);
+    // LoadProgram, telling the user why when nothing could be loaded; true when it was.
+    bool LoadProgramOrTell(const std::string& path, std::optional<std::uint16_t> address);
+    // The program starts at `address`: PC is set there, as after a reset.
+    void StartAt(std::uint16_t address) { computer.machine.state.PC = address; }
     // Replaces the speed setting for this run: tenths of a MHz, or unpaced.
     void OverrideSpeed(std::optional<std::uint32_t> speed, bool unpaced);
-    // Ends the run once the machine has run `cycles` cycles in slices.
+    // Leaves the main loop once the machine has run `cycles` cycles in slices.
     void LimitCycles(std::optional<std::uint64_t> cycles) { cycleLimit = cycles; }
+    // Leaves the main loop before an instruction at an address, or before a BRK.
+    void SetStopBefore(const StopBefore& stop) { scheduler.stopBefore = stop; }
+    // Why the main loop was left by the machine itself: its cycle limit, or a stop before an
+    // instruction; none for the window's and the host's reasons.
+    enum class RunLimit : std::uint8_t { None, Cycles, StopAddress, Brk };
+    RunLimit LimitReached() const { return limitReached; }
     // How far ahead of real time a paced machine gets before the loop sleeps (default 4 ms).
     void SetPacingStep(std::uint32_t milliseconds) {
         pacingStepMilliseconds = milliseconds == 0 ? 1 : milliseconds;
@@ -221,7 +233,10 @@ public:
     void HandleRestartRequest();
     // The window was closed: the pass ends, but an open capture file stays open.
     void WindowClosed();
-    // The run ends without a window (the headless front end's limits): the pass ends.
+    // The main loop ends after this turn; the pass stays, so what the machine holds can be looked
+    // at (the headless front end's limits; EndRun follows).
+    void LeaveLoop() { loopLeft = true; }
+    // The run ends without a window: the pass ends.
     void EndRun();
 
     // ---- Files of the program folder (simulator.cpp) ------------------------------------------
@@ -294,6 +309,7 @@ private:
     std::optional<std::uint32_t> speedOverride;
     std::optional<std::uint64_t> cycleLimit;
     std::uint64_t cyclesRun = 0;
+    RunLimit limitReached = RunLimit::None;
     std::uint32_t pacingStepMilliseconds = DefaultPacingStepMilliseconds;
 };
 

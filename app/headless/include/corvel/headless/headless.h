@@ -11,21 +11,36 @@
 namespace corvel {
 
 // Exit codes of the headless run.
-inline constexpr int HeadlessExitOk = 0;        // ran to its limit, or was stopped by a signal
-inline constexpr int HeadlessExitUsage = 2;     // the command line was wrong
-inline constexpr int HeadlessExitFileError = 3; // firmware, RAM image or folder could not be used
+inline constexpr int HeadlessExitOk = 0;          // ran to its limit or to --until, or a signal stopped it
+inline constexpr int HeadlessExitUsage = 2;       // the command line was wrong
+inline constexpr int HeadlessExitFileError = 3;   // firmware, program, folder or dump file could not be used
+inline constexpr int HeadlessExitUntilMissed = 5; // --until was given, and the run ended elsewhere
+inline constexpr int HeadlessExitBrk = 6;         // --exit-on-brk, and the machine came to a BRK
+
+// A block of memory to write out at the end: FILE[@ADDR:LEN].
+struct MemoryDump {
+    std::string path;
+    std::uint16_t address = 0;
+    std::uint32_t length = 0x10000;
+};
 
 struct HeadlessOptions {
     bool help = false;
     bool version = false;
-    std::optional<std::uint32_t> speed;      // tenths of a MHz, instead of the setting
-    bool unpaced = false;                    // --speed max
-    std::optional<std::uint64_t> cycleLimit; // --cycles N
-    std::optional<double> secondsLimit;      // --seconds N (real time)
-    std::optional<std::string> loadFile;     // --load FILE.RAM, loaded before the run starts
-    std::optional<std::string> romFile;      // --rom FILE, instead of the "Boot ROM" setting
-    std::optional<std::string> folder;       // --folder DIR, the program folder
-    bool dumpScreen = false;                 // --dump-screen: screen and registers at exit
+    std::optional<std::uint32_t> speed;       // tenths of a MHz, instead of the setting
+    bool unpaced = false;                     // --speed max
+    std::optional<std::uint64_t> cycleLimit;  // --cycles N
+    std::optional<double> secondsLimit;       // --seconds N (real time)
+    std::optional<std::string> loadFile;      // --load FILE[@ADDR], loaded before the run starts
+    std::optional<std::uint16_t> loadAddress; //   its @ADDR
+    std::optional<std::uint16_t> runAddress;  // --run ADDR: PC starts there
+    std::optional<std::uint16_t> until;       // --until ADDR: the run ends when PC reaches it
+    bool exitOnBrk = false;                   // --exit-on-brk: the run ends at a BRK
+    std::optional<MemoryDump> dumpMemory;     // --dump-memory FILE[@ADDR:LEN]
+    bool dumpRegisters = false;               // --dump-registers: one line at the end
+    std::optional<std::string> romFile;       // --rom FILE, instead of the "Boot ROM" setting
+    std::optional<std::string> folder;        // --folder DIR, the program folder
+    bool dumpScreen = false;                  // --dump-screen: screen and registers at exit
     // How far ahead of real time the machine gets before the run sleeps (Simulator::SetPacingStep).
     std::uint32_t pacingStepMilliseconds = 4;
 };
