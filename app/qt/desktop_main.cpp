@@ -39,19 +39,8 @@ DesktopParse ParseDesktopOptions(const std::vector<std::string>& arguments) {
             parse.options.folder = value();
         else if (argument == "--rom")
             parse.options.romFile = value();
-        else if (argument == "--load") {
-            if (const auto text = value()) {
-                const ProgramName name = ParseProgramName(*text);
-                if (!name.error.empty()) parse.error = "--load: " + name.error;
-                parse.options.loadFile = name.path;
-                parse.options.loadAddress = name.address;
-            }
-        } else if (argument == "--run") {
-            if (const auto text = value()) {
-                parse.options.runAddress = ParseAddress(*text);
-                if (!parse.options.runAddress)
-                    parse.error = "--run takes a hexadecimal address from 0 to FFFF, not " + *text;
-            }
+        else if (StartOptions::Names(argument)) {
+            if (const auto text = value()) parse.options.start.Take(argument, *text, parse.error);
         } else if (argument == "--window")
             continue;
         else {
@@ -116,7 +105,7 @@ QUrl FindManual(const ProgramFolder& folder) {
 }
 
 const char* const DesktopUsage =
-    "Usage: corvel [--folder DIR] [--rom FILE] [--load FILE[@ADDR]] [--run ADDR]\n"
+    "Usage: corvel [--folder DIR] [--rom FILE] [--state FILE] [--load FILE[@ADDR]] [--run ADDR]\n"
     "       corvel --headless [options]   (see corvel --headless --help)\n"
     "Starts the simulator's window.\n"
     "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
@@ -124,6 +113,8 @@ const char* const DesktopUsage =
     "  --load FILE[@ADDR]  load a program at the start: a RAM image, Intel HEX, a .prg with its\n"
     "                 load address, or raw bytes at @ADDR (see corvel --headless --help)\n"
     "  --run ADDR     start it at ADDR (hexadecimal) instead of the reset vector\n"
+    "  --state FILE   restore the machine from a saved state at the start (Ctrl+Shift+S saves\n"
+    "                 one, Ctrl+Shift+L restores one)\n"
     "  --version      print the version and exit\n";
 
 } // namespace
@@ -136,8 +127,7 @@ int DesktopMain(int argc, char** argv) {
         const std::string argument = argv[index];
         if (argument.rfind("--", 0) == 0 || argument == "-h") {
             ours.push_back(argument);
-            if ((argument == "--folder" || argument == "--rom" || argument == "--load" ||
-                 argument == "--run") &&
+            if ((argument == "--folder" || argument == "--rom" || StartOptions::Names(argument)) &&
                 index + 1 < argc)
                 ours.push_back(argv[++index]);
         }
@@ -195,15 +185,8 @@ int DesktopMain(int argc, char** argv) {
         simulator.StartupPass();
         // A program named on the command line goes into the first pass only: a restart starts
         // the machine afresh.
-        if (firstPass) {
-            const DesktopOptions& options = parse.options;
-            const bool loaded =
-                !options.loadFile ||
-                simulator.LoadProgramOrTell(simulator.Folder().ResolveCommandLine(*options.loadFile),
-                                            options.loadAddress);
-            if (loaded && options.runAddress) simulator.StartAt(*options.runAddress);
-            firstPass = false;
-        }
+        if (firstPass) simulator.ApplyStart(parse.options.start);
+        firstPass = false;
         DesktopWindow window(simulator, keys, pictures, manual);
         messages.SetOwner(&window);
         window.show();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "corvel/shell/host.h"
+#include "corvel/shell/start_options.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,11 +17,9 @@ namespace corvel {
 struct DesktopOptions {
     bool help = false;
     bool version = false;
-    std::optional<std::string> folder;        // --folder DIR: the program folder
-    std::optional<std::string> romFile;       // --rom FILE: firmware instead of the "Boot ROM" setting
-    std::optional<std::string> loadFile;      // --load FILE[@ADDR]: a program loaded at the start
-    std::optional<std::uint16_t> loadAddress; //   its @ADDR
-    std::optional<std::uint16_t> runAddress;  // --run ADDR: PC starts there
+    std::optional<std::string> folder;  // --folder DIR: the program folder
+    std::optional<std::string> romFile; // --rom FILE: firmware instead of the "Boot ROM" setting
+    StartOptions start;                 // --state, --load, --run
 };
 
 struct DesktopParse {

@@ -2,12 +2,10 @@
 #include "corvel/shell/program_file.h"
 
 #include "corvel/core/text.h"
+#include "corvel/shell/files.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
 
 namespace corvel {
 
@@ -208,17 +206,11 @@ ProgramRead ReadProgram(std::string_view name, std::string_view contents,
 }
 
 ProgramRead ReadProgramFile(const std::string& path, std::optional<std::uint16_t> address) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return Refuse(path, "cannot be opened: no such file");
-    if (!S_ISREG(status.st_mode)) return Refuse(path, "is not an ordinary file");
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    if (!file || !(contents << file.rdbuf())) {
-        // An empty file reads nothing at all; that is a fault of its contents, not of the opening.
-        if (file && status.st_size == 0) return ReadProgram(path, "", address);
-        return Refuse(path, "cannot be read");
-    }
-    return ReadProgram(path, contents.str(), address);
+    std::string why;
+    const std::optional<std::string> contents = ReadOrdinaryFile(path, &why);
+    if (!contents)
+        return Refuse(path, why == "no such file" ? "cannot be opened: no such file" : "is " + why);
+    return ReadProgram(path, *contents, address);
 }
 
 void StoreProgram(Machine& machine, const Program& program) {

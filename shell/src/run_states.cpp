@@ -208,6 +208,29 @@ void Simulator::Debug() {
     RefreshStatusPanel();
 }
 
+void Simulator::SaveStateDialog() {
+    HoldForDialog([this] {
+        Dialogs* dialogs = pass->window.dialogs;
+        const auto path = dialogs ? dialogs->RunStateFileDialog(true, folder.Path()) : std::nullopt;
+        if (path) SaveStateFile(*path);
+    });
+}
+
+void Simulator::RestoreStateDialog() {
+    bool restored = false;
+    HoldForDialog([this, &restored] {
+        Dialogs* dialogs = pass->window.dialogs;
+        const auto path = dialogs ? dialogs->RunStateFileDialog(false, folder.Path()) : std::nullopt;
+        restored = path && RestoreStateFile(*path);
+    });
+    if (!restored) return;
+    // The screen shows the machine as it was saved.
+    if (runState == RunState::Debugging)
+        DrawDebugger(DebuggerResult{{}, DebuggerRedraw::ScreenAndPanels});
+    else if (runState != RunState::Title)
+        DrawTerminal(true);
+}
+
 void Simulator::Help() {
     if (!pass) return;
     if (pass->window.help) pass->window.help->OpenHelp();

@@ -159,6 +159,24 @@ TEST_F(HeadlessTest, AProgramFromAnyToolRunsToWhereTheScriptWantsIt) {
     EXPECT_NE(raw.errors.find("greeting.bin: is not a RAM image"), std::string::npos) << raw.errors;
 }
 
+TEST_F(HeadlessTest, ASavedStateIsTakenUpWhereItWasLeft) {
+    test::FirmwareRig rig(Programs + "/echo.rom");
+    rig.simulator.Type("LEFT HERE\n");
+    rig.RunFor(50);
+    ASSERT_TRUE(rig.simulator.SaveStateFile(folder.File("left.state")));
+    const test::ChildResult result =
+        Run({"--state", "left.state", "--speed", "max", "--cycles", "300000", "--dump-screen"}, "AND ON\n");
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_NE(result.output.find("LEFT HERE\nAND ON\n"), std::string::npos) << result.output;
+
+    folder.Write("cut.state", test::TemporaryFolder().Path().string());
+    const test::ChildResult refused = Run({"--state", "cut.state", "--cycles", "1000"});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_NE(refused.errors.find("cut.state cannot be restored: it is not a Corvel state file"),
+              std::string::npos)
+        << refused.errors;
+}
+
 TEST_F(HeadlessTest, ASignalEndsTheRunAndTheTerminalIsRestored) {
     int controller = -1, terminal = -1;
     ASSERT_EQ(::openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);

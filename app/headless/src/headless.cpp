@@ -8,11 +8,13 @@
 #include "corvel/shell/simulator.h"
 #include "posix_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <unistd.h>
@@ -173,6 +175,7 @@ std::string HeadlessUsage() {
            "  --load FILE[@ADDR]  load a program before the run starts: a RAM image (.RAM), Intel\n"
            "                   HEX, a .prg with its 2-byte load address, or raw bytes at @ADDR\n"
            "  --run ADDR       start the program at ADDR (hexadecimal) instead of the reset vector\n"
+           "  --state FILE     restore the machine from a saved state before the run starts\n"
            "  --until ADDR     end the run when PC reaches ADDR, before running what is there\n"
            "  --exit-on-brk    end the run when the next instruction is a BRK\n"
            "  --rom FILE       use FILE as the firmware instead of the \"Boot ROM\" setting\n"
@@ -186,9 +189,9 @@ std::string HeadlessUsage() {
            "\n"
            "The run ends at a limit or on SIGINT/SIGTERM, not at the end of input.\n"
            "Exit 0: it ended at its limit, at --until, or on a signal. Exit 2: wrong command line.\n"
-           "Exit 3: the firmware, a program, the folder or a dump file cannot be used (without a\n"
-           "firmware file the run goes on with the fallback image only when --load gives it a\n"
-           "program). Exit 5: --until was given and the run ended before PC reached it. Exit 6:\n"
+           "Exit 3: the firmware, a program, a state, the folder or a dump file cannot be used (without a\n"
+           "firmware file the run goes on with the fallback image only when --load or --state\n"
+           "gives it a program). Exit 5: --until was given and the run ended before PC reached it. Exit 6:\n"
            "--exit-on-brk and the run came to a BRK.\n";
 }
 
@@ -227,83 +230,69 @@ std::optional<MemoryDump> ParseMemoryDump(const std::string& text, std::string& 
 HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
     HeadlessParse parse;
     HeadlessOptions& options = parse.options;
+    const std::pair<std::string_view, bool HeadlessOptions::*> flags[] = {
+        {"--help", &HeadlessOptions::help},
+        {"-h", &HeadlessOptions::help},
+        {"--version", &HeadlessOptions::version},
+        {"--dump-screen", &HeadlessOptions::dumpScreen},
+        {"--exit-on-brk", &HeadlessOptions::exitOnBrk},
+        {"--dump-registers", &HeadlessOptions::dumpRegisters},
+    };
     for (std::size_t i = 0; i < arguments.size() && parse.error.empty(); ++i) {
         const std::string& argument = arguments[i];
-        const auto value = [&]() -> const std::string* {
-            if (i + 1 < arguments.size()) return &arguments[++i];
-            parse.error = argument + " needs a value";
-            return nullptr;
-        };
-        if (argument == "--headless") {
-        } else if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "--dump-screen") {
-            options.dumpScreen = true;
-        } else if (argument == "--speed") {
-            const std::string* text = value();
-            if (!text) break;
-            std::uint64_t speed = 0;
-            if (*text == "max")
-                options.unpaced = true;
-            else if (ParseUnsigned(*text, speed) && speed >= 1 && speed <= 250)
-                options.speed = static_cast<std::uint32_t>(speed);
-            else
-                parse.error = "--speed takes a number from 1 to 250 (tenths of a MHz) or max, not " + *text;
-        } else if (argument == "--cycles") {
-            const std::string* text = value();
-            if (!text) break;
-            std::uint64_t cycles = 0;
-            if (ParseUnsigned(*text, cycles))
-                options.cycleLimit = cycles;
-            else
-                parse.error = "--cycles takes a whole number, not " + *text;
-        } else if (argument == "--seconds") {
-            const std::string* text = value();
-            if (!text) break;
-            char* end = nullptr;
-            const double seconds = std::strtod(text->c_str(), &end);
-            if (!text->empty() && end == text->c_str() + text->size() && std::isfinite(seconds) &&
-                seconds >= 0 && seconds < 4.0e6) {
-                options.secondsLimit = seconds;
-            } else {
-                parse.error = "--seconds takes a number of seconds, not " + *text;
-            }
-        } else if (argument == "--load") {
-            const std::string* text = value();
-            if (!text) break;
-            const ProgramName name = ParseProgramName(*text);
-            if (text->empty() || name.path.empty())
-                parse.error = "--load needs a file name";
-            else if (!name.error.empty())
-                parse.error = "--load: " + name.error;
-            options.loadFile = name.path;
-            options.loadAddress = name.address;
-        } else if (argument == "--run" || argument == "--until") {
-            const std::string* text = value();
-            if (!text) break;
-            const auto address = ParseAddress(*text);
-            if (!address)
-                parse.error = argument + " takes a hexadecimal address from 0 to FFFF, not " + *text;
-            (argument == "--run" ? options.runAddress : options.until) = address;
-        } else if (argument == "--exit-on-brk") {
-            options.exitOnBrk = true;
-        } else if (argument == "--dump-registers") {
-            options.dumpRegisters = true;
-        } else if (argument == "--dump-memory") {
-            const std::string* text = value();
-            if (!text) break;
-            options.dumpMemory = ParseMemoryDump(*text, parse.error);
-        } else if (argument == "--rom" || argument == "--folder") {
-            const std::string* text = value();
-            if (!text) break;
-            if (text->empty())
-                parse.error = argument + " needs a name";
-            else
-                (argument == "--rom" ? options.romFile : options.folder) = *text;
-        } else {
+        if (argument == "--headless") continue;
+        const auto flag = std::find_if(std::begin(flags), std::end(flags),
+                                       [&argument](const auto& entry) { return entry.first == argument; });
+        if (flag != std::end(flags)) {
+            options.*(flag->second) = true;
+            continue;
+        }
+        const bool takesValue = StartOptions::Names(argument) || argument == "--speed" ||
+                                argument == "--cycles" || argument == "--seconds" || argument == "--until" ||
+                                argument == "--dump-memory" || argument == "--rom" || argument == "--folder";
+        if (!takesValue) {
             parse.error = "unknown option " + argument;
+            break;
+        }
+        if (i + 1 >= arguments.size()) {
+            parse.error = argument + " needs a value";
+            break;
+        }
+        const std::string& text = arguments[++i];
+        std::uint64_t number = 0;
+        if (StartOptions::Names(argument)) {
+            options.start.Take(argument, text, parse.error);
+        } else if (argument == "--speed") {
+            // The last --speed wins, max or a number alike.
+            options.unpaced = text == "max";
+            options.speed.reset();
+            if (!options.unpaced && ParseUnsigned(text, number) && number >= 1 && number <= 250)
+                options.speed = static_cast<std::uint32_t>(number);
+            else if (!options.unpaced)
+                parse.error = "--speed takes a number from 1 to 250 (tenths of a MHz) or max, not " + text;
+        } else if (argument == "--cycles") {
+            if (ParseUnsigned(text, number))
+                options.cycleLimit = number;
+            else
+                parse.error = "--cycles takes a whole number, not " + text;
+        } else if (argument == "--seconds") {
+            char* end = nullptr;
+            const double seconds = std::strtod(text.c_str(), &end);
+            if (!text.empty() && end == text.c_str() + text.size() && std::isfinite(seconds) &&
+                seconds >= 0 && seconds < 4.0e6)
+                options.secondsLimit = seconds;
+            else
+                parse.error = "--seconds takes a number of seconds, not " + text;
+        } else if (argument == "--until") {
+            options.until = ParseAddress(text);
+            if (!options.until)
+                parse.error = "--until takes a hexadecimal address from 0 to FFFF, not " + text;
+        } else if (argument == "--dump-memory") {
+            options.dumpMemory = ParseMemoryDump(text, parse.error);
+        } else if (text.empty()) {
+            parse.error = argument + " needs a name";
+        } else {
+            (argument == "--rom" ? options.romFile : options.folder) = text;
         }
     }
     return parse;
@@ -340,18 +329,15 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     }
 
     const StartupPassResult pass = simulator.StartupPass();
-    // Without firmware the fallback image only runs what --load puts at 0x0300.
-    if (!pass.firmware.firmwareOpened && !options.loadFile) {
+    // Without firmware the fallback image only runs what --load puts at 0x0300, or a saved state.
+    if (!pass.firmware.firmwareOpened && !options.start.loadFile && !options.start.stateFile) {
         report.exitCode = HeadlessExitFileError;
         return report;
     }
-    if (options.loadFile &&
-        !simulator.LoadProgramOrTell(simulator.Folder().ResolveCommandLine(*options.loadFile),
-                                     options.loadAddress)) {
+    if (!simulator.ApplyStart(options.start)) {
         report.exitCode = HeadlessExitFileError;
         return report;
     }
-    if (options.runAddress) simulator.StartAt(*options.runAddress);
     simulator.SetStopBefore(StopBefore{options.until, options.exitOnBrk});
     simulator.OverrideSpeed(options.speed, options.unpaced);
     simulator.LimitCycles(options.cycleLimit);

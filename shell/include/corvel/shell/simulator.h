@@ -27,6 +27,7 @@
 #include "corvel/shell/run_state.h"
 #include "corvel/shell/scheduler.h"
 #include "corvel/shell/settings.h"
+#include "corvel/shell/start_options.h"
 #include "corvel/shell/typed_input.h"
 
 #include <cstdint>
@@ -139,6 +140,15 @@ public:
     ProgramRead LoadProgram(const std::string& path, std::optional<std::uint16_t> address);
     // LoadProgram, telling the user why when nothing could be loaded; true when it was.
     bool LoadProgramOrTell(const std::string& path, std::optional<std::uint16_t> address);
+    // Saves the whole machine to the state file at `path`; false, after a message, when it cannot.
+    bool SaveStateFile(const std::string& path);
+    // Puts the machine into the state saved at `path`; false, after a message and with nothing
+    // changed, when the file cannot be read or is not a sound state of this version.
+    bool RestoreStateFile(const std::string& path);
+    // What the command line asks of the start: the state restored, then the program loaded, then
+    // PC set where it starts. False, after the message, when a file could not be used; what came
+    // before it stays done.
+    bool ApplyStart(const StartOptions& start);
     // The program starts at `address`: PC is set there, as after a reset.
     void StartAt(std::uint16_t address) { computer.machine.state.PC = address; }
     // Replaces the speed setting for this run: tenths of a MHz, or unpaced.
@@ -216,6 +226,9 @@ public:
     void Setup();
     void Help();
     void Quit();
+    // Save states through a file chooser, the machine held meanwhile.
+    void SaveStateDialog();
+    void RestoreStateDialog();
 
     // A key-down not kept by the panel, with the modifiers as of its event: routed by RunState to
     // the emulated keyboard, the Pause rule or the debugger.

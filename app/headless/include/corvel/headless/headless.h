@@ -3,6 +3,8 @@
 // at a time, and the run ends at a cycle or time limit or on SIGINT/SIGTERM.
 #pragma once
 
+#include "corvel/shell/start_options.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,20 +29,18 @@ struct MemoryDump {
 struct HeadlessOptions {
     bool help = false;
     bool version = false;
-    std::optional<std::uint32_t> speed;       // tenths of a MHz, instead of the setting
-    bool unpaced = false;                     // --speed max
-    std::optional<std::uint64_t> cycleLimit;  // --cycles N
-    std::optional<double> secondsLimit;       // --seconds N (real time)
-    std::optional<std::string> loadFile;      // --load FILE[@ADDR], loaded before the run starts
-    std::optional<std::uint16_t> loadAddress; //   its @ADDR
-    std::optional<std::uint16_t> runAddress;  // --run ADDR: PC starts there
-    std::optional<std::uint16_t> until;       // --until ADDR: the run ends when PC reaches it
-    bool exitOnBrk = false;                   // --exit-on-brk: the run ends at a BRK
-    std::optional<MemoryDump> dumpMemory;     // --dump-memory FILE[@ADDR:LEN]
-    bool dumpRegisters = false;               // --dump-registers: one line at the end
-    std::optional<std::string> romFile;       // --rom FILE, instead of the "Boot ROM" setting
-    std::optional<std::string> folder;        // --folder DIR, the program folder
-    bool dumpScreen = false;                  // --dump-screen: screen and registers at exit
+    std::optional<std::uint32_t> speed;      // tenths of a MHz, instead of the setting
+    bool unpaced = false;                    // --speed max
+    std::optional<std::uint64_t> cycleLimit; // --cycles N
+    std::optional<double> secondsLimit;      // --seconds N (real time)
+    StartOptions start;                      // --state, --load, --run
+    std::optional<std::uint16_t> until;      // --until ADDR: the run ends when PC reaches it
+    bool exitOnBrk = false;                  // --exit-on-brk: the run ends at a BRK
+    std::optional<MemoryDump> dumpMemory;    // --dump-memory FILE[@ADDR:LEN]
+    bool dumpRegisters = false;              // --dump-registers: one line at the end
+    std::optional<std::string> romFile;      // --rom FILE, instead of the "Boot ROM" setting
+    std::optional<std::string> folder;       // --folder DIR, the program folder
+    bool dumpScreen = false;                 // --dump-screen: screen and registers at exit
     // How far ahead of real time the machine gets before the run sleeps (Simulator::SetPacingStep).
     std::uint32_t pacingStepMilliseconds = 4;
 };
