@@ -1,11 +1,13 @@
 # Assembling 65C02 programs with ca65/ld65 at build time.
 #
 #   corvel_assemble(<target> OUTPUT <file> SOURCES <file.s>...
-#                   [RAM_IMAGE START <address>] [ROM_IMAGE] [CONFIG <file.cfg>]
+#                   [RAM_IMAGE START <address>] [LOAD_ADDRESS START <address>] [ROM_IMAGE]
+#                   [CONFIG <file.cfg>]
 #                   [INCLUDES <folder>...] [LABELS <file>] [DEPENDS <file>...])
 #
 # Builds <file> from the sources as target <target>. RAM_IMAGE makes a RAM image file (the 4-byte
-# header of start address and length, then the bytes) whose code starts at START; ROM_IMAGE makes a
+# header of start address and length, then the bytes) whose code starts at START; LOAD_ADDRESS makes
+# a program file with a 2-byte load-address header instead (a .prg); ROM_IMAGE makes a
 # 32 KB firmware image for 0x8000 with a "VECTORS" segment at 0xFFFA; CONFIG names an ld65
 # configuration of your own instead. LABELS writes ld65's label file (-Ln) too.
 find_program(CORVEL_CA65 ca65 REQUIRED DOC "The cc65 suite's 6502 assembler")
@@ -13,25 +15,30 @@ find_program(CORVEL_LD65 ld65 REQUIRED DOC "The cc65 suite's linker")
 set(CORVEL_ASSEMBLE_DIR ${CMAKE_CURRENT_LIST_DIR}/ld65)
 
 function(corvel_assemble target)
-  cmake_parse_arguments(ARG "RAM_IMAGE;ROM_IMAGE" "OUTPUT;CONFIG;START;LABELS" "SOURCES;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "RAM_IMAGE;LOAD_ADDRESS;ROM_IMAGE" "OUTPUT;CONFIG;START;LABELS" "SOURCES;INCLUDES;DEPENDS" ${ARGN})
   if(NOT ARG_OUTPUT OR NOT ARG_SOURCES)
     message(FATAL_ERROR "corvel_assemble(${target}): OUTPUT and SOURCES are required")
   endif()
   set(sources ${ARG_SOURCES})
   set(link_options "")
-  if(ARG_RAM_IMAGE)
+  if(ARG_RAM_IMAGE OR ARG_LOAD_ADDRESS)
     if(NOT ARG_START)
-      message(FATAL_ERROR "corvel_assemble(${target}): RAM_IMAGE needs START")
+      message(FATAL_ERROR "corvel_assemble(${target}): RAM_IMAGE and LOAD_ADDRESS need START")
     endif()
-    set(config ${CORVEL_ASSEMBLE_DIR}/ram_image.cfg)
-    list(APPEND sources ${CORVEL_ASSEMBLE_DIR}/ram_header.s)
+    if(ARG_RAM_IMAGE)
+      set(config ${CORVEL_ASSEMBLE_DIR}/ram_image.cfg)
+      list(APPEND sources ${CORVEL_ASSEMBLE_DIR}/ram_header.s)
+    else()
+      set(config ${CORVEL_ASSEMBLE_DIR}/load_address.cfg)
+      list(APPEND sources ${CORVEL_ASSEMBLE_DIR}/load_address.s)
+    endif()
     list(APPEND link_options -S ${ARG_START})
   elseif(ARG_ROM_IMAGE)
     set(config ${CORVEL_ASSEMBLE_DIR}/rom_image.cfg)
   elseif(ARG_CONFIG)
     get_filename_component(config ${ARG_CONFIG} ABSOLUTE)
   else()
-    message(FATAL_ERROR "corvel_assemble(${target}): give RAM_IMAGE, ROM_IMAGE or CONFIG")
+    message(FATAL_ERROR "corvel_assemble(${target}): give RAM_IMAGE, LOAD_ADDRESS, ROM_IMAGE or CONFIG")
   endif()
 
   set(include_options "")

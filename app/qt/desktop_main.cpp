@@ -39,7 +39,9 @@ DesktopParse ParseDesktopOptions(const std::vector<std::string>& arguments) {
             parse.options.folder = value();
         else if (argument == "--rom")
             parse.options.romFile = value();
-        else if (argument == "--window")
+        else if (StartOptions::Names(argument)) {
+            if (const auto text = value()) parse.options.start.Take(argument, *text, parse.error);
+        } else if (argument == "--window")
             continue;
         else {
             parse.error = "unknown option " + argument;
@@ -103,11 +105,16 @@ QUrl FindManual(const ProgramFolder& folder) {
 }
 
 const char* const DesktopUsage =
-    "Usage: corvel [--folder DIR] [--rom FILE]\n"
+    "Usage: corvel [--folder DIR] [--rom FILE] [--state FILE] [--load FILE[@ADDR]] [--run ADDR]\n"
     "       corvel --headless [options]   (see corvel --headless --help)\n"
     "Starts the simulator's window.\n"
     "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
     "  --rom FILE     run this firmware image instead of the \"Boot ROM\" setting\n"
+    "  --load FILE[@ADDR]  load a program at the start: a RAM image, Intel HEX, a .prg with its\n"
+    "                 load address, or raw bytes at @ADDR (see corvel --headless --help)\n"
+    "  --run ADDR     start it at ADDR (hexadecimal) instead of the reset vector\n"
+    "  --state FILE   restore the machine from a saved state at the start (Ctrl+Shift+S saves\n"
+    "                 one, Ctrl+Shift+L restores one)\n"
     "  --version      print the version and exit\n";
 
 } // namespace
@@ -120,7 +127,8 @@ int DesktopMain(int argc, char** argv) {
         const std::string argument = argv[index];
         if (argument.rfind("--", 0) == 0 || argument == "-h") {
             ours.push_back(argument);
-            if ((argument == "--folder" || argument == "--rom") && index + 1 < argc)
+            if ((argument == "--folder" || argument == "--rom" || StartOptions::Names(argument)) &&
+                index + 1 < argc)
                 ours.push_back(argv[++index]);
         }
     }
@@ -172,8 +180,13 @@ int DesktopMain(int argc, char** argv) {
     const QUrl manual = FindManual(simulator.Folder());
     QtEventPump events(hosted.clock);
 
+    bool firstPass = true;
     do {
         simulator.StartupPass();
+        // A program named on the command line goes into the first pass only: a restart starts
+        // the machine afresh.
+        if (firstPass) simulator.ApplyStart(parse.options.start);
+        firstPass = false;
         DesktopWindow window(simulator, keys, pictures, manual);
         messages.SetOwner(&window);
         window.show();

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "corvel/shell/host.h"
+#include "corvel/shell/start_options.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@ struct DesktopOptions {
     bool version = false;
     std::optional<std::string> folder;  // --folder DIR: the program folder
     std::optional<std::string> romFile; // --rom FILE: firmware instead of the "Boot ROM" setting
+    StartOptions start;                 // --state, --load, --run
 };
 
 struct DesktopParse {

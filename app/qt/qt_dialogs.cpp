@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -415,6 +416,17 @@ QtDialogs::RunConfigurationDialog(ConfigurationDialogRules& rules,
     return corvel::RunConfigurationDialog(
         owner, rules, selectSerialPort,
         QStringLiteral("Version %1").arg(QStringLiteral(CORVEL_VERSION_TEXT)));
+}
+
+std::optional<std::string> QtDialogs::RunStateFileDialog(bool save, const std::string& folder) {
+    QFileDialog dialog(owner, save ? QStringLiteral("Save State") : QStringLiteral("Restore State"),
+                       ToQString(folder), QStringLiteral("Corvel states (*.state);;All files (*)"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The suffix goes on before the dialog asks whether to replace a file of that name.
+    dialog.setDefaultSuffix(QStringLiteral("state"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return FromQString(dialog.selectedFiles().front());
 }
 
 std::optional<std::string> QtDialogs::RunCaptureDialog(const std::string& lastName) {

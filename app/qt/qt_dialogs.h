@@ -50,6 +50,7 @@ public:
     RunConfigurationDialog(ConfigurationDialogRules& rules,
                            const std::function<bool(std::uint32_t)>& selectSerialPort) override;
     std::optional<std::string> RunCaptureDialog(const std::string& lastName) override;
+    std::optional<std::string> RunStateFileDialog(bool save, const std::string& folder) override;
 
 private:
     QWidget* owner;

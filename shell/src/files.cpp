@@ -5,6 +5,7 @@
 #include "corvel/core/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -139,6 +140,35 @@ std::vector<std::string> ListRamFiles(const ProgramFolder& folder) {
 
 std::vector<std::string> ListFirmwareFiles(const ProgramFolder& folder) {
     return ListFiles(folder, ".rom");
+}
+
+std::optional<std::string> ReadOrdinaryFile(const std::string& path, std::string* why) {
+    const auto fail = [why](const char* reason) {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    // Opened first and then looked at, so the file checked is the file read; a FIFO is not waited on.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return fail(errno == ENOENT ? "no such file" : "cannot be read");
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return fail("not an ordinary file");
+    }
+    std::string contents;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            ::close(descriptor);
+            return fail("cannot be read");
+        }
+        if (count == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(descriptor);
+    return contents;
 }
 
 bool WriteFileWhole(const std::string& path, std::string_view bytes) {

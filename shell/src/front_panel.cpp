@@ -66,6 +66,16 @@ bool FrontPanel::KeyDown(int virtualKey, bool extended, const KeyModifiers& modi
         PressButton(virtualKey - vk::F1);
         return consumed;
     }
+    // Ctrl+Shift+S and Ctrl+Shift+L save and restore the machine's state, as Ctrl+Shift+C copies
+    // in a terminal: the machine's keyboard gives the same control codes without Shift.
+    if (modifiers.control && modifiers.shift &&
+        (virtualKey == SaveStateKey || virtualKey == RestoreStateKey)) {
+        if (virtualKey == SaveStateKey)
+            simulator.SaveStateDialog();
+        else
+            simulator.RestoreStateDialog();
+        return consumed;
+    }
     simulator.KeyDown(virtualKey, extended, modifiers, character);
     return consumed;
 }

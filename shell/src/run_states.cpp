@@ -67,7 +67,8 @@ LoopWait Simulator::Turn() {
 
 LoopWait Simulator::RunningTurn() {
     if (cycleLimit && cyclesRun >= *cycleLimit) {
-        EndRun();
+        limitReached = RunLimit::Cycles;
+        LeaveLoop();
         return LoopWait::Now();
     }
     typed.Feed(computer.keyboard.latch);
@@ -81,6 +82,11 @@ LoopWait Simulator::RunningTurn() {
         return LoopWait::Until(slice.resumeAtMilliseconds + (step - 1));
     }
     case SliceEnd::NoBudget: return LoopWait::Until(clock.NowMilliseconds() + IdleWakeMilliseconds);
+    case SliceEnd::StopReached:
+        limitReached =
+            scheduler.stopBefore.address == computer.machine.state.PC ? RunLimit::StopAddress : RunLimit::Brk;
+        LeaveLoop();
+        break;
     case SliceEnd::BudgetSpent:
     case SliceEnd::AllowanceSpent: break;
     }
@@ -200,6 +206,29 @@ void Simulator::Debug() {
     else
         EnterDebugger();
     RefreshStatusPanel();
+}
+
+void Simulator::SaveStateDialog() {
+    HoldForDialog([this] {
+        Dialogs* dialogs = pass->window.dialogs;
+        const auto path = dialogs ? dialogs->RunStateFileDialog(true, folder.Path()) : std::nullopt;
+        if (path) SaveStateFile(*path);
+    });
+}
+
+void Simulator::RestoreStateDialog() {
+    bool restored = false;
+    HoldForDialog([this, &restored] {
+        Dialogs* dialogs = pass->window.dialogs;
+        const auto path = dialogs ? dialogs->RunStateFileDialog(false, folder.Path()) : std::nullopt;
+        restored = path && RestoreStateFile(*path);
+    });
+    if (!restored) return;
+    // The screen shows the machine as it was saved.
+    if (runState == RunState::Debugging)
+        DrawDebugger(DebuggerResult{{}, DebuggerRedraw::ScreenAndPanels});
+    else if (runState != RunState::Title)
+        DrawTerminal(true);
 }
 
 void Simulator::Help() {

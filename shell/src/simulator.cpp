@@ -2,6 +2,8 @@
 // run states and the commands that change them are in run_states.cpp.
 #include "corvel/shell/simulator.h"
 
+#include "corvel/shell/save_state.h"
+
 namespace corvel {
 
 Simulator::Simulator(const SimulatorHost& host, ProgramFolder programFolder, std::uint16_t hostRunningOnOs)
@@ -18,6 +20,7 @@ StartupPassResult Simulator::StartupPass() {
     StartupPassResult result;
     restartRequested = false;
     loopLeft = false;
+    limitReached = RunLimit::None;
     EnterTitle();
 
     const std::string settingsPath = folder.Resolve(SettingsFileName);
@@ -105,8 +108,45 @@ RamDialogFiles Simulator::RamFiles() const {
     return files;
 }
 
-RamFileResult Simulator::LoadRamImage(const std::string& path) {
-    return LoadRamFile(computer.machine, path, std::nullopt, 0);
+ProgramRead Simulator::LoadProgram(const std::string& path, std::optional<std::uint16_t> address) {
+    ProgramRead read = ReadProgramFile(path, address);
+    if (read.program) StoreProgram(computer.machine, *read.program);
+    return read;
+}
+
+bool Simulator::SaveStateFile(const std::string& path) {
+    if (WriteFileWhole(path, EncodeState(computer, scheduler))) return true;
+    ShowMessage(MessageIcon::Error, "The state file " + path + " cannot be written.");
+    return false;
+}
+
+bool Simulator::RestoreStateFile(const std::string& path) {
+    std::string why;
+    const std::optional<std::string> contents = ReadOrdinaryFile(path, &why);
+    const std::optional<std::string> refused =
+        contents ? RestoreState(*contents, computer, scheduler) : std::optional<std::string>("is " + why);
+    if (refused) {
+        ShowMessage(MessageIcon::Error,
+                    "The state file " + path + " cannot be restored: it " + *refused + ".");
+        return false;
+    }
+    typed.Clear();
+    scheduler.ResetPacing();
+    return true;
+}
+
+bool Simulator::ApplyStart(const StartOptions& start) {
+    if (start.stateFile && !RestoreStateFile(folder.ResolveCommandLine(*start.stateFile))) return false;
+    if (start.loadFile && !LoadProgramOrTell(folder.ResolveCommandLine(*start.loadFile), start.loadAddress))
+        return false;
+    if (start.runAddress) StartAt(*start.runAddress);
+    return true;
+}
+
+bool Simulator::LoadProgramOrTell(const std::string& path, std::optional<std::uint16_t> address) {
+    const ProgramRead read = LoadProgram(path, address);
+    if (!read.program) ShowMessage(MessageIcon::Error, "The program cannot be loaded: " + read.error);
+    return read.program.has_value();
 }
 
 RamFileResult Simulator::LoadRam(const std::string& name, std::optional<std::uint16_t> address,

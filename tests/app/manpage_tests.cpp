@@ -61,7 +61,9 @@ TEST(CommandLine, HelpAndVersionAnswerAndExitZeroAndAWrongCommandLineExitsTwo) {
         EXPECT_NE(result.output.find("--headless"), std::string::npos) << result.output;
     }
 
-    const CommandResult version = RunCommand(Corvel("--version"));
+    // The window's options with values are read before Qt needs a display: --version still answers.
+    const CommandResult version =
+        RunCommand(Corvel("--state s.state --load x.bin@0400 --run 0400 --version"));
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.rfind("corvel ", 0), 0u) << version.output;
     EXPECT_NE(version.output.find(CORVEL_VERSION), std::string::npos) << version.output;

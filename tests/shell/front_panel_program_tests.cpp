@@ -10,27 +10,9 @@ namespace {
 
 const std::string Programs = CORVEL_TEST_PROGRAMS;
 
-class EchoFirmwareTest : public ::testing::Test, protected SimulatorRig {
+class EchoFirmwareTest : public ::testing::Test, protected FirmwareRig {
 protected:
-    EchoFirmwareTest() {
-        simulator.SetFirmwareOverride(Programs + "/echo.rom");
-        simulator.StartupPass();
-        panel.emplace(simulator, display, PanelGraphics{}, &dialogs, nullptr);
-        simulator.EndTitle();
-    }
-    // Runs `milliseconds` of real time through the simulator's turns, as the main loop does.
-    void RunFor(std::uint32_t milliseconds) {
-        for (std::uint32_t i = 0; i < milliseconds; ++i) {
-            ++clock.now;
-            while (!simulator.Turn().wait) {
-            }
-        }
-    }
-    std::string Row(int row) const { return std::string(simulator.Hardware().terminal.RowText(row)); }
-
-    FakeDisplay display;
-    ScriptedDialogs dialogs{simulator};
-    std::optional<FrontPanel> panel;
+    EchoFirmwareTest() : FirmwareRig(Programs + "/echo.rom") {}
 };
 
 TEST_F(EchoFirmwareTest, PastedListingIsTypedWithoutLosingACharacter) {

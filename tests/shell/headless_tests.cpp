@@ -7,7 +7,9 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -72,7 +74,10 @@ TEST_F(HeadlessTest, CommandLineAndFileErrorsHaveTheirExitCodes) {
         {{"--colour"}, 2, "unknown option --colour"},
         {{"--cycles", "100"}, 3, "Unable to open the required firmware ROM data file."},
         {{"--rom", "no-such.rom", "--cycles", "100"}, 3, "no-such.rom cannot be opened"},
-        {{"--load", "no-such.RAM", "--cycles", "100"}, 3, "Unable to open the requested RAM data file."},
+        {{"--load", "no-such.RAM", "--cycles", "100"}, 3, "no-such.RAM: cannot be opened: no such file"},
+        {{"--load", "x.bin@12345"}, 2, "--load: the part after @ is not an address"},
+        {{"--run", "fine"}, 2, "--run takes a hexadecimal address"},
+        {{"--dump-memory", "out@0200"}, 2, "--dump-memory takes FILE@ADDR:LEN"},
         {{"--load", Programs + "/CAPTURE.RAM", "--cycles", "10000", "--speed", "max"},
          0,
          "Unable to open the required"},
@@ -84,6 +89,92 @@ TEST_F(HeadlessTest, CommandLineAndFileErrorsHaveTheirExitCodes) {
             << c.arguments[0] << "\n"
             << result.output << result.errors;
     }
+}
+
+// The address of `label` in an ld65 label file ("al 000412 .finish").
+std::uint16_t Label(const std::string& labels, const std::string& label) {
+    const std::size_t at = labels.find(" ." + label + "\n");
+    return at == std::string::npos
+               ? 0
+               : static_cast<std::uint16_t>(std::stoul(labels.substr(at - 6, 6), nullptr, 16));
+}
+
+// The same bytes as Intel HEX records of up to 16 bytes, with the end record.
+std::string IntelHex(std::uint16_t address, std::string_view bytes) {
+    std::string hex;
+    char text[16];
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+        const std::string_view part = bytes.substr(at, 16);
+        const auto where = static_cast<unsigned>(address + at);
+        unsigned sum = static_cast<unsigned>(part.size()) + (where >> 8) + (where & 0xFF);
+        std::snprintf(text, sizeof text, ":%02zX%04X00", part.size(), where);
+        hex += text;
+        for (const char byte : part) {
+            std::snprintf(text, sizeof text, "%02X", static_cast<unsigned char>(byte));
+            hex += text;
+            sum += static_cast<unsigned char>(byte);
+        }
+        std::snprintf(text, sizeof text, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        hex += text;
+    }
+    return hex + ":00000001FF\n";
+}
+
+TEST_F(HeadlessTest, AProgramFromAnyToolRunsToWhereTheScriptWantsIt) {
+    const std::string prg = Programs + "/GREETING.prg";
+    const auto readFile = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::uint16_t finish = Label(readFile(Programs + "/GREETING.lbl"), "finish");
+    ASSERT_NE(finish, 0);
+    const std::string bytes = readFile(prg).substr(2);
+    folder.Write("greeting.hex", IntelHex(0x0400, bytes));
+    folder.Write("greeting.bin", bytes);
+    char pc[8];
+    std::snprintf(pc, sizeof pc, "%04X", finish);
+    const std::string atFinish = "PC=" + std::string(pc) + " A=42";
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string registers; // how the one-line register dump starts
+    } cases[] = {
+        {{"--load", prg, "--exit-on-brk"}, 6, atFinish},
+        {{"--load", folder.File("greeting.hex"), "--until", pc}, 0, atFinish},
+        {{"--load", folder.File("greeting.bin") + "@0400", "--exit-on-brk"}, 6, atFinish},
+        {{"--load", prg, "--until", "9000"}, 5, "PC=0200"}, // BRK went to the fallback image's 0x0200
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--run", "0400", "--speed", "max", "--cycles", "20000",
+                                           "--dump-registers", "--dump-memory", "result.bin@0010:1"});
+        const test::ChildResult result = Run(arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.errors;
+        EXPECT_EQ(result.output.rfind("PRG OK\r\n" + c.registers, 0), 0u) << result.output;
+        EXPECT_EQ(folder.Read("result.bin"), "\x42");
+    }
+    const test::ChildResult raw = Run({"--load", folder.File("greeting.bin"), "--cycles", "100"});
+    EXPECT_EQ(raw.exitCode, 3);
+    EXPECT_NE(raw.errors.find("greeting.bin: is not a RAM image"), std::string::npos) << raw.errors;
+}
+
+TEST_F(HeadlessTest, ASavedStateIsTakenUpWhereItWasLeft) {
+    test::FirmwareRig rig(Programs + "/echo.rom");
+    rig.simulator.Type("LEFT HERE\n");
+    rig.RunFor(50);
+    ASSERT_TRUE(rig.simulator.SaveStateFile(folder.File("left.state")));
+    const test::ChildResult result =
+        Run({"--state", "left.state", "--speed", "max", "--cycles", "300000", "--dump-screen"}, "AND ON\n");
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_NE(result.output.find("LEFT HERE\nAND ON\n"), std::string::npos) << result.output;
+
+    folder.Write("cut.state", test::TemporaryFolder().Path().string());
+    const test::ChildResult refused = Run({"--state", "cut.state", "--cycles", "1000"});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_NE(refused.errors.find("cut.state cannot be restored: it is not a Corvel state file"),
+              std::string::npos)
+        << refused.errors;
 }
 
 TEST_F(HeadlessTest, ASignalEndsTheRunAndTheTerminalIsRestored) {

@@ -8,11 +8,13 @@
 #include "corvel/shell/simulator.h"
 #include "posix_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <unistd.h>
@@ -37,6 +39,17 @@ std::string Hex(unsigned value, int digits) {
     return text;
 }
 
+// The registers on one line: "PC=E0A2 A=0D X=00 Y=02 S=01FB P=20 ..R..... cycles=998002".
+std::string RegisterLine(const Simulator& simulator, std::uint64_t cycles) {
+    const MachineState& state = simulator.Registers();
+    std::string flags;
+    for (int bit = 7; bit >= 0; --bit)
+        flags += (state.P >> bit) & 1 ? "NVRBDIZC"[7 - bit] : '.';
+    return "PC=" + Hex(state.PC, 4) + " A=" + Hex(state.A, 2) + " X=" + Hex(state.X, 2) +
+           " Y=" + Hex(state.Y, 2) + " S=" + Hex(state.S, 4) + " P=" + Hex(state.P, 2) + " " + flags +
+           " cycles=" + std::to_string(cycles) + "\n";
+}
+
 // The 24 rows (trailing blanks dropped) and the registers, for scripts and tests.
 std::string ScreenDump(const Simulator& simulator, std::uint64_t cycles) {
     std::string dump = "--- screen ---\n";
@@ -46,14 +59,7 @@ std::string ScreenDump(const Simulator& simulator, std::uint64_t cycles) {
             text.remove_suffix(1);
         dump.append(text).append("\n");
     }
-    const MachineState& state = simulator.Registers();
-    std::string flags;
-    for (int bit = 7; bit >= 0; --bit)
-        flags += (state.P >> bit) & 1 ? "NVRBDIZC"[7 - bit] : '.';
-    dump += "--- registers ---\nPC=" + Hex(state.PC, 4) + " A=" + Hex(state.A, 2) + " X=" + Hex(state.X, 2) +
-            " Y=" + Hex(state.Y, 2) + " S=" + Hex(state.S, 4) + " P=" + Hex(state.P, 2) + " " + flags +
-            " cycles=" + std::to_string(cycles) + "\n";
-    return dump;
+    return dump + "--- registers ---\n" + RegisterLine(simulator, cycles);
 }
 
 // Standard input read ahead without waiting, on its way to the keyboard as typed characters.
@@ -111,13 +117,13 @@ public:
 
     void HandleEvents(const LoopWait& wait) override {
         WriteOutput();
-        if (StopDue()) return simulator.EndRun();
+        if (StopDue()) return simulator.LeaveLoop();
         if (wait.wait)
             Sleep(runEnd && static_cast<std::int32_t>(wait.untilMilliseconds - *runEnd) > 0
                       ? *runEnd
                       : wait.untilMilliseconds);
         input.ReadReady();
-        if (StopDue()) simulator.EndRun();
+        if (StopDue()) simulator.LeaveLoop();
     }
 
     // Writes what the machine printed since the last look.
@@ -166,76 +172,127 @@ std::string HeadlessUsage() {
            "  --speed N        speed in tenths of a MHz (10 = 1 MHz, up to 250), or max for unpaced\n"
            "  --cycles N       stop after N CPU cycles\n"
            "  --seconds N      stop after N seconds of real time (fractions allowed)\n"
-           "  --load FILE.RAM  load a RAM image file before the run starts\n"
+           "  --load FILE[@ADDR]  load a program before the run starts: a RAM image (.RAM), Intel\n"
+           "                   HEX, a .prg with its 2-byte load address, or raw bytes at @ADDR\n"
+           "  --run ADDR       start the program at ADDR (hexadecimal) instead of the reset vector\n"
+           "  --state FILE     restore the machine from a saved state before the run starts\n"
+           "  --until ADDR     end the run when PC reaches ADDR, before running what is there\n"
+           "  --exit-on-brk    end the run when the next instruction is a BRK\n"
            "  --rom FILE       use FILE as the firmware instead of the \"Boot ROM\" setting\n"
            "  --folder DIR     keep the settings and files in DIR\n"
            "  --dump-screen    print the screen and the registers at the end\n"
+           "  --dump-registers print the registers at the end, on one line\n"
+           "  --dump-memory FILE[@ADDR:LEN]  write memory at the end: LEN bytes from ADDR (both\n"
+           "                   hexadecimal), or the whole 64 KB\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
-           "The run ends at a limit or on SIGINT/SIGTERM (exit 0), not at the end of input.\n"
-           "Exit 2: wrong command line. Exit 3: the firmware, RAM image or folder cannot be used\n"
-           "(without a firmware file the run goes on with the fallback image only when --load gives\n"
-           "it a program).\n";
+           "The run ends at a limit or on SIGINT/SIGTERM, not at the end of input.\n"
+           "Exit 0: it ended at its limit, at --until, or on a signal. Exit 2: wrong command line.\n"
+           "Exit 3: the firmware, a program, a state, the folder or a dump file cannot be used (without a\n"
+           "firmware file the run goes on with the fallback image only when --load or --state\n"
+           "gives it a program). Exit 5: --until was given and the run ended before PC reached it. Exit 6:\n"
+           "--exit-on-brk and the run came to a BRK.\n";
 }
+
+namespace {
+
+// FILE[@ADDR:LEN]: the whole address space when no range is given.
+std::optional<MemoryDump> ParseMemoryDump(const std::string& text, std::string& error) {
+    MemoryDump dump;
+    dump.path = text;
+    const std::size_t at = text.rfind('@');
+    const std::size_t colon = text.rfind(':');
+    if (at == std::string::npos) {
+        if (text.empty()) error = "--dump-memory needs a file name";
+        return error.empty() ? std::optional<MemoryDump>(dump) : std::nullopt;
+    }
+    dump.path = text.substr(0, at);
+    std::optional<std::uint16_t> address;
+    std::optional<std::uint16_t> length;
+    if (colon != std::string::npos && colon > at) {
+        address = ParseAddress(std::string_view(text).substr(at + 1, colon - at - 1));
+        length = ParseAddress(std::string_view(text).substr(colon + 1));
+    }
+    if (!address || !length || length.value() == 0 || dump.path.empty()) {
+        error =
+            "--dump-memory takes FILE@ADDR:LEN with a hexadecimal address and a length of 1 to FFFF, not ";
+        error += text;
+        return std::nullopt;
+    }
+    dump.address = address.value();
+    dump.length = length.value();
+    return dump;
+}
+
+} // namespace
 
 HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
     HeadlessParse parse;
     HeadlessOptions& options = parse.options;
+    const std::pair<std::string_view, bool HeadlessOptions::*> flags[] = {
+        {"--help", &HeadlessOptions::help},
+        {"-h", &HeadlessOptions::help},
+        {"--version", &HeadlessOptions::version},
+        {"--dump-screen", &HeadlessOptions::dumpScreen},
+        {"--exit-on-brk", &HeadlessOptions::exitOnBrk},
+        {"--dump-registers", &HeadlessOptions::dumpRegisters},
+    };
     for (std::size_t i = 0; i < arguments.size() && parse.error.empty(); ++i) {
         const std::string& argument = arguments[i];
-        const auto value = [&]() -> const std::string* {
-            if (i + 1 < arguments.size()) return &arguments[++i];
-            parse.error = argument + " needs a value";
-            return nullptr;
-        };
-        if (argument == "--headless") {
-        } else if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "--dump-screen") {
-            options.dumpScreen = true;
-        } else if (argument == "--speed") {
-            const std::string* text = value();
-            if (!text) break;
-            std::uint64_t speed = 0;
-            if (*text == "max")
-                options.unpaced = true;
-            else if (ParseUnsigned(*text, speed) && speed >= 1 && speed <= 250)
-                options.speed = static_cast<std::uint32_t>(speed);
-            else
-                parse.error = "--speed takes a number from 1 to 250 (tenths of a MHz) or max, not " + *text;
-        } else if (argument == "--cycles") {
-            const std::string* text = value();
-            if (!text) break;
-            std::uint64_t cycles = 0;
-            if (ParseUnsigned(*text, cycles))
-                options.cycleLimit = cycles;
-            else
-                parse.error = "--cycles takes a whole number, not " + *text;
-        } else if (argument == "--seconds") {
-            const std::string* text = value();
-            if (!text) break;
-            char* end = nullptr;
-            const double seconds = std::strtod(text->c_str(), &end);
-            if (!text->empty() && end == text->c_str() + text->size() && std::isfinite(seconds) &&
-                seconds >= 0 && seconds < 4.0e6) {
-                options.secondsLimit = seconds;
-            } else {
-                parse.error = "--seconds takes a number of seconds, not " + *text;
-            }
-        } else if (argument == "--load" || argument == "--rom" || argument == "--folder") {
-            const std::string* text = value();
-            if (!text) break;
-            if (text->empty())
-                parse.error = argument + " needs a name";
-            else
-                (argument == "--load"  ? options.loadFile
-                 : argument == "--rom" ? options.romFile
-                                       : options.folder) = *text;
-        } else {
+        if (argument == "--headless") continue;
+        const auto flag = std::find_if(std::begin(flags), std::end(flags),
+                                       [&argument](const auto& entry) { return entry.first == argument; });
+        if (flag != std::end(flags)) {
+            options.*(flag->second) = true;
+            continue;
+        }
+        const bool takesValue = StartOptions::Names(argument) || argument == "--speed" ||
+                                argument == "--cycles" || argument == "--seconds" || argument == "--until" ||
+                                argument == "--dump-memory" || argument == "--rom" || argument == "--folder";
+        if (!takesValue) {
             parse.error = "unknown option " + argument;
+            break;
+        }
+        if (i + 1 >= arguments.size()) {
+            parse.error = argument + " needs a value";
+            break;
+        }
+        const std::string& text = arguments[++i];
+        std::uint64_t number = 0;
+        if (StartOptions::Names(argument)) {
+            options.start.Take(argument, text, parse.error);
+        } else if (argument == "--speed") {
+            // The last --speed wins, max or a number alike.
+            options.unpaced = text == "max";
+            options.speed.reset();
+            if (!options.unpaced && ParseUnsigned(text, number) && number >= 1 && number <= 250)
+                options.speed = static_cast<std::uint32_t>(number);
+            else if (!options.unpaced)
+                parse.error = "--speed takes a number from 1 to 250 (tenths of a MHz) or max, not " + text;
+        } else if (argument == "--cycles") {
+            if (ParseUnsigned(text, number))
+                options.cycleLimit = number;
+            else
+                parse.error = "--cycles takes a whole number, not " + text;
+        } else if (argument == "--seconds") {
+            char* end = nullptr;
+            const double seconds = std::strtod(text.c_str(), &end);
+            if (!text.empty() && end == text.c_str() + text.size() && std::isfinite(seconds) &&
+                seconds >= 0 && seconds < 4.0e6)
+                options.secondsLimit = seconds;
+            else
+                parse.error = "--seconds takes a number of seconds, not " + text;
+        } else if (argument == "--until") {
+            options.until = ParseAddress(text);
+            if (!options.until)
+                parse.error = "--until takes a hexadecimal address from 0 to FFFF, not " + text;
+        } else if (argument == "--dump-memory") {
+            options.dumpMemory = ParseMemoryDump(text, parse.error);
+        } else if (text.empty()) {
+            parse.error = argument + " needs a name";
+        } else {
+            (argument == "--rom" ? options.romFile : options.folder) = text;
         }
     }
     return parse;
@@ -272,20 +329,16 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     }
 
     const StartupPassResult pass = simulator.StartupPass();
-    // Without firmware the fallback image only runs what --load puts at 0x0300.
-    if (!pass.firmware.firmwareOpened && !options.loadFile) {
+    // Without firmware the fallback image only runs what --load puts at 0x0300, or a saved state.
+    if (!pass.firmware.firmwareOpened && !options.start.loadFile && !options.start.stateFile) {
         report.exitCode = HeadlessExitFileError;
         return report;
     }
-    if (options.loadFile) {
-        const RamFileResult loaded =
-            simulator.LoadRamImage(simulator.Folder().ResolveCommandLine(*options.loadFile));
-        if (loaded.outcome == RamFileOutcome::OpenFailed)
-            return fail(std::string(RamFileFailureMessage) + " (" + *options.loadFile + ")");
-        if (loaded.outcome == RamFileOutcome::Nothing) {
-            return fail("The RAM image " + *options.loadFile + " holds no block below 0xA000.");
-        }
+    if (!simulator.ApplyStart(options.start)) {
+        report.exitCode = HeadlessExitFileError;
+        return report;
     }
+    simulator.SetStopBefore(StopBefore{options.until, options.exitOnBrk});
     simulator.OverrideSpeed(options.speed, options.unpaced);
     simulator.LimitCycles(options.cycleLimit);
     simulator.SetPacingStep(options.pacingStepMilliseconds);
@@ -303,15 +356,32 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         runEnd = runStart + static_cast<std::uint32_t>(std::llround(*options.secondsLimit * 1000));
     HeadlessEvents events(simulator, clock, input, streams.output, runEnd);
     MainLoop(simulator, events);
-    simulator.EndRun();
     events.WriteOutput();
     report.cycles = simulator.CyclesRun();
     report.runMilliseconds = clock.NowMilliseconds() - runStart;
+    if (options.until && simulator.LimitReached() != Simulator::RunLimit::StopAddress)
+        report.exitCode = HeadlessExitUntilMissed;
+    if (simulator.LimitReached() == Simulator::RunLimit::Brk) report.exitCode = HeadlessExitBrk;
 
-    if (options.dumpScreen) {
-        headless::WriteAll(streams.output, std::string(events.OutputEndsLine() ? "" : "\n") +
-                                               ScreenDump(simulator, report.cycles));
+    // The memory is looked at before the pass lets it go.
+    if (options.dumpMemory) {
+        const MemoryDump& dump = *options.dumpMemory;
+        const auto& memory = simulator.Hardware().machine.memory;
+        std::string bytes;
+        for (std::uint32_t i = 0; i < dump.length; ++i)
+            bytes.push_back(static_cast<char>(memory[(dump.address + i) & 0xFFFF]));
+        if (!WriteFileWhole(simulator.Folder().ResolveCommandLine(dump.path), bytes)) {
+            messages.ShowMessage(MessageIcon::Error, SimulatorCaption,
+                                 "The memory dump " + dump.path + " cannot be written.");
+            report.exitCode = HeadlessExitFileError;
+        }
     }
+    simulator.EndRun();
+    const std::string separator = events.OutputEndsLine() ? "" : "\n";
+    if (options.dumpScreen)
+        headless::WriteAll(streams.output, separator + ScreenDump(simulator, report.cycles));
+    if (options.dumpRegisters && !options.dumpScreen)
+        headless::WriteAll(streams.output, separator + RegisterLine(simulator, report.cycles));
     return report;
 }
 

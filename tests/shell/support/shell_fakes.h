@@ -5,6 +5,7 @@
 #pragma once
 
 #include "corvel/shell/front_end.h"
+#include "corvel/shell/front_panel.h"
 #include "corvel/shell/host.h"
 #include "corvel/shell/simulator.h"
 #include "corvel/test/fake_host.h"
@@ -92,6 +93,11 @@ public:
         if (!confirmConfiguration) return std::nullopt;
         return rules.Confirm(selectSerialPort, configurationAsksRestart, configurationAsksBenchmark);
     }
+    std::optional<std::string> RunStateFileDialog(bool save, const std::string& folder) override {
+        Log(save ? "savestate" : "restorestate");
+        offeredFolder = folder;
+        return stateAnswer;
+    }
     std::optional<std::string> RunCaptureDialog(const std::string& lastName) override {
         offeredCaptureName = lastName;
         Log("capture");
@@ -122,6 +128,8 @@ public:
     std::function<void(ConfigurationDialogRules&)> editConfiguration;
     std::optional<std::string> captureAnswer;
     std::string offeredCaptureName;
+    std::optional<std::string> stateAnswer;
+    std::string offeredFolder;
 };
 
 class RecordingHelp final : public HelpViewer {
@@ -146,6 +154,29 @@ struct SimulatorRig {
 // A SimulatorRig whose first start-up pass has begun, so a window made after it binds to the pass.
 struct PassStarted : SimulatorRig {
     PassStarted() { simulator.StartupPass(); }
+};
+
+// A simulator running the firmware at `firmwarePath` past its title, shown in a window of fakes.
+struct FirmwareRig : SimulatorRig {
+    explicit FirmwareRig(const std::string& firmwarePath) {
+        simulator.SetFirmwareOverride(firmwarePath);
+        simulator.StartupPass();
+        panel.emplace(simulator, display, PanelGraphics{}, &dialogs, nullptr);
+        simulator.EndTitle();
+    }
+    // Runs `milliseconds` of real time through the simulator's turns, as the main loop does.
+    void RunFor(std::uint32_t milliseconds) {
+        for (std::uint32_t i = 0; i < milliseconds; ++i) {
+            ++clock.now;
+            while (!simulator.Turn().wait) {
+            }
+        }
+    }
+    std::string Row(int row) const { return std::string(simulator.Hardware().terminal.RowText(row)); }
+
+    FakeDisplay display;
+    ScriptedDialogs dialogs{simulator};
+    std::optional<FrontPanel> panel;
 };
 
 } // namespace corvel::test

@@ -65,4 +65,9 @@ std::vector<std::string> ListFirmwareFiles(const ProgramFolder& folder);
 // flushed and renamed over the target. False, with the target untouched, when anything failed.
 bool WriteFileWhole(const std::string& path, std::string_view bytes);
 
+// The contents of the ordinary file at `path`. None when it cannot be read, with `why` set when
+// given: "no such file", "not an ordinary file" (a folder or a device is never read as a file),
+// or "cannot be read".
+std::optional<std::string> ReadOrdinaryFile(const std::string& path, std::string* why = nullptr);
+
 } // namespace corvel

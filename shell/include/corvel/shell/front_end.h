@@ -50,6 +50,9 @@ public:
                            const std::function<bool(std::uint32_t)>& selectSerialPort) = 0;
     // The capture dialog with the name last typed; the name confirmed, none on Cancel.
     virtual std::optional<std::string> RunCaptureDialog(const std::string& lastName) = 0;
+    // A file chooser for a save state, starting in `folder` (saving: asking before it replaces a
+    // file); the path chosen, none on Cancel.
+    virtual std::optional<std::string> RunStateFileDialog(bool save, const std::string& folder) = 0;
 };
 
 // The manual in a window of its own.

@@ -34,6 +34,9 @@ public:
     // How often the status panel follows the running machine: fifty pictures a second are smooth to
     // the eye, and a machine waiting for a key changes little more than PC in that time.
     static constexpr std::uint32_t StatusPanelMilliseconds = 20;
+    // With Ctrl and Shift: save the machine's state, restore a saved one.
+    static constexpr int SaveStateKey = vk::LetterA + ('S' - 'A');
+    static constexpr int RestoreStateKey = vk::LetterA + ('L' - 'A');
 
     // The panel of a window showing `simulator` on `display`, with `graphics` until it is
     // destroyed. It binds itself, with `dialogs` and `help` (either may be null), to the running

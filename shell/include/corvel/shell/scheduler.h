@@ -22,6 +22,15 @@ enum class SliceEnd : std::uint8_t {
     AheadOfRealTime, // caught up with real time: wait until resumeAtMilliseconds
     NoBudget,        // EmulationSpeed 0: the machine does not advance; wait for an event
     AllowanceSpent,  // reached the cycle allowance the caller gave
+    StopReached,     // the next instruction is one the caller asked to stop before (not run)
+};
+
+// Where a run is to stop, looked at before every instruction while any is set: an address PC
+// reaches, or the next instruction being a BRK. The instruction found there is not run.
+struct StopBefore {
+    std::optional<std::uint16_t> address;
+    bool brk = false;
+    bool Any() const { return address.has_value() || brk; }
 };
 
 // The benchmark's figures, taken when it completes.
@@ -63,6 +72,9 @@ public:
     std::uint32_t NmiClock = 0;        // cycles between NMI pulls, 0 off
     // Unpaced: slices of UnpacedBudget instructions as fast as the host allows.
     bool unpaced = false;
+    // Where slices stop before an instruction; while set, the machine runs one instruction at a
+    // time so each can be looked at.
+    StopBefore stopBefore;
 
     std::uint32_t PacingStart = 0;
     // Cycles run since PacingStart, kept in 64 bits so the pacing target never wraps.
@@ -85,6 +97,8 @@ public:
     SliceResult RunSlice(std::uint64_t cycleAllowance = UINT64_MAX);
 
 private:
+    bool StopFound() const;
+
     Machine& machine;
     Clock& clock;
 };

@@ -22,10 +22,12 @@
 #include "corvel/shell/front_end.h"
 #include "corvel/shell/host.h"
 #include "corvel/shell/memory_image.h"
+#include "corvel/shell/program_file.h"
 #include "corvel/shell/ram_file.h"
 #include "corvel/shell/run_state.h"
 #include "corvel/shell/scheduler.h"
 #include "corvel/shell/settings.h"
+#include "corvel/shell/start_options.h"
 #include "corvel/shell/typed_input.h"
 
 #include <cstdint>
@@ -133,12 +135,32 @@ public:
     // The full path of the firmware file a pass loads.
     std::string FirmwarePath() const;
     const Settings& CurrentSettings() const { return settings; }
-    // Loads a RAM image named on the command line (a path of its own) as the start of the run.
-    RamFileResult LoadRamImage(const std::string& path);
+    // Loads the program file at `path` (a path of its own, see program_file.h), at `address` when
+    // it is raw or should move; nothing is loaded when it cannot be, and the error says why.
+    ProgramRead LoadProgram(const std::string& path, std::optional<std::uint16_t> address);
+    // LoadProgram, telling the user why when nothing could be loaded; true when it was.
+    bool LoadProgramOrTell(const std::string& path, std::optional<std::uint16_t> address);
+    // Saves the whole machine to the state file at `path`; false, after a message, when it cannot.
+    bool SaveStateFile(const std::string& path);
+    // Puts the machine into the state saved at `path`; false, after a message and with nothing
+    // changed, when the file cannot be read or is not a sound state of this version.
+    bool RestoreStateFile(const std::string& path);
+    // What the command line asks of the start: the state restored, then the program loaded, then
+    // PC set where it starts. False, after the message, when a file could not be used; what came
+    // before it stays done.
+    bool ApplyStart(const StartOptions& start);
+    // The program starts at `address`: PC is set there, as after a reset.
+    void StartAt(std::uint16_t address) { computer.machine.state.PC = address; }
     // Replaces the speed setting for this run: tenths of a MHz, or unpaced.
     void OverrideSpeed(std::optional<std::uint32_t> speed, bool unpaced);
-    // Ends the run once the machine has run `cycles` cycles in slices.
+    // Leaves the main loop once the machine has run `cycles` cycles in slices.
     void LimitCycles(std::optional<std::uint64_t> cycles) { cycleLimit = cycles; }
+    // Leaves the main loop before an instruction at an address, or before a BRK.
+    void SetStopBefore(const StopBefore& stop) { scheduler.stopBefore = stop; }
+    // Why the main loop was left by the machine itself: its cycle limit, or a stop before an
+    // instruction; none for the window's and the host's reasons.
+    enum class RunLimit : std::uint8_t { None, Cycles, StopAddress, Brk };
+    RunLimit LimitReached() const { return limitReached; }
     // How far ahead of real time a paced machine gets before the loop sleeps (default 4 ms).
     void SetPacingStep(std::uint32_t milliseconds) {
         pacingStepMilliseconds = milliseconds == 0 ? 1 : milliseconds;
@@ -204,6 +226,9 @@ public:
     void Setup();
     void Help();
     void Quit();
+    // Save states through a file chooser, the machine held meanwhile.
+    void SaveStateDialog();
+    void RestoreStateDialog();
 
     // A key-down not kept by the panel, with the modifiers as of its event: routed by RunState to
     // the emulated keyboard, the Pause rule or the debugger. `character` is the character the host's
@@ -222,7 +247,10 @@ public:
     void HandleRestartRequest();
     // The window was closed: the pass ends, but an open capture file stays open.
     void WindowClosed();
-    // The run ends without a window (the headless front end's limits): the pass ends.
+    // The main loop ends after this turn; the pass stays, so what the machine holds can be looked
+    // at (the headless front end's limits; EndRun follows).
+    void LeaveLoop() { loopLeft = true; }
+    // The run ends without a window: the pass ends.
     void EndRun();
 
     // ---- Files of the program folder (simulator.cpp) ------------------------------------------
@@ -295,6 +323,7 @@ private:
     std::optional<std::uint32_t> speedOverride;
     std::optional<std::uint64_t> cycleLimit;
     std::uint64_t cyclesRun = 0;
+    RunLimit limitReached = RunLimit::None;
     std::uint32_t pacingStepMilliseconds = DefaultPacingStepMilliseconds;
 };
 

@@ -3,6 +3,8 @@
 // at a time, and the run ends at a cycle or time limit or on SIGINT/SIGTERM.
 #pragma once
 
+#include "corvel/shell/start_options.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,9 +13,18 @@
 namespace corvel {
 
 // Exit codes of the headless run.
-inline constexpr int HeadlessExitOk = 0;        // ran to its limit, or was stopped by a signal
-inline constexpr int HeadlessExitUsage = 2;     // the command line was wrong
-inline constexpr int HeadlessExitFileError = 3; // firmware, RAM image or folder could not be used
+inline constexpr int HeadlessExitOk = 0;          // ran to its limit or to --until, or a signal stopped it
+inline constexpr int HeadlessExitUsage = 2;       // the command line was wrong
+inline constexpr int HeadlessExitFileError = 3;   // firmware, program, folder or dump file could not be used
+inline constexpr int HeadlessExitUntilMissed = 5; // --until was given, and the run ended elsewhere
+inline constexpr int HeadlessExitBrk = 6;         // --exit-on-brk, and the machine came to a BRK
+
+// A block of memory to write out at the end: FILE[@ADDR:LEN].
+struct MemoryDump {
+    std::string path;
+    std::uint16_t address = 0;
+    std::uint32_t length = 0x10000;
+};
 
 struct HeadlessOptions {
     bool help = false;
@@ -22,7 +33,11 @@ struct HeadlessOptions {
     bool unpaced = false;                    // --speed max
     std::optional<std::uint64_t> cycleLimit; // --cycles N
     std::optional<double> secondsLimit;      // --seconds N (real time)
-    std::optional<std::string> loadFile;     // --load FILE.RAM, loaded before the run starts
+    StartOptions start;                      // --state, --load, --run
+    std::optional<std::uint16_t> until;      // --until ADDR: the run ends when PC reaches it
+    bool exitOnBrk = false;                  // --exit-on-brk: the run ends at a BRK
+    std::optional<MemoryDump> dumpMemory;    // --dump-memory FILE[@ADDR:LEN]
+    bool dumpRegisters = false;              // --dump-registers: one line at the end
     std::optional<std::string> romFile;      // --rom FILE, instead of the "Boot ROM" setting
     std::optional<std::string> folder;       // --folder DIR, the program folder
     bool dumpScreen = false;                 // --dump-screen: screen and registers at exit

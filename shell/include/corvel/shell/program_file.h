@@ -1,0 +1,70 @@
+// Programs from anywhere: a file named on the command line or dropped on the window, loaded into
+// memory whatever tool made it. Four kinds are known:
+//   - our RAM image (a 4-byte header of address and length, then the block), by its .RAM name or,
+//     under any name, when its size is exactly its header's length plus the header;
+//   - Intel HEX, by its records (lines starting with ':'), each checked against its checksum;
+//   - a binary with a 2-byte load-address header, as the cc65 tools write for many targets, by
+//     its .prg name;
+//   - a raw binary, at the address the user gives with FILE@ADDR.
+// A file that fits none, or fits one badly, is refused with a message that names the file and the
+// reason; nothing is loaded then.
+#pragma once
+
+#include "corvel/core/machine.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvel {
+
+enum class ProgramFormat : std::uint8_t { RamImage, IntelHex, LoadAddressHeader, Raw };
+
+// Bytes for consecutive addresses from `address` on.
+struct ProgramBlock {
+    std::uint16_t address = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct Program {
+    ProgramFormat format = ProgramFormat::Raw;
+    std::vector<ProgramBlock> blocks;
+    // The entry an Intel HEX start-address record gives, if any.
+    std::optional<std::uint16_t> start;
+};
+
+// A program, or why there is none.
+struct ProgramRead {
+    std::optional<Program> program;
+    std::string error; // names the file and the reason; empty with a program
+};
+
+// An address as the command line gives it: 1-4 hexadecimal digits, with or without 0x or $.
+std::optional<std::uint16_t> ParseAddress(std::string_view text);
+
+// "FILE" or "FILE@ADDR": the file and the address. A name holding '@' that names an existing file
+// is taken whole.
+struct ProgramName {
+    std::string path;
+    std::optional<std::uint16_t> address;
+    std::string error; // set when the address after '@' is not an address
+};
+ProgramName ParseProgramName(std::string_view text);
+
+// Reads `contents`, the bytes of the file called `name` (whose extension tells a RAM image and a
+// load-address header apart from raw bytes), placing a raw binary or a RAM image at `address`.
+ProgramRead ReadProgram(std::string_view name, std::string_view contents,
+                        std::optional<std::uint16_t> address);
+// The same for the ordinary file at `path`.
+ProgramRead ReadProgramFile(const std::string& path, std::optional<std::uint16_t> address);
+
+// Stores the program's blocks straight into memory, past the CPU's write rules as a RAM image load
+// does. Every block lies below the device page (ReadProgram refuses others).
+void StoreProgram(Machine& machine, const Program& program);
+
+// The address range a program covers, for messages: "0x0200-0x02FF".
+std::string ProgramExtent(const Program& program);
+
+} // namespace corvel
