@@ -87,6 +87,10 @@ SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
 
     result.end = budget == 0 ? SliceEnd::NoBudget : SliceEnd::BudgetSpent;
     while (budget != 0) {
+        if (stopAtAddress && machine.state.PC == *stopAtAddress) {
+            result.end = SliceEnd::ReachedStopAddress;
+            break;
+        }
         if (!unpaced && !behindRealTime()) {
             if (!elapsedIsFresh) {
                 elapsed = clock.NowMilliseconds() - PacingStart;
@@ -105,7 +109,7 @@ SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
         if (!unpaced) batch = std::min(batch, pacingTarget() - CycleTotal);
         batch = std::min({batch, irq.CyclesUntilPull(), nmi.CyclesUntilPull()});
         // A device's stop request ends only this batch: the slice goes on deciding as before.
-        const RunOutcome run = machine.Run(batch, budget);
+        const RunOutcome run = machine.Run(batch, stopAtAddress ? 1 : budget);
         CycleTotal += run.cycles;
         InstructionCount += static_cast<std::uint32_t>(run.instructions);
         sliceCycles += run.cycles;

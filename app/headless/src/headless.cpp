@@ -3,6 +3,7 @@
 // the machine is ahead of real time.
 #include "corvel/headless/headless.h"
 
+#include "corvel/devices/keys.h"
 #include "corvel/host/hosted_simulator.h"
 #include "corvel/shell/main_loop.h"
 #include "corvel/shell/simulator.h"
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <poll.h>
@@ -56,6 +58,64 @@ std::string ScreenDump(const Simulator& simulator, std::uint64_t cycles) {
     return dump;
 }
 
+// The debugger screen as text between its marker lines.
+std::string DebuggerDump(const DebuggerScreen& screen) {
+    return "--- debugger ---\n" + DebuggerScreenText(screen) + "--- end ---\n";
+}
+
+// Debugger command lines, read one at a time from a file or standard input when the debugger is
+// ready for the next, so an interactive user sees each command's effect before typing the next.
+class CommandLines {
+public:
+    // Lines from `descriptor` (-1 for none), closed at the end when `owned`.
+    CommandLines(int inputDescriptor, bool owned) : descriptor(inputDescriptor), ownsDescriptor(owned) {}
+    ~CommandLines() {
+        if (ownsDescriptor && descriptor >= 0) ::close(descriptor);
+    }
+    CommandLines(const CommandLines&) = delete;
+    CommandLines& operator=(const CommandLines&) = delete;
+
+    // The next line without its line end. None at the end of the input, and also, with the input
+    // not yet ended, when `timeoutMilliseconds` passed (-1 waits for ever) or a signal came.
+    std::optional<std::string> Next(int timeoutMilliseconds) {
+        while (true) {
+            const std::size_t end = buffer.find('\n');
+            if (end != std::string::npos || (Ended() && !buffer.empty())) {
+                std::string line = buffer.substr(0, end);
+                buffer.erase(0, end == std::string::npos ? end : end + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                return line;
+            }
+            if (Ended()) return std::nullopt;
+            pollfd ready{descriptor, POLLIN, 0};
+            if (::poll(&ready, 1, timeoutMilliseconds) <= 0) return std::nullopt;
+            char bytes[4096];
+            const ssize_t count = ::read(descriptor, bytes, sizeof bytes);
+            if (count < 0 && errno == EINTR) return std::nullopt;
+            if (count <= 0) {
+                ended = true;
+                continue;
+            }
+            buffer.append(bytes, static_cast<std::size_t>(count));
+        }
+    }
+    bool Ended() const { return ended || descriptor < 0; }
+
+private:
+    int descriptor;
+    bool ownsDescriptor;
+    std::string buffer;
+    bool ended = false;
+};
+
+// A debugger script: its command lines and whether the screen is printed after the last.
+struct DebugScript {
+    DebugScript(int descriptor, bool owned, bool dump) : lines(descriptor, owned), dumpScreen(dump) {}
+    CommandLines lines;
+    bool dumpScreen;
+    bool finished = false;
+};
+
 // Standard input read ahead without waiting, on its way to the keyboard as typed characters.
 class StandardInput {
 public:
@@ -99,9 +159,10 @@ private:
 class HeadlessEvents final : public EventPump {
 public:
     HeadlessEvents(Simulator& run, MonotonicClock& runClock, StandardInput& standardInput,
-                   int outputDescriptor, std::optional<std::uint32_t> endMilliseconds)
+                   int outputDescriptor, std::optional<std::uint32_t> endMilliseconds,
+                   DebugScript* debugScript)
         : simulator(run), clock(runClock), input(standardInput), output(outputDescriptor),
-          runEnd(endMilliseconds) {
+          runEnd(endMilliseconds), script(debugScript) {
         simulator.SetTerminalOutput(
             [this](std::uint8_t byte) { pending.push_back(static_cast<char>(byte & 0x7F)); });
     }
@@ -111,6 +172,9 @@ public:
 
     void HandleEvents(const LoopWait& wait) override {
         WriteOutput();
+        if (StopDue()) return simulator.EndRun();
+        // A command line given to the debugger is the event of this turn: no waiting after it.
+        if (AdvanceScript()) return;
         if (StopDue()) return simulator.EndRun();
         if (wait.wait)
             Sleep(runEnd && static_cast<std::int32_t>(wait.untilMilliseconds - *runEnd) > 0
@@ -129,7 +193,31 @@ public:
     }
     bool OutputEndsLine() const { return outputEndsLine; }
 
+    // Prints `text` after the machine's output so far, on a line of its own.
+    void WriteReport(const std::string& text) {
+        WriteOutput();
+        if (!outputFailed) outputFailed = !headless::WriteAll(output, (outputEndsLine ? "" : "\n") + text);
+        outputEndsLine = true;
+    }
+
 private:
+    // While the debugger waits for a command: the script's next line, or, after the last, the
+    // screen printed and the debugger left as with Esc. True when something was done.
+    bool AdvanceScript() {
+        if (!script || script->finished || simulator.State() != RunState::Debugging) return false;
+        int timeout = -1;
+        if (runEnd) timeout = std::max(0, static_cast<std::int32_t>(*runEnd - clock.NowMilliseconds()));
+        if (auto line = script->lines.Next(timeout)) {
+            simulator.SubmitDebuggerLine(*line);
+            return true;
+        }
+        if (!script->lines.Ended()) return false; // the time is up, or a signal came
+        script->finished = true;
+        if (script->dumpScreen) WriteReport(DebuggerDump(simulator.DebuggerView()));
+        simulator.KeyDown(vk::Escape, false, KeyModifiers{});
+        return true;
+    }
+
     bool StopDue() {
         return headless::StopSignals::StopRequested() || outputFailed ||
                (runEnd && static_cast<std::int32_t>(clock.NowMilliseconds() - *runEnd) >= 0);
@@ -151,6 +239,7 @@ private:
     StandardInput& input;
     int output;
     std::optional<std::uint32_t> runEnd;
+    DebugScript* script;
     std::string pending;
     bool outputFailed = false;
     bool outputEndsLine = true;
@@ -170,13 +259,21 @@ std::string HeadlessUsage() {
            "  --rom FILE       use FILE as the firmware instead of the \"Boot ROM\" setting\n"
            "  --folder DIR     keep the settings and files in DIR\n"
            "  --dump-screen    print the screen and the registers at the end\n"
+           "  --debug-commands FILE\n"
+           "                   enter the debugger and submit each line of FILE (- for standard\n"
+           "                   input) as a command line, each once the run of steps the line\n"
+           "                   before started has ended; then leave it as with Esc\n"
+           "  --debug-at ADDR  enter the debugger (and start the command lines) when PC first\n"
+           "                   reaches ADDR (hexadecimal), not at the start\n"
+           "  --dump-debugger  print the debugger screen as text after the last command line\n"
+           "                   and again at the end\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
            "The run ends at a limit or on SIGINT/SIGTERM (exit 0), not at the end of input.\n"
-           "Exit 2: wrong command line. Exit 3: the firmware, RAM image or folder cannot be used\n"
-           "(without a firmware file the run goes on with the fallback image only when --load gives\n"
-           "it a program).\n";
+           "Exit 2: wrong command line. Exit 3: the firmware, RAM image, folder or command file\n"
+           "cannot be used (without a firmware file the run goes on with the fallback image only\n"
+           "when --load gives it a program).\n";
 }
 
 HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
@@ -196,6 +293,21 @@ HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
             options.version = true;
         } else if (argument == "--dump-screen") {
             options.dumpScreen = true;
+        } else if (argument == "--dump-debugger") {
+            options.dumpDebugger = true;
+        } else if (argument == "--debug-at") {
+            const std::string* text = value();
+            if (!text) break;
+            std::string_view digits = *text;
+            if (digits.size() > 2 && (digits.substr(0, 2) == "0x" || digits.substr(0, 2) == "0X"))
+                digits.remove_prefix(2);
+            std::uint16_t address = 0;
+            const auto [stop, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), address, 16);
+            if (!digits.empty() && error == std::errc() && stop == digits.data() + digits.size())
+                options.debugAt = address;
+            else
+                parse.error = "--debug-at takes a hexadecimal address from 0 to FFFF, not " + *text;
         } else if (argument == "--speed") {
             const std::string* text = value();
             if (!text) break;
@@ -225,6 +337,13 @@ HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
             } else {
                 parse.error = "--seconds takes a number of seconds, not " + *text;
             }
+        } else if (argument == "--debug-commands") {
+            const std::string* text = value();
+            if (!text) break;
+            if (text->empty())
+                parse.error = argument + " needs a name";
+            else
+                options.debugCommands = *text;
         } else if (argument == "--load" || argument == "--rom" || argument == "--folder") {
             const std::string* text = value();
             if (!text) break;
@@ -271,6 +390,21 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         simulator.SetFirmwareOverride(firmware);
     }
 
+    // A script reads its command lines from a file, or from standard input, which then types
+    // nothing into the machine.
+    std::optional<DebugScript> script;
+    const bool commandsFromInput = options.debugCommands && *options.debugCommands == "-";
+    if (options.debugCommands || options.debugAt) {
+        int descriptor = commandsFromInput ? streams.input : -1;
+        if (options.debugCommands && !commandsFromInput) {
+            const std::string path = simulator.Folder().ResolveCommandLine(*options.debugCommands);
+            descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0)
+                return fail("The debugger command file " + *options.debugCommands + " cannot be opened.");
+        }
+        script.emplace(descriptor, !commandsFromInput, options.dumpDebugger);
+    }
+
     const StartupPassResult pass = simulator.StartupPass();
     // Without firmware the fallback image only runs what --load puts at 0x0300.
     if (!pass.firmware.firmwareOpened && !options.loadFile) {
@@ -292,26 +426,30 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     report.targetCyclesPerMillisecond = simulator.CyclesPerMillisecond();
 
     headless::StopSignals stopSignals;
-    headless::RawTerminalInput rawInput(streams.input);
-    StandardInput input(streams.input, simulator);
+    const int typedInput = commandsFromInput ? -1 : streams.input;
+    headless::RawTerminalInput rawInput(typedInput);
+    StandardInput input(typedInput, simulator);
 
     // No title without a window: the machine starts at once.
     simulator.EndTitle();
+    if (options.debugAt)
+        simulator.DebugAt(options.debugAt);
+    else if (script)
+        simulator.Debug();
     const std::uint32_t runStart = clock.NowMilliseconds();
     std::optional<std::uint32_t> runEnd;
     if (options.secondsLimit)
         runEnd = runStart + static_cast<std::uint32_t>(std::llround(*options.secondsLimit * 1000));
-    HeadlessEvents events(simulator, clock, input, streams.output, runEnd);
+    HeadlessEvents events(simulator, clock, input, streams.output, runEnd, script ? &*script : nullptr);
     MainLoop(simulator, events);
     simulator.EndRun();
     events.WriteOutput();
     report.cycles = simulator.CyclesRun();
     report.runMilliseconds = clock.NowMilliseconds() - runStart;
 
-    if (options.dumpScreen) {
-        headless::WriteAll(streams.output, std::string(events.OutputEndsLine() ? "" : "\n") +
-                                               ScreenDump(simulator, report.cycles));
-    }
+    if (options.dumpScreen) events.WriteReport(ScreenDump(simulator, report.cycles));
+    // The debugger screen as the run left the machine.
+    if (options.dumpDebugger) events.WriteReport(DebuggerDump(simulator.DebuggerView()));
     return report;
 }
 

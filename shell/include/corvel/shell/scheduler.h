@@ -18,10 +18,11 @@ enum class BenchmarkState : std::uint8_t { Idle = 0, Measuring = 1, Requested = 
 
 // Why a slice ended, so the caller knows whether to run again at once or wait.
 enum class SliceEnd : std::uint8_t {
-    BudgetSpent,     // ran its full instruction budget: the machine may be behind, run again soon
-    AheadOfRealTime, // caught up with real time: wait until resumeAtMilliseconds
-    NoBudget,        // EmulationSpeed 0: the machine does not advance; wait for an event
-    AllowanceSpent,  // reached the cycle allowance the caller gave
+    BudgetSpent,        // ran its full instruction budget: the machine may be behind, run again soon
+    AheadOfRealTime,    // caught up with real time: wait until resumeAtMilliseconds
+    NoBudget,           // EmulationSpeed 0: the machine does not advance; wait for an event
+    AllowanceSpent,     // reached the cycle allowance the caller gave
+    ReachedStopAddress, // PC stands on stopAtAddress; the instruction there has not run
 };
 
 // The benchmark's figures, taken when it completes.
@@ -63,6 +64,9 @@ public:
     std::uint32_t NmiClock = 0;        // cycles between NMI pulls, 0 off
     // Unpaced: slices of UnpacedBudget instructions as fast as the host allows.
     bool unpaced = false;
+    // Set: a slice ends before the instruction at this address (the machine then runs one
+    // instruction at a time, so no arrival is missed).
+    std::optional<std::uint16_t> stopAtAddress;
 
     std::uint32_t PacingStart = 0;
     // Cycles run since PacingStart, kept in 64 bits so the pacing target never wraps.

@@ -13,7 +13,7 @@ namespace corvel {
 // Exit codes of the headless run.
 inline constexpr int HeadlessExitOk = 0;        // ran to its limit, or was stopped by a signal
 inline constexpr int HeadlessExitUsage = 2;     // the command line was wrong
-inline constexpr int HeadlessExitFileError = 3; // firmware, RAM image or folder could not be used
+inline constexpr int HeadlessExitFileError = 3; // firmware, RAM image, folder or command file unusable
 
 struct HeadlessOptions {
     bool help = false;
@@ -26,6 +26,10 @@ struct HeadlessOptions {
     std::optional<std::string> romFile;      // --rom FILE, instead of the "Boot ROM" setting
     std::optional<std::string> folder;       // --folder DIR, the program folder
     bool dumpScreen = false;                 // --dump-screen: screen and registers at exit
+    // --debug-commands FILE ("-" for standard input): debugger command lines run in order.
+    std::optional<std::string> debugCommands;
+    std::optional<std::uint16_t> debugAt; // --debug-at ADDR: the debugger entered when PC gets there
+    bool dumpDebugger = false;            // --dump-debugger: the debugger screen as text
     // How far ahead of real time the machine gets before the run sleeps (Simulator::SetPacingStep).
     std::uint32_t pacingStepMilliseconds = 4;
 };
