@@ -1,6 +1,7 @@
-// The real program on a virtual X display: it is started with the monitor firmware, Run is
-// pressed with F1 and a command is typed with real X key events; the window's pixels, taken from
-// the display with xwd, must show the typed text in the terminal font on the screen area.
+// The real program on a virtual X display: it is started with the monitor firmware and typed into
+// with real X key events; the window's pixels, taken from the display with xwd, must show the
+// typed command in the terminal, and a register the debugger's command line set.
+#include "corvel/debugger/debugger.h"
 #include "corvel/devices/terminal_draw.h"
 #include "corvel/shell/panel_drawing.h"
 #include "qt_app.h"
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace corvel::test {
@@ -90,74 +92,118 @@ bool ScreenShows(const QImage& window, const QImage& needle) {
     return false;
 }
 
-TEST(DesktopEndToEnd, TypedCommandShowsOnTheScreen) {
-    App();
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    const QString xwd = QStandardPaths::findExecutable(QStringLiteral("xwd"));
-    if (xvfb.isEmpty() || xdotool.isEmpty() || xwd.isEmpty()) GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
-    const QString program = QStringLiteral(CORVEL_PROGRAM);
-    const QString firmware = QFileInfo(program).dir().filePath(QStringLiteral("corvel.rom"));
-    if (!QFile::exists(firmware)) GTEST_SKIP() << "no firmware image beside the program";
+// The real program on a display of its own: Xvfb, the program with the monitor firmware in a fresh
+// program folder, and xdotool and xwd to type into its window and take its picture.
+class DesktopSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        xwd = QStandardPaths::findExecutable(QStringLiteral("xwd"));
+        if (xvfb.isEmpty() || xdotool.isEmpty() || xwd.isEmpty())
+            GTEST_SKIP() << "Xvfb, xdotool or xwd missing";
+        const QString program = QStringLiteral(CORVEL_PROGRAM);
+        const QString firmware = QFileInfo(program).dir().filePath(QStringLiteral("corvel.rom"));
+        if (!QFile::exists(firmware)) GTEST_SKIP() << "no firmware image beside the program";
 
-    // A display of our own: Xvfb picks a free number and writes it to the pipe we read.
+        // A display of our own: Xvfb picks a free number and writes it to the pipe we read.
+        display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp")});
+        ASSERT_TRUE(display.waitForReadyRead(20000)) << "Xvfb did not start";
+        const QString number = QString::fromLatin1(display.readLine()).trimmed();
+        ASSERT_FALSE(number.isEmpty());
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QFile::copy(firmware, folder.filePath(QStringLiteral("corvel.rom"))));
+        simulator.setProcessEnvironment(environment);
+        simulator.start(program, {QStringLiteral("--folder"), folder.path()});
+        ASSERT_TRUE(simulator.waitForStarted(20000));
+
+        window = QString::fromLatin1(Tool(xdotool, {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                    QStringLiteral("--name"), QStringLiteral("^Corvel")}))
+                     .section('\n', 0, 0)
+                     .trimmed();
+        ASSERT_FALSE(window.isEmpty()) << "the window did not appear";
+        Tool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    }
+    void TearDown() override {
+        simulator.terminate();
+        simulator.waitForFinished(5000);
+        display.terminate();
+        display.waitForFinished(5000);
+    }
+
+    QByteArray Tool(const QString& tool, const QStringList& arguments) {
+        return RunTool(tool, arguments, environment);
+    }
+    void Key(const char* key) { Tool(xdotool, {QStringLiteral("key"), QString::fromLatin1(key)}); }
+    void Type(const std::string& text) {
+        Tool(xdotool, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                       QString::fromStdString(text)});
+    }
+    // Takes pictures of the window until `shows` accepts one or about ten seconds have passed; the
+    // last picture is kept in `name` in the temporary folder when none was accepted.
+    bool WaitFor(const std::function<bool(const QImage&)>& shows, const char* name,
+                 const std::function<void(int)>& eachAttempt = {}) {
+        QImage last;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QThread::msleep(100);
+            if (eachAttempt) eachAttempt(attempt);
+            const auto image =
+                ReadWindowDump(Tool(xwd, {QStringLiteral("-silent"), QStringLiteral("-id"), window}));
+            if (!image) continue;
+            last = *image;
+            if (shows(last)) return true;
+        }
+        if (!last.isNull()) last.save(QDir::temp().filePath(QString::fromLatin1(name)));
+        return false;
+    }
+
+    QString xvfb, xdotool, xwd, window;
+    QProcessEnvironment environment;
     QProcess display;
-    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
-    ASSERT_TRUE(display.waitForReadyRead(20000)) << "Xvfb did not start";
-    const QString number = QString::fromLatin1(display.readLine()).trimmed();
-    ASSERT_FALSE(number.isEmpty());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    ASSERT_TRUE(QFile::copy(firmware, folder.filePath(QStringLiteral("corvel.rom"))));
     QProcess simulator;
-    simulator.setProcessEnvironment(environment);
-    simulator.start(program, {QStringLiteral("--folder"), folder.path()});
-    ASSERT_TRUE(simulator.waitForStarted(20000));
+    QTemporaryDir folder;
+};
 
-    const QString window = QString::fromLatin1(RunTool(xdotool,
-                                                       {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                        QStringLiteral("--name"), QStringLiteral("^Corvel")},
-                                                       environment))
-                               .section('\n', 0, 0)
-                               .trimmed();
-    ASSERT_FALSE(window.isEmpty()) << "the window did not appear";
-    RunTool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, environment);
+TEST_F(DesktopSession, TypedCommandShowsOnTheScreen) {
     // F1 presses Run: the machine starts at once, without waiting out the title.
-    RunTool(xdotool, {QStringLiteral("key"), QStringLiteral("F1")}, environment);
+    Key("F1");
     const std::string typed = "D 0200";
     const QImage expected = ExpectedCells(typed);
-
-    bool shown = false;
     bool typedYet = false;
-    QImage last;
-    for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
-        QThread::msleep(100);
-        if (!typedYet && attempt >= 5) {
-            // The monitor has printed its greeting by now; it echoes what is typed.
-            RunTool(xdotool,
-                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                     QString::fromStdString(typed)},
-                    environment);
-            typedYet = true;
-        }
-        const auto image = ReadWindowDump(
-            RunTool(xwd, {QStringLiteral("-silent"), QStringLiteral("-id"), window}, environment));
-        if (!image) continue;
-        last = *image;
-        shown = typedYet && ScreenShows(last, expected);
-    }
-    simulator.terminate();
-    simulator.waitForFinished(5000);
-    display.terminate();
-    display.waitForFinished(5000);
-    if (!shown && !last.isNull()) last.save(QDir::temp().filePath(QStringLiteral("corvel-end-to-end.png")));
+    const bool shown = WaitFor([&](const QImage& image) { return typedYet && ScreenShows(image, expected); },
+                               "corvel-end-to-end.png",
+                               [&](int attempt) {
+                                   // The monitor has printed its greeting by now; it echoes what is typed.
+                                   if (!typedYet && attempt >= 5) {
+                                       Type(typed);
+                                       typedYet = true;
+                                   }
+                               });
     EXPECT_TRUE(shown) << "the typed text never appeared; the last picture is in corvel-end-to-end.png";
+}
+
+TEST_F(DesktopSession, TheDebuggerTakesTypedCommands) {
+    // F9 in the title: a cold start, then the debugger. A register set by a typed command shows in
+    // the middle column, in the debugger's colours.
+    Key("F9");
+    Type("R A 5A");
+    Key("Return");
+    const QRect value(396 + ScreenDrawOriginX, ScreenDrawTop + 16 * 13 + ScreenDrawOriginY, 60, 16);
+    QtImageSurface surface(WindowClientWidth, WindowClientHeight);
+    OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
+    screen.DrawText(396, ScreenDrawTop + 16 * 13, 456, ScreenDrawTop + 16 * 14, 396, ScreenDrawTop + 16 * 13,
+                    "5A", debugger_colour::Maroon, debugger_colour::Teal);
+    const QImage expected = surface.Image().copy(value);
+    EXPECT_TRUE(WaitFor([&](const QImage& image) { return image.copy(value) == expected; },
+                        "corvel-debugger-end-to-end.png"))
+        << "A = 5A never appeared; the last picture is in corvel-debugger-end-to-end.png";
 }
 
 } // namespace

@@ -136,6 +136,64 @@ TEST(CommandArea, EnterOnAnEmptyLineRepeatsACommandButNeverAMessage) {
     EXPECT_EQ(rig.Line(0), "");
 }
 
+TEST(Keys, EditTheInputLineStepAndMoveTheListing) {
+    const struct {
+        const char* what;
+        const char* typed; // characters typed before the key
+        int key;
+        DebuggerRedraw redraw;
+        int lines;
+        const char* input; // the input line afterwards
+        std::uint16_t pc;
+    } cases[] = {
+        {"space on an empty line steps", "", vk::Space, DebuggerRedraw::ScreenAndPanels, 0, "", 0x0301},
+        {"space after text waits for its character", "T", vk::Space, DebuggerRedraw::Nothing, 0, "T", 0x0300},
+        {"backspace", "AB", vk::Back, DebuggerRedraw::CommandLines, 1, "A", 0x0300},
+        {"backspace on nothing", "", vk::Back, DebuggerRedraw::CommandLines, 1, "", 0x0300},
+        {"enter", "SC", vk::Return, DebuggerRedraw::Screen, 0, "", 0x0300},
+        {"enter, a command of lines", "K", vk::Return, DebuggerRedraw::CommandLines, 5, "", 0x0300},
+        {"page up", "", vk::Prior, DebuggerRedraw::Screen, 0, "", 0x0300},
+        {"an unknown key", "X", vk::F1 + 4, DebuggerRedraw::Nothing, 0, "X", 0x0300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.Put(0x0300, {0xEA, 0xEA});
+        for (const char* typed = c.typed; *typed; ++typed)
+            rig.debugger.CharTyped(static_cast<std::uint8_t>(*typed));
+        const DebuggerResult result = rig.debugger.KeyDown(c.key);
+        EXPECT_EQ(result.redraw, c.redraw);
+        EXPECT_EQ(result.commandLines, c.lines);
+        EXPECT_EQ(rig.debugger.Commands().Line(0), c.input);
+        EXPECT_EQ(rig.machine.state.PC, c.pc);
+    }
+}
+
+TEST(Keys, CharactersAreUpperCasedAndStopAtTheSixtyEighthAndViewOutputKeepsTheNextKey) {
+    Rig rig;
+    EXPECT_EQ(rig.debugger.CharTyped(' ').redraw, DebuggerRedraw::Nothing) << "no leading space";
+    rig.debugger.CharTyped('\t');
+    for (int typed = 0; typed < 68; ++typed)
+        rig.debugger.CharTyped('a');
+    EXPECT_EQ(rig.Line(0), std::string(68, 'A'));
+    const DebuggerResult dropped = rig.debugger.CharTyped('b');
+    EXPECT_EQ(rig.Line(0), std::string(68, 'A')) << "the 69th is dropped";
+    EXPECT_EQ(dropped.redraw, DebuggerRedraw::CommandLines) << "and the line still redrawn";
+
+    rig.debugger.KeyDown(vk::Return);
+    rig.debugger.KeyDown(vk::Return);
+    EXPECT_EQ(rig.Line(1), " !* Illegal command") << "Enter after a message runs the empty line";
+
+    EXPECT_EQ(rig.Run("VO").redraw, DebuggerRedraw::Terminal);
+    EXPECT_TRUE(rig.debugger.OutputInView());
+    rig.debugger.CharTyped('R');
+    const DebuggerResult back = rig.debugger.KeyDown(vk::Return);
+    EXPECT_EQ(back.redraw, DebuggerRedraw::ScreenAndPanels) << "the key only brings the screen back";
+    EXPECT_EQ(rig.Line(0), "R") << "nothing submitted; the character reached the line";
+    EXPECT_FALSE(rig.debugger.OutputInView());
+    EXPECT_EQ(rig.debugger.KeyDown(vk::Escape).request, DebuggerRequest::Leave);
+}
+
 TEST(Commands, EachChangesWhatItNames) {
     const struct {
         const char* line;
