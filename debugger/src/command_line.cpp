@@ -66,40 +66,31 @@ SplitLine SplitCommandLine(std::string_view line) {
     return split;
 }
 
-const std::array<CommandEntry, CommandCount> CommandTable{{
-    {"B", Command::B, true},    {"BC", Command::BC, true}, {"BD", Command::BD, true},
-    {"BE", Command::BE, true},  {"D", Command::D, true},   {"DF", Command::DF, true},
-    {"EM", Command::EM, true},  {"FM", Command::FM, true}, {"G", Command::G, true},
-    {"I", Command::I, true},    {"K", Command::K, true},   {"L", Command::L, true},
-    {"MS", Command::MS, false}, {"O", Command::O, true},   {"PRO", Command::PRO, true},
-    {"R", Command::R, true},    {"RB", Command::RB, true}, {"RC", Command::RC, true},
-    {"RD", Command::RD, true},  {"RI", Command::RI, true}, {"RN", Command::RN, true},
-    {"RR", Command::RR, true},  {"RV", Command::RV, true}, {"RZ", Command::RZ, true},
-    {"SB", Command::SB, true},  {"SC", Command::SC, true}, {"SD", Command::SD, true},
-    {"SI", Command::SI, true},  {"SN", Command::SN, true}, {"SR", Command::SR, true},
-    {"SV", Command::SV, true},  {"SZ", Command::SZ, true}, {"T", Command::T, true},
-    {"TC", Command::TC, true},  {"TF", Command::TF, true}, {"VO", Command::VO, true},
-    {"W", Command::W, true},    {"WC", Command::WC, true}, {"ZAP", Command::ZAP, true},
-}};
+const std::array<const char*, CommandCount> CommandNames{
+    "B",  "BC",  "BD", "BE", "D",  "DF", "EM", "FM", "G",  "I",  "K",  "L",  "MS",
+    "O",  "PRO", "R",  "RB", "RC", "RD", "RI", "RN", "RR", "RV", "RZ", "SB", "SC",
+    "SD", "SI",  "SN", "SR", "SV", "SZ", "T",  "TC", "TF", "VO", "W",  "WC", "ZAP"};
 
 MatchResult MatchCommand(std::string_view word) {
     int matches = 0;
-    const CommandEntry* chosen = nullptr;
-    for (const CommandEntry& entry : CommandTable) {
-        const std::string_view name = entry.name;
+    std::size_t chosen = 0;
+    for (std::size_t index = 0; index < CommandNames.size(); ++index) {
+        const std::string_view name = CommandNames[index];
         // The table is sorted: past the word's first letter nothing can match.
         if (word.empty() || name[0] > word[0]) break;
         if (name.substr(0, word.size()) != word) continue;
-        chosen = &entry;
+        chosen = index;
         if (name == word) {
             matches = 1;
             break;
         }
         ++matches;
     }
+    const auto command = static_cast<Command>(chosen);
     if (matches > 1) return MatchResult{CommandMatch::Ambiguous};
-    if (matches == 0 || !chosen->hasHandler) return MatchResult{CommandMatch::Illegal};
-    return MatchResult{CommandMatch::Found, chosen->command};
+    // MS has a place in the table but no handler.
+    if (matches == 0 || command == Command::MS) return MatchResult{CommandMatch::Illegal};
+    return MatchResult{CommandMatch::Found, command};
 }
 
 CommandArea::CommandArea(std::string_view versionText) : lines{"", " ", " ", " Corvel Debugger", " "} {

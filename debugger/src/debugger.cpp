@@ -299,7 +299,7 @@ DebuggerResult Debugger::SetRegister(const SplitLine& line) {
 DebuggerResult Debugger::ChangeFlag(Command command) {
     // The second letter names the bit by its place in "CZIDBRVN"; R... clears it, S... sets it.
     static constexpr std::string_view Letters = "CZIDBRVN";
-    const std::string_view name = CommandTable[static_cast<std::size_t>(command)].name;
+    const std::string_view name = CommandNames[static_cast<std::size_t>(command)];
     const auto bit = static_cast<std::uint8_t>(1u << Letters.find(name[1]));
     if (name[0] == 'S')
         machine.state.P = static_cast<std::uint8_t>(machine.state.P | bit);

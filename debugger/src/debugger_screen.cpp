@@ -14,7 +14,9 @@ namespace corvel {
 
 namespace {
 
-using namespace debugger_colour;
+// The screen's colours: navy, silver, yellow, teal and maroon above, white on black below.
+constexpr Rgb Navy = color::Navy, Silver = color::LightGrey, Yellow = color::Yellow, Teal = color::Teal,
+              Maroon = color::Maroon, White = color::White, Black = color::Black;
 
 constexpr int RowHeight = 16;
 constexpr int UpperTop = ScreenDrawTop;

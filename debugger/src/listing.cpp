@@ -106,55 +106,34 @@ OperandAddressSet OperandAddresses(const Machine& machine) {
     const std::uint8_t opcode = machine.memory[state.PC];
     const std::uint8_t byte = machine.memory[static_cast<std::uint16_t>(state.PC + 1)];
     const std::uint16_t word = Word(machine, static_cast<std::uint16_t>(state.PC + 1));
-    const auto wrap16 = [](int value) { return static_cast<std::uint16_t>(value); };
-    const auto wrap8 = [](int value) { return static_cast<std::uint16_t>(value & 0xFF); };
+    // The indexed modes: the operand names the pointer, indexing gives the data address (within
+    // page zero for the zero-page forms); the pointer's content means nothing.
+    const auto indexed = [](std::uint16_t base, std::uint8_t index, std::uint16_t wrap) {
+        return OperandAddressSet{base, static_cast<std::uint16_t>((base + index) & wrap), false};
+    };
+    // The indirect modes: the data address is the word at the pointer, plus Y for (zp),Y.
+    const auto indirect = [&machine](std::uint16_t pointer, std::uint8_t index) {
+        return OperandAddressSet{pointer, static_cast<std::uint16_t>(Word(machine, pointer) + index), true};
+    };
 
     OperandAddressSet set;
     switch (ModeOf(opcode)) {
     case AddressingMode::Absolute: set.effective = word; break;
     case AddressingMode::ZeroPage:
     case AddressingMode::ZeroPageRelative: set.effective = byte; break;
-    case AddressingMode::AbsoluteX:
-        set.pointer = word;
-        set.effective = wrap16(word + state.X);
-        break;
-    case AddressingMode::AbsoluteY:
-        set.pointer = word;
-        set.effective = wrap16(word + state.Y);
-        break;
-    case AddressingMode::ZeroPageX:
-        set.pointer = byte;
-        set.effective = wrap8(byte + state.X);
-        break;
-    case AddressingMode::ZeroPageY:
-        set.pointer = byte;
-        set.effective = wrap8(byte + state.Y);
-        break;
+    case AddressingMode::AbsoluteX: set = indexed(word, state.X, 0xFFFF); break;
+    case AddressingMode::AbsoluteY: set = indexed(word, state.Y, 0xFFFF); break;
+    case AddressingMode::ZeroPageX: set = indexed(byte, state.X, 0xFF); break;
+    case AddressingMode::ZeroPageY: set = indexed(byte, state.Y, 0xFF); break;
     case AddressingMode::ZeroPageXIndirect:
-        set.pointer = wrap8(byte + state.X);
-        set.effective = Word(machine, *set.pointer);
-        set.pointerContent = true;
+        set = indirect(static_cast<std::uint8_t>(byte + state.X), 0);
         break;
     case AddressingMode::AbsoluteXIndirect:
-        set.pointer = wrap16(word + state.X);
-        set.effective = Word(machine, *set.pointer);
-        set.pointerContent = true;
+        set = indirect(static_cast<std::uint16_t>(word + state.X), 0);
         break;
-    case AddressingMode::ZeroPageIndirectY:
-        set.pointer = byte;
-        set.effective = wrap16(Word(machine, byte) + state.Y);
-        set.pointerContent = true;
-        break;
-    case AddressingMode::ZeroPageIndirect:
-        set.pointer = byte;
-        set.effective = Word(machine, byte);
-        set.pointerContent = true;
-        break;
-    case AddressingMode::AbsoluteIndirect:
-        set.pointer = word;
-        set.effective = Word(machine, word);
-        set.pointerContent = true;
-        break;
+    case AddressingMode::ZeroPageIndirectY: set = indirect(byte, state.Y); break;
+    case AddressingMode::ZeroPageIndirect: set = indirect(byte, 0); break;
+    case AddressingMode::AbsoluteIndirect: set = indirect(word, 0); break;
     default: break;
     }
     // A jump's target is where PC goes, not data: a breakpoint there stops when PC arrives.

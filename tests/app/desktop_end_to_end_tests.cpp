@@ -199,7 +199,7 @@ TEST_F(DesktopSession, TheDebuggerTakesTypedCommands) {
     QtImageSurface surface(WindowClientWidth, WindowClientHeight);
     OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
     screen.DrawText(396, ScreenDrawTop + 16 * 13, 456, ScreenDrawTop + 16 * 14, 396, ScreenDrawTop + 16 * 13,
-                    "5A", debugger_colour::Maroon, debugger_colour::Teal);
+                    "5A", color::Maroon, color::Teal);
     const QImage expected = surface.Image().copy(value);
     EXPECT_TRUE(WaitFor([&](const QImage& image) { return image.copy(value) == expected; },
                         "corvel-debugger-end-to-end.png"))

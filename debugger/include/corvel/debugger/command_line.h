@@ -84,12 +84,8 @@ enum class Command : std::uint8_t {
 };
 inline constexpr std::size_t CommandCount = 39;
 
-struct CommandEntry {
-    const char* name;
-    Command command;
-    bool hasHandler; // MS is in the table but does nothing: it reports an illegal command
-};
-extern const std::array<CommandEntry, CommandCount> CommandTable;
+// The command names, indexed by Command.
+extern const std::array<const char*, CommandCount> CommandNames;
 
 enum class CommandMatch : std::uint8_t { Found, Ambiguous, Illegal };
 
@@ -98,8 +94,8 @@ struct MatchResult {
     Command command = Command::B; // with Found
 };
 
-// The command `word` names: a name equal to it, or else the only name it is a prefix of. A
-// command without a handler counts as illegal.
+// The command `word` names: a name equal to it, or else the only name it is a prefix of. MS, a
+// name without a command, counts as illegal.
 MatchResult MatchCommand(std::string_view word);
 
 // The five lines at the foot of the debugger screen. Line 0 is the input line; lines 1 to 4 are

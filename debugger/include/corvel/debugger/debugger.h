@@ -87,17 +87,6 @@ struct DebuggerScreen {
     std::array<std::string, CommandLineCount> commandArea;
 };
 
-// The colours of the debugger screen.
-namespace debugger_colour {
-inline constexpr Rgb Navy{0, 0, 128};
-inline constexpr Rgb Silver{192, 192, 192};
-inline constexpr Rgb Yellow{255, 255, 0};
-inline constexpr Rgb Teal{0, 128, 128};
-inline constexpr Rgb Maroon{128, 0, 0};
-inline constexpr Rgb White{255, 255, 255};
-inline constexpr Rgb Black{0, 0, 0};
-} // namespace debugger_colour
-
 class Debugger final : private BranchTest {
 public:
     // The debugger's names.
