@@ -561,7 +561,15 @@ RunOutcome Outcome(RunCounters start, RunCounters end, RunStop early) {
 
 std::uint32_t Machine::ExecuteInstruction() {
     Cpu<StopRequests::Ignored> cpu(*this);
-    const auto cycles = static_cast<std::uint32_t>(cpu.Step());
+    std::uint32_t cycles = 0;
+    try {
+        cycles = static_cast<std::uint32_t>(cpu.Step());
+    } catch (...) {
+        // A device handler failed in the middle of the instruction: the registers stay as far as
+        // the instruction got, so a caller that goes on does not run it again.
+        cpu.Store();
+        throw;
+    }
     cpu.Store();
     return cycles;
 }

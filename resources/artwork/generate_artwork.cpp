@@ -5,9 +5,12 @@
 #include "artwork.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // The debugger's picture draws text in the window's font, which needs the font database.
+    QGuiApplication application(argc, argv);
     if (argc != 4) {
         std::fprintf(stderr, "usage: corvel-artwork PICTURES_DIR ICONS_DIR MANUAL_PICTURES_DIR\n");
         return 2;

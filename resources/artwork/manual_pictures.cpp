@@ -1,10 +1,17 @@
 // The pictures of the manual: each panel picture as the window shows it, on the light grey of a
-// button face with the key colour replaced, the buttons raised in their bevels, and the title logo
-// on black, so the manual reads the same in the help window and in a web browser.
+// button face with the key colour replaced, the buttons raised in their bevels, the title logo on
+// black, and the debugger screen as the window draws it for a small program, so the manual reads
+// the same in the help window and in a web browser.
 #include "artwork.h"
+#include "corvel/debugger/debugger.h"
+#include "corvel/devices/computer.h"
 #include "pixel_canvas.h"
+#include "qt_surface.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <memory>
 
 namespace corvel::artwork {
 
@@ -45,6 +52,54 @@ QImage RaisedButton(const QImage& picture) {
     return button;
 }
 
+// A debugger that writes no files, for the debugger's picture.
+class NoFiles final : public DebuggerFiles {
+public:
+    bool WriteWhole(const std::string&, std::string_view) override { return false; }
+    FileHandle Create(const std::string&) override { return nullptr; }
+};
+
+// The debugger screen stopped in a small program that prints a message through the terminal
+// register: a breakpoint, two watches and the memory panel on the message, after three steps.
+QImage DebuggerScreenPicture() {
+    NoKeyState keys;
+    NullSpeaker speaker;
+    NoSerialPort serial;
+    NoParallelPort parallel;
+    auto computer = std::make_unique<Computer>(HostInterfaces{keys, speaker, serial, parallel});
+    Machine& machine = computer->machine;
+    const std::uint8_t program[] = {
+        0xA9, 0x0C, 0x8D, 0x10, 0xA0, 0x20, 0x00, 0x03, 0x4C, 0xF9, 0x02, 0xEA,             // 02F4 main
+        0xA2, 0x00, 0xBD, 0x20, 0x03, 0xF0, 0x07, 0x8D, 0x10, 0xA0, 0xE8, 0x80, 0xF5, 0x60, // 0300 start
+    };
+    std::copy(std::begin(program), std::end(program), machine.memory.begin() + 0x02F4);
+    const char message[] = "HELLO\r\n";
+    std::copy(std::begin(message), std::end(message), machine.memory.begin() + 0x0320);
+    machine.memory[0x01FE] = 0xFB; // JSR START's return address
+    machine.memory[0x01FF] = 0x02;
+    machine.state.S = 0x01FD;
+    machine.state.PC = 0x0300;
+
+    QTemporaryDir folder;
+    const QString symbols = folder.filePath(QStringLiteral("demo.sym"));
+    QFile symbolFile(symbols);
+    if (symbolFile.open(QIODevice::WriteOnly))
+        symbolFile.write("02F4 MAIN\n0300 START\n0302 NEXT\n030D DONE\n0320 MESSAGE\n");
+    symbolFile.close();
+    NoFiles files;
+    Debugger debugger(*computer, files);
+    debugger.Startup(symbols.toStdString());
+    debugger.Enter();
+    for (const char* line : {"B DONE", "W MESSAGE 10", "D MESSAGE", "T 3"})
+        debugger.Submit(line);
+    while (debugger.Stepping())
+        debugger.StepperTurn();
+
+    QtImageSurface surface(ScreenAreaWidth, ScreenDrawTop + ScreenAreaHeight);
+    DrawDebuggerScreen(surface, debugger.Screen(), true);
+    return surface.Image().copy(0, ScreenDrawTop, ScreenAreaWidth, ScreenAreaHeight);
+}
+
 } // namespace
 
 std::vector<NamedPicture> DrawManualPictures() {
@@ -69,6 +124,7 @@ std::vector<NamedPicture> DrawManualPictures() {
     for (int led = 0; led < 3; ++led)
         pictures.push_back({QString::fromLatin1(leds[led]), ReplaceKey(DrawLedPicture(led), ButtonFace)});
     pictures.push_back({QStringLiteral("title"), ReplaceKey(DrawLogo(), Qt::black).copy(0, 0, 561, 385)});
+    pictures.push_back({QStringLiteral("debugger"), DebuggerScreenPicture()});
     return pictures;
 }
 

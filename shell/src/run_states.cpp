@@ -58,7 +58,12 @@ LoopWait Simulator::Turn() {
     if (loopLeft) return LoopWait::Now();
     if (runState == RunState::Title) CheckTitleTimeout();
     if (runState == RunState::Stepping) {
-        StepperTurn();
+        if (cycleLimit && cyclesRun >= *cycleLimit) {
+            limitReached = RunLimit::Cycles;
+            LeaveLoop();
+        } else {
+            StepperTurn();
+        }
         return LoopWait::Now();
     }
     if (runState == RunState::Running) return RunningTurn();
@@ -83,9 +88,14 @@ LoopWait Simulator::RunningTurn() {
     }
     case SliceEnd::NoBudget: return LoopWait::Until(clock.NowMilliseconds() + IdleWakeMilliseconds);
     case SliceEnd::StopReached:
-        limitReached =
-            scheduler.stopBefore.address == computer.machine.state.PC ? RunLimit::StopAddress : RunLimit::Brk;
-        LeaveLoop();
+        if (scheduler.debugAt == computer.machine.state.PC) {
+            scheduler.debugAt.reset();
+            Debug();
+        } else {
+            limitReached = scheduler.stopBefore.address == computer.machine.state.PC ? RunLimit::StopAddress
+                                                                                     : RunLimit::Brk;
+            LeaveLoop();
+        }
         break;
     case SliceEnd::BudgetSpent:
     case SliceEnd::AllowanceSpent: break;
@@ -115,7 +125,23 @@ void Simulator::ShowBenchmarkReport(const BenchmarkResult& benchmark) {
 }
 
 void Simulator::StepperTurn() {
-    if (pass && runState == RunState::Stepping) ApplyDebuggerResult(debugger.StepperTurn());
+    if (!pass || runState != RunState::Stepping) return;
+    // Keys typed or pasted reach the machine while a run goes on.
+    typed.Feed(computer.keyboard.latch);
+    const std::uint32_t start = clock.NowMilliseconds();
+    for (std::uint32_t burst = 0; burst < StepperBurstsPerTurn; ++burst) {
+        const std::uint64_t allowance = cycleLimit ? *cycleLimit - cyclesRun : UINT64_MAX;
+        const DebuggerResult result = debugger.StepperTurn(StepperBurstSteps, allowance);
+        cyclesRun += result.cycles;
+        ApplyDebuggerResult(result);
+        if (runState != RunState::Stepping || (cycleLimit && cyclesRun >= *cycleLimit) ||
+            clock.NowMilliseconds() - start >= StepperTurnMilliseconds)
+            break;
+    }
+    if (runState != RunState::Stepping) return;
+    // The terminal follows the machine's output, the status panel its registers.
+    if (debugger.OutputInView() && computer.terminal.screenDirty) DrawTerminal(false);
+    if (WindowView* view = View()) view->RefreshStatusPanel(true);
 }
 
 // ---- The panel commands -----------------------------------------------------------------------
@@ -200,7 +226,7 @@ void Simulator::Debug() {
     if (!pass) return;
     if (runState == RunState::Title) ColdStart();
     if (runState == RunState::Stepping)
-        ApplyDebuggerResult(debugger.KeyDown(vk::Escape));
+        ApplyDebuggerResult(debugger.KeyDown(vk::Escape, {}));
     else if (runState == RunState::Debugging)
         Run();
     else
@@ -293,7 +319,7 @@ void Simulator::KeyDown(int virtualKey, bool extended, const KeyModifiers& modif
         computer.keyboard.KeyDown(virtualKey, false, modifiers);
         break;
     case KeyRoute::Keyboard: computer.keyboard.KeyDown(virtualKey, extended, modifiers, character); break;
-    case KeyRoute::Debugger: ApplyDebuggerResult(debugger.KeyDown(virtualKey)); break;
+    case KeyRoute::Debugger: ApplyDebuggerResult(debugger.KeyDown(virtualKey, modifiers)); break;
     case KeyRoute::Pause:
         if (runState == RunState::Suspended) {
             runState = RunState::Running;
@@ -301,7 +327,7 @@ void Simulator::KeyDown(int virtualKey, bool extended, const KeyModifiers& modif
         } else if (runState == RunState::Running) {
             runState = RunState::Suspended;
         } else if (runState == RunState::Stepping) {
-            ApplyDebuggerResult(debugger.KeyDown(vk::Escape));
+            ApplyDebuggerResult(debugger.KeyDown(vk::Escape, modifiers));
         }
         RefreshStatusPanel();
         if (runState != RunState::Title && runState != RunState::Debugging) DrawTerminal(true);
@@ -313,10 +339,13 @@ void Simulator::CharTyped(std::uint8_t character) {
     if (pass && runState == RunState::Debugging) ApplyDebuggerResult(debugger.CharTyped(character));
 }
 
+void Simulator::SubmitDebuggerLine(std::string_view line) {
+    if (pass && runState == RunState::Debugging) ApplyDebuggerResult(debugger.Submit(line));
+}
+
 void Simulator::EnterDebugger() {
     runState = RunState::Debugging;
-    debugger.Enter();
-    DrawDebugger(DebuggerResult{{}, DebuggerRedraw::ScreenAndPanels});
+    DrawDebugger(debugger.Enter());
 }
 
 void Simulator::LeaveDebugger() {
@@ -331,12 +360,13 @@ void Simulator::ApplyDebuggerResult(const DebuggerResult& result) {
         BeginRunning();
         return;
     case DebuggerRequest::StartStepping: runState = RunState::Stepping; break;
-    case DebuggerRequest::StopStepping:
-        runState = RunState::Debugging;
-        RefreshStatusPanel();
-        break;
+    case DebuggerRequest::StopStepping: runState = RunState::Debugging; break;
     }
-    if (runState == RunState::Debugging) DrawDebugger(result);
+    DrawDebugger(result);
+    // Commands change registers; the status panel shows them.
+    if (result.request != DebuggerRequest::None || result.redraw == DebuggerRedraw::Screen ||
+        result.redraw == DebuggerRedraw::ScreenAndPanels)
+        RefreshStatusPanel();
 }
 
 // ---- What the window shows after a transition or a slice --------------------------------------
@@ -354,10 +384,17 @@ void Simulator::DrawTerminal(bool full) {
 }
 
 void Simulator::DrawDebugger(const DebuggerResult& redraw) {
+    if (redraw.redraw == DebuggerRedraw::Nothing) return;
+    if (redraw.redraw == DebuggerRedraw::Terminal) return DrawTerminal(true);
     WindowView* view = View();
-    if (!view || redraw.redraw == DebuggerRedraw::Nothing) return;
-    DrawDebuggerScreen(view->ScreenArea(), debugger.Screen(),
-                       redraw.redraw == DebuggerRedraw::ScreenAndPanels);
+    if (!view) return;
+    const DebuggerScreen& model = debugger.Screen();
+    if (redraw.redraw == DebuggerRedraw::CommandLines) {
+        for (int line = redraw.commandLines - 1; line >= 0; --line)
+            DrawCommandLine(view->ScreenArea(), model, static_cast<std::size_t>(line));
+    } else {
+        DrawDebuggerScreen(view->ScreenArea(), model, redraw.redraw == DebuggerRedraw::ScreenAndPanels);
+    }
     view->ScreenAreaChanged();
 }
 

@@ -128,28 +128,11 @@ std::optional<std::string> Unsound(const Computer& computer) {
 }
 
 // A machine with no host behind it, where a state is tried before the real machine takes it.
-class QuietSerialPort final : public HostSerialPort {
-public:
-    bool Open(unsigned) override { return false; }
-    bool IsOpen() const override { return false; }
-    void Close() override {}
-    void ApplyLineSettings(const SerialLineSettings&) override {}
-    std::size_t ReadAvailable(std::uint8_t*, std::size_t) override { return 0; }
-    void Write(std::uint8_t) override {}
-    SerialModemLines ReadModemLines() override { return {}; }
-};
-
-class QuietParallelPort final : public HostParallelPort {
-public:
-    std::uint8_t Read(ParallelRegister) override { return 0xFF; }
-    void Write(ParallelRegister, std::uint8_t) override {}
-};
-
 struct TrialMachine {
     NoKeyState keys;
     NullSpeaker speaker;
-    QuietSerialPort serialPort;
-    QuietParallelPort parallelPort;
+    NoSerialPort serialPort;
+    NoParallelPort parallelPort;
     Computer computer{HostInterfaces{keys, speaker, serialPort, parallelPort}};
     ClockCounts counts;
 };

@@ -25,7 +25,8 @@ std::string BenchmarkReportText(const BenchmarkResult& result) {
 
 bool RunScheduler::StopFound() const {
     const MachineState& state = machine.state;
-    return state.PC == stopBefore.address || (stopBefore.brk && machine.memory[state.PC] == 0x00);
+    return state.PC == stopBefore.address || state.PC == debugAt ||
+           (stopBefore.brk && machine.memory[state.PC] == 0x00);
 }
 
 void RunScheduler::ResetPacing() {
@@ -92,6 +93,10 @@ SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
 
     result.end = budget == 0 ? SliceEnd::NoBudget : SliceEnd::BudgetSpent;
     while (budget != 0) {
+        if (Watching() && StopFound()) {
+            result.end = SliceEnd::StopReached;
+            break;
+        }
         if (!unpaced && !behindRealTime()) {
             if (!elapsedIsFresh) {
                 elapsed = clock.NowMilliseconds() - PacingStart;
@@ -106,15 +111,11 @@ SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
             result.end = SliceEnd::AllowanceSpent;
             break;
         }
-        if (stopBefore.Any() && StopFound()) {
-            result.end = SliceEnd::StopReached;
-            break;
-        }
         std::uint64_t batch = cycleAllowance - sliceCycles;
         if (!unpaced) batch = std::min(batch, pacingTarget() - CycleTotal);
         batch = std::min({batch, irq.CyclesUntilPull(), nmi.CyclesUntilPull()});
         // A device's stop request ends only this batch: the slice goes on deciding as before.
-        const RunOutcome run = machine.Run(batch, stopBefore.Any() ? 1 : budget);
+        const RunOutcome run = machine.Run(batch, Watching() ? 1 : budget);
         CycleTotal += run.cycles;
         InstructionCount += static_cast<std::uint32_t>(run.instructions);
         sliceCycles += run.cycles;

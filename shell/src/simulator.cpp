@@ -9,7 +9,7 @@ namespace corvel {
 Simulator::Simulator(const SimulatorHost& host, ProgramFolder programFolder, std::uint16_t hostRunningOnOs)
     : clock(host.clock), messages(host.messages), serialPortPaths(host.serialPortPaths),
       folder(std::move(programFolder)), runningOnOs(hostRunningOnOs), computer(host.devices),
-      scheduler(computer.machine, host.clock), debugger(computer) {}
+      scheduler(computer.machine, host.clock), debugger(computer, debuggerFiles) {}
 
 std::string Simulator::FirmwarePath() const {
     return firmwareOverride ? *firmwareOverride : folder.Resolve(settings.BootRom);
@@ -30,7 +30,8 @@ StartupPassResult Simulator::StartupPass() {
     }
     ApplySettings();
 
-    debugger.Startup();
+    if (const auto refused = debugger.Startup(SymbolFilePath(FirmwarePath())))
+        ShowMessage(MessageIcon::Warning, *refused);
 
     pass.emplace(computer.machine);
     result.firmware = LoadMemoryImage(computer.machine, FirmwarePath());

@@ -1,7 +1,8 @@
 // The real program on a virtual X display: it is started with the monitor firmware, Run is
 // pressed with F1 and text is typed with real X key events, on a US, a German and a French
 // keyboard layout; the window's pixels, taken from the display with xwd, must show the typed text
-// in the terminal font on the screen area.
+// in the terminal font on the screen area, and a register the debugger's command line set.
+#include "corvel/debugger/debugger.h"
 #include "corvel/devices/terminal_draw.h"
 #include "corvel/shell/panel_drawing.h"
 #include "qt_app.h"
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace corvel::test {
@@ -171,6 +173,21 @@ public:
         return false;
     }
 
+    // Takes pictures of the window until `shows` accepts one or about ten seconds have passed; the
+    // last picture is kept in `pictureName` in the temporary folder when none was accepted.
+    bool WaitFor(const std::function<bool(const QImage&)>& shows, const QString& pictureName) {
+        QImage last;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QThread::msleep(100);
+            const auto image = Picture();
+            if (!image) continue;
+            last = *image;
+            if (shows(last)) return true;
+        }
+        if (!last.isNull()) last.save(QDir::temp().filePath(pictureName));
+        return false;
+    }
+
 private:
     static QString Firmware() {
         return QFileInfo(QStringLiteral(CORVEL_PROGRAM)).dir().filePath(QStringLiteral("corvel.rom"));
@@ -183,10 +200,17 @@ private:
     QString window;
 };
 
-TEST(DesktopEndToEnd, TypedCommandShowsOnTheScreenOfAWindowCentredOnIt) {
-    App();
-    if (const auto missing = VirtualDesktop::MissingTool())
-        GTEST_SKIP() << missing->toStdString() << " missing";
+// Every test here needs the X tools; without them it is skipped.
+class DesktopEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        if (const auto missing = VirtualDesktop::MissingTool())
+            GTEST_SKIP() << missing->toStdString() << " missing";
+    }
+};
+
+TEST_F(DesktopEndToEnd, TypedCommandShowsOnTheScreenOfAWindowCentredOnIt) {
     VirtualDesktop desktop(QStringLiteral("us"));
     ASSERT_FALSE(desktop.Window().isEmpty()) << "the window did not appear";
 
@@ -207,10 +231,7 @@ TEST(DesktopEndToEnd, TypedCommandShowsOnTheScreenOfAWindowCentredOnIt) {
 // (the monitor echoes it). The keys are pressed as a user of the layout presses them: on a German
 // keyboard '/' is Shift+7 and '@' AltGr+Q, on a French one '&' has a key of its own and the digits
 // need Shift; a dead circumflex types '^'.
-TEST(DesktopEndToEnd, PunctuationOfGermanAndFrenchLayoutsArrivesAsTyped) {
-    App();
-    if (const auto missing = VirtualDesktop::MissingTool())
-        GTEST_SKIP() << missing->toStdString() << " missing";
+TEST_F(DesktopEndToEnd, PunctuationOfGermanAndFrenchLayoutsArrivesAsTyped) {
     const struct {
         const char* layout;
         const char* keys;
@@ -237,6 +258,27 @@ TEST(DesktopEndToEnd, PunctuationOfGermanAndFrenchLayoutsArrivesAsTyped) {
             << c.layout << ": the typed text never appeared; the last picture is in "
             << picture.toStdString();
     }
+}
+
+TEST_F(DesktopEndToEnd, TheDebuggerTakesTypedCommands) {
+    VirtualDesktop desktop(QStringLiteral("us"));
+    ASSERT_FALSE(desktop.Window().isEmpty()) << "the window did not appear";
+
+    // F9 in the title: a cold start, then the debugger. A register set by a typed command shows in
+    // the middle column, in the debugger's colours.
+    desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F9")});
+    desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                             QStringLiteral("30"), QStringLiteral("R A 5A")});
+    desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    const QRect value(396 + ScreenDrawOriginX, ScreenDrawTop + 16 * 13 + ScreenDrawOriginY, 60, 16);
+    QtImageSurface surface(WindowClientWidth, WindowClientHeight);
+    OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
+    screen.DrawText(396, ScreenDrawTop + 16 * 13, 456, ScreenDrawTop + 16 * 14, 396, ScreenDrawTop + 16 * 13,
+                    "5A", color::Maroon, color::Teal);
+    const QImage expected = surface.Image().copy(value);
+    EXPECT_TRUE(desktop.WaitFor([&](const QImage& image) { return image.copy(value) == expected; },
+                                QStringLiteral("corvel-debugger-end-to-end.png")))
+        << "A = 5A never appeared; the last picture is in corvel-debugger-end-to-end.png";
 }
 
 } // namespace

@@ -26,7 +26,10 @@ struct PanelRig : PassStarted {
             simulator.KeyDown(vk::Pause, false, {});
             break;
         case RunState::Debugging: simulator.Debug(); break;
-        case RunState::Stepping: FAIL() << "no command starts a stepping run yet";
+        case RunState::Stepping:
+            simulator.Debug();
+            simulator.SubmitDebuggerLine("G");
+            break;
         }
         ASSERT_EQ(simulator.State(), state);
     }
@@ -238,7 +241,8 @@ TEST(PanelCommands, RunByState) {
     const Case cases[] = {{RunState::Running, true},
                           {RunState::Suspended, false},
                           {RunState::Title, false},
-                          {RunState::Debugging, false}};
+                          {RunState::Debugging, false},
+                          {RunState::Stepping, false}};
     for (const Case& c : cases) {
         PanelRig rig;
         rig.Enter(c.before);
@@ -257,7 +261,7 @@ TEST(PanelCommands, DebugEntersAfterAColdStartInTitleAndLeavesAsRun) {
     rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Debug));
     EXPECT_EQ(rig.simulator.State(), RunState::Debugging);
     EXPECT_TRUE(rig.RamCleared()) << "Debug in Title makes a cold start first";
-    EXPECT_EQ(rig.simulator.DebuggerView().commandArea[4], " Machine halted. Esc or Run continues.");
+    EXPECT_EQ(rig.simulator.DebuggerView().commandArea[3], " Corvel Debugger");
     rig.MarkRam();
     rig.Tick();
     rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Debug));
@@ -466,11 +470,10 @@ TEST(FrontPanelDrawing, TheScreenAreaFollowsTheRunState) {
     rig.simulator.EndTitle();
     EXPECT_TRUE(drew(" ")) << "the terminal's blank rows";
     rig.simulator.Debug();
-    EXPECT_TRUE(drew(" Machine halted. Esc or Run continues."));
+    EXPECT_TRUE(drew("Corvel Debugger"));
     rig.display.surface.texts.clear();
     rig.panel.PaintPanel();
-    EXPECT_TRUE(drew(" Machine halted. Esc or Run continues."))
-        << "a repaint in Debugging shows the debugger";
+    EXPECT_TRUE(drew("Corvel Debugger")) << "a repaint in Debugging shows the debugger";
 }
 
 TEST(FrontPanelDrawing, TheStatusPanelFollowsSlicesAtTheDisplaysPace) {

@@ -1,6 +1,6 @@
 // The headless binary as a user or script drives it: piped input echoed by a program without a
-// character lost, the command line's exit codes, the screen dump, and a terminal left as it was
-// found when a signal ends the run.
+// character lost, the command line's exit codes, the screen dump, a terminal left as it was found
+// when a signal ends the run, and the debugger driven by a script.
 #include "corvel/test/child_process.h"
 #include "shell_fakes.h"
 
@@ -72,6 +72,10 @@ TEST_F(HeadlessTest, CommandLineAndFileErrorsHaveTheirExitCodes) {
         {{"--seconds", "-1"}, 2, "--seconds takes"},
         {{"--cycles"}, 2, "--cycles needs a value"},
         {{"--colour"}, 2, "unknown option --colour"},
+        {{"--debug-at", "10000"}, 2, "--debug-at takes"},
+        {{"--debug-commands", "no-such.txt", "--cycles", "100"},
+         3,
+         "command file no-such.txt cannot be opened"},
         {{"--cycles", "100"}, 3, "Unable to open the required firmware ROM data file."},
         {{"--rom", "no-such.rom", "--cycles", "100"}, 3, "no-such.rom cannot be opened"},
         {{"--load", "no-such.RAM", "--cycles", "100"}, 3, "no-such.RAM: cannot be opened: no such file"},
@@ -220,6 +224,75 @@ TEST_F(HeadlessTest, ASignalEndsTheRunAndTheTerminalIsRestored) {
     ::close(devNull);
     ::close(terminal);
     ::close(controller);
+}
+
+// The debugger driven by a script: a ca65 firmware whose ld65 label file is its symbol file,
+// command lines from a file or standard input, the trace and profile files byte for byte, and the
+// debugger screen printed as text.
+class DebuggerScript : public HeadlessTest {
+protected:
+    test::ChildResult Run(std::vector<std::string> arguments, const std::string& input = "") {
+        arguments.insert(arguments.begin(), {"--rom", Programs + "/stepper.rom", "--cycles", "100000"});
+        return HeadlessTest::Run(std::move(arguments), input);
+    }
+    // The screens printed, in order.
+    static std::vector<std::string> Dumps(const std::string& output) {
+        std::vector<std::string> dumps;
+        for (std::size_t at = output.find("--- debugger ---\n"); at != std::string::npos;
+             at = output.find("--- debugger ---\n", at + 1)) {
+            const std::size_t end = output.find("--- end ---\n", at);
+            dumps.push_back(output.substr(at + 17, end - at - 17));
+        }
+        return dumps;
+    }
+};
+
+TEST_F(DebuggerScript, TraceAndProfileOfARunWithTheLinkersLabels) {
+    folder.Write("commands.txt", "PRO\nTF\nW 10\nB store\nG\nT 3\n");
+    const test::ChildResult result =
+        Run({"--debug-commands", folder.File("commands.txt"), "--dump-debugger"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(folder.Read("Trace.txt"),
+              "E000  A203    reset     LDX  #$03        a=00 x=03 y=00 sp=1ff ps=..R..... clk=02 0010:00 \n"
+              "E002  CA      count     DEX              a=00 x=02 y=00 sp=1ff ps=..R..... clk=02 0010:00 \n"
+              "E003  D0FD              BNE  count       a=00 x=02 y=00 sp=1ff ps=..R..... clk=03 0010:00 \n"
+              "E002  CA      count     DEX              a=00 x=01 y=00 sp=1ff ps=..R..... clk=02 0010:00 \n"
+              "E003  D0FD              BNE  count       a=00 x=01 y=00 sp=1ff ps=..R..... clk=03 0010:00 \n"
+              "E002  CA      count     DEX              a=00 x=00 y=00 sp=1ff ps=..R...Z. clk=02 0010:00 \n"
+              "E003  D0FD              BNE  count       a=00 x=00 y=00 sp=1ff ps=..R...Z. clk=02 0010:00 \n"
+              "E005  8610    store     STX  $10         a=00 x=00 y=00 sp=1ff ps=..R...Z. clk=03 0010:00 \n"
+              "E007  E611              INC  $11         a=00 x=00 y=00 sp=1ff ps=..R..... clk=05 0010:00 \n"
+              "E009  80F5              BRA  reset       a=00 x=00 y=00 sp=1ff ps=..R..... clk=03 0010:00 \n");
+    EXPECT_EQ(folder.Read("Profile.txt"), "        3  CA  DEX\n"
+                                          "        3  D0  BNE\n"
+                                          "        1  80  BRA\n"
+                                          "        1  86  STX\n"
+                                          "        1  A2  LDX\n"
+                                          "        1  E6  INC\n");
+
+    const std::vector<std::string> dumps = Dumps(result.output);
+    ASSERT_EQ(dumps.size(), 2u) << result.output;
+    // After the last line: PC back at reset, the breakpoint, the watch and the command lines.
+    const std::string& screen = dumps[0];
+    EXPECT_NE(screen.find(">E000  A203    reset     LDX  #$03"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("*E005  8610    store     STX  $10"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Breakpoints\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("1: E005\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("1: 0010  00\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("PC    E000"), std::string::npos) << screen;
+    EXPECT_EQ(screen.substr(screen.size() - 11), "\n>G\n>T 3\n>\n") << screen;
+    // At the end the machine ran on after the debugger was left.
+    EXPECT_NE(dumps[1], screen);
+}
+
+TEST_F(DebuggerScript, CommandLinesFromStandardInputStartWhereTheMachineArrives) {
+    const test::ChildResult result =
+        Run({"--debug-at", "E005", "--debug-commands", "-", "--dump-debugger"}, "T 2\n");
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const std::vector<std::string> dumps = Dumps(result.output);
+    ASSERT_EQ(dumps.size(), 2u) << result.output;
+    EXPECT_NE(dumps[0].find(">E009  80F5              BRA  reset"), std::string::npos) << dumps[0];
+    EXPECT_NE(dumps[0].find("X     00"), std::string::npos) << "the loop ran before the debugger came";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the machine is ahead of real time.
 #include "corvel/headless/headless.h"
 
+#include "corvel/devices/keys.h"
 #include "corvel/host/hosted_simulator.h"
 #include "corvel/shell/main_loop.h"
 #include "corvel/shell/simulator.h"
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -62,6 +64,64 @@ std::string ScreenDump(const Simulator& simulator, std::uint64_t cycles) {
     return dump + "--- registers ---\n" + RegisterLine(simulator, cycles);
 }
 
+// The debugger screen as text between its marker lines.
+std::string DebuggerDump(const DebuggerScreen& screen) {
+    return "--- debugger ---\n" + DebuggerScreenText(screen) + "--- end ---\n";
+}
+
+// Debugger command lines, read one at a time from a file or standard input when the debugger is
+// ready for the next, so an interactive user sees each command's effect before typing the next.
+class CommandLines {
+public:
+    // Lines from `descriptor` (-1 for none), closed at the end when `owned`.
+    CommandLines(int inputDescriptor, bool owned) : descriptor(inputDescriptor), ownsDescriptor(owned) {}
+    ~CommandLines() {
+        if (ownsDescriptor && descriptor >= 0) ::close(descriptor);
+    }
+    CommandLines(const CommandLines&) = delete;
+    CommandLines& operator=(const CommandLines&) = delete;
+
+    // The next line without its line end. None at the end of the input, and also, with the input
+    // not yet ended, when `timeoutMilliseconds` passed (-1 waits for ever) or a signal came.
+    std::optional<std::string> Next(int timeoutMilliseconds) {
+        while (true) {
+            const std::size_t end = buffer.find('\n');
+            if (end != std::string::npos || (Ended() && !buffer.empty())) {
+                std::string line = buffer.substr(0, end);
+                buffer.erase(0, end == std::string::npos ? end : end + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                return line;
+            }
+            if (Ended()) return std::nullopt;
+            pollfd ready{descriptor, POLLIN, 0};
+            if (::poll(&ready, 1, timeoutMilliseconds) <= 0) return std::nullopt;
+            char bytes[4096];
+            const ssize_t count = ::read(descriptor, bytes, sizeof bytes);
+            if (count < 0 && errno == EINTR) return std::nullopt;
+            if (count <= 0) {
+                ended = true;
+                continue;
+            }
+            buffer.append(bytes, static_cast<std::size_t>(count));
+        }
+    }
+    bool Ended() const { return ended || descriptor < 0; }
+
+private:
+    int descriptor;
+    bool ownsDescriptor;
+    std::string buffer;
+    bool ended = false;
+};
+
+// A debugger script: its command lines and whether the screen is printed after the last.
+struct DebugScript {
+    DebugScript(int descriptor, bool owned, bool dump) : lines(descriptor, owned), dumpScreen(dump) {}
+    CommandLines lines;
+    bool dumpScreen;
+    bool finished = false;
+};
+
 // Standard input read ahead without waiting, on its way to the keyboard as typed characters.
 class StandardInput {
 public:
@@ -105,9 +165,10 @@ private:
 class HeadlessEvents final : public EventPump {
 public:
     HeadlessEvents(Simulator& run, MonotonicClock& runClock, StandardInput& standardInput,
-                   int outputDescriptor, std::optional<std::uint32_t> endMilliseconds)
+                   int outputDescriptor, std::optional<std::uint32_t> endMilliseconds,
+                   DebugScript* debugScript)
         : simulator(run), clock(runClock), input(standardInput), output(outputDescriptor),
-          runEnd(endMilliseconds) {
+          runEnd(endMilliseconds), script(debugScript) {
         simulator.SetTerminalOutput(
             [this](std::uint8_t byte) { pending.push_back(static_cast<char>(byte & 0x7F)); });
     }
@@ -117,6 +178,9 @@ public:
 
     void HandleEvents(const LoopWait& wait) override {
         WriteOutput();
+        if (StopDue()) return simulator.LeaveLoop();
+        // A command line given to the debugger is the event of this turn: no waiting after it.
+        if (AdvanceScript()) return;
         if (StopDue()) return simulator.LeaveLoop();
         if (wait.wait)
             Sleep(runEnd && static_cast<std::int32_t>(wait.untilMilliseconds - *runEnd) > 0
@@ -135,7 +199,31 @@ public:
     }
     bool OutputEndsLine() const { return outputEndsLine; }
 
+    // Prints `text` after the machine's output so far, on a line of its own.
+    void WriteReport(const std::string& text) {
+        WriteOutput();
+        if (!outputFailed) outputFailed = !headless::WriteAll(output, (outputEndsLine ? "" : "\n") + text);
+        outputEndsLine = true;
+    }
+
 private:
+    // While the debugger waits for a command: the script's next line, or, after the last, the
+    // screen printed and the debugger left as with Esc. True when something was done.
+    bool AdvanceScript() {
+        if (!script || script->finished || simulator.State() != RunState::Debugging) return false;
+        int timeout = -1;
+        if (runEnd) timeout = std::max(0, static_cast<std::int32_t>(*runEnd - clock.NowMilliseconds()));
+        if (auto line = script->lines.Next(timeout)) {
+            simulator.SubmitDebuggerLine(*line);
+            return true;
+        }
+        if (!script->lines.Ended()) return false; // the time is up, or a signal came
+        script->finished = true;
+        if (script->dumpScreen) WriteReport(DebuggerDump(simulator.DebuggerView()));
+        simulator.KeyDown(vk::Escape, false, KeyModifiers{});
+        return true;
+    }
+
     bool StopDue() {
         return headless::StopSignals::StopRequested() || outputFailed ||
                (runEnd && static_cast<std::int32_t>(clock.NowMilliseconds() - *runEnd) >= 0);
@@ -157,6 +245,7 @@ private:
     StandardInput& input;
     int output;
     std::optional<std::uint32_t> runEnd;
+    DebugScript* script;
     std::string pending;
     bool outputFailed = false;
     bool outputEndsLine = true;
@@ -184,15 +273,23 @@ std::string HeadlessUsage() {
            "  --dump-registers print the registers at the end, on one line\n"
            "  --dump-memory FILE[@ADDR:LEN]  write memory at the end: LEN bytes from ADDR (both\n"
            "                   hexadecimal), or the whole 64 KB\n"
+           "  --debug-commands FILE\n"
+           "                   enter the debugger and submit each line of FILE (- for standard\n"
+           "                   input) as a command line, each once the run of steps the line\n"
+           "                   before started has ended; then leave it as with Esc\n"
+           "  --debug-at ADDR  enter the debugger (and start the command lines) when PC first\n"
+           "                   reaches ADDR (hexadecimal), not at the start\n"
+           "  --dump-debugger  print the debugger screen as text after the last command line\n"
+           "                   and again at the end\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
            "The run ends at a limit or on SIGINT/SIGTERM, not at the end of input.\n"
            "Exit 0: it ended at its limit, at --until, or on a signal. Exit 2: wrong command line.\n"
-           "Exit 3: the firmware, a program, a state, the folder or a dump file cannot be used (without a\n"
-           "firmware file the run goes on with the fallback image only when --load or --state\n"
-           "gives it a program). Exit 5: --until was given and the run ended before PC reached it. Exit 6:\n"
-           "--exit-on-brk and the run came to a BRK.\n";
+           "Exit 3: the firmware, a program, a state, the folder, a command file or a dump file cannot\n"
+           "be used (without a firmware file the run goes on with the fallback image only when --load\n"
+           "or --state gives it a program). Exit 5: --until was given and the run ended before PC\n"
+           "reached it. Exit 6: --exit-on-brk and the run came to a BRK.\n";
 }
 
 namespace {
@@ -237,6 +334,7 @@ HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
         {"--dump-screen", &HeadlessOptions::dumpScreen},
         {"--exit-on-brk", &HeadlessOptions::exitOnBrk},
         {"--dump-registers", &HeadlessOptions::dumpRegisters},
+        {"--dump-debugger", &HeadlessOptions::dumpDebugger},
     };
     for (std::size_t i = 0; i < arguments.size() && parse.error.empty(); ++i) {
         const std::string& argument = arguments[i];
@@ -249,7 +347,9 @@ HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
         }
         const bool takesValue = StartOptions::Names(argument) || argument == "--speed" ||
                                 argument == "--cycles" || argument == "--seconds" || argument == "--until" ||
-                                argument == "--dump-memory" || argument == "--rom" || argument == "--folder";
+                                argument == "--debug-at" || argument == "--dump-memory" ||
+                                argument == "--debug-commands" || argument == "--rom" ||
+                                argument == "--folder";
         if (!takesValue) {
             parse.error = "unknown option " + argument;
             break;
@@ -287,12 +387,18 @@ HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
             options.until = ParseAddress(text);
             if (!options.until)
                 parse.error = "--until takes a hexadecimal address from 0 to FFFF, not " + text;
+        } else if (argument == "--debug-at") {
+            options.debugAt = ParseAddress(text);
+            if (!options.debugAt)
+                parse.error = "--debug-at takes a hexadecimal address from 0 to FFFF, not " + text;
         } else if (argument == "--dump-memory") {
             options.dumpMemory = ParseMemoryDump(text, parse.error);
         } else if (text.empty()) {
             parse.error = argument + " needs a name";
         } else {
-            (argument == "--rom" ? options.romFile : options.folder) = text;
+            (argument == "--rom"              ? options.romFile
+             : argument == "--debug-commands" ? options.debugCommands
+                                              : options.folder) = text;
         }
     }
     return parse;
@@ -328,6 +434,21 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         simulator.SetFirmwareOverride(firmware);
     }
 
+    // A script reads its command lines from a file, or from standard input, which then types
+    // nothing into the machine.
+    std::optional<DebugScript> script;
+    const bool commandsFromInput = options.debugCommands && *options.debugCommands == "-";
+    if (options.debugCommands || options.debugAt) {
+        int descriptor = commandsFromInput ? streams.input : -1;
+        if (options.debugCommands && !commandsFromInput) {
+            const std::string path = simulator.Folder().ResolveCommandLine(*options.debugCommands);
+            descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0)
+                return fail("The debugger command file " + *options.debugCommands + " cannot be opened.");
+        }
+        script.emplace(descriptor, !commandsFromInput, options.dumpDebugger);
+    }
+
     const StartupPassResult pass = simulator.StartupPass();
     // Without firmware the fallback image only runs what --load puts at 0x0300, or a saved state.
     if (!pass.firmware.firmwareOpened && !options.start.loadFile && !options.start.stateFile) {
@@ -345,16 +466,21 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     report.targetCyclesPerMillisecond = simulator.CyclesPerMillisecond();
 
     headless::StopSignals stopSignals;
-    headless::RawTerminalInput rawInput(streams.input);
-    StandardInput input(streams.input, simulator);
+    const int typedInput = commandsFromInput ? -1 : streams.input;
+    headless::RawTerminalInput rawInput(typedInput);
+    StandardInput input(typedInput, simulator);
 
     // No title without a window: the machine starts at once.
     simulator.EndTitle();
+    if (options.debugAt)
+        simulator.DebugAt(options.debugAt);
+    else if (script)
+        simulator.Debug();
     const std::uint32_t runStart = clock.NowMilliseconds();
     std::optional<std::uint32_t> runEnd;
     if (options.secondsLimit)
         runEnd = runStart + static_cast<std::uint32_t>(std::llround(*options.secondsLimit * 1000));
-    HeadlessEvents events(simulator, clock, input, streams.output, runEnd);
+    HeadlessEvents events(simulator, clock, input, streams.output, runEnd, script ? &*script : nullptr);
     MainLoop(simulator, events);
     events.WriteOutput();
     report.cycles = simulator.CyclesRun();
@@ -377,11 +503,11 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         }
     }
     simulator.EndRun();
-    const std::string separator = events.OutputEndsLine() ? "" : "\n";
-    if (options.dumpScreen)
-        headless::WriteAll(streams.output, separator + ScreenDump(simulator, report.cycles));
+    if (options.dumpScreen) events.WriteReport(ScreenDump(simulator, report.cycles));
     if (options.dumpRegisters && !options.dumpScreen)
-        headless::WriteAll(streams.output, separator + RegisterLine(simulator, report.cycles));
+        events.WriteReport(RegisterLine(simulator, report.cycles));
+    // The debugger screen as the run left the machine.
+    if (options.dumpDebugger) events.WriteReport(DebuggerDump(simulator.DebuggerView()));
     return report;
 }
 

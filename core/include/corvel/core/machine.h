@@ -156,7 +156,9 @@ public:
     void ResetMachine();
 
     // Executes one instruction, then the interrupt check; returns the cycles taken (1 to 15).
-    // WAI and STP return with PC on themselves, so the next call executes them again.
+    // WAI and STP return with PC on themselves, so the next call executes them again. When a
+    // device handler throws, the registers keep what the instruction had reached (PC past its
+    // operand) and the exception goes on to the caller.
     std::uint32_t ExecuteInstruction();
 
     // The interrupt check that ends every ExecuteInstruction: NMI, then IRQ unless I is set;

@@ -1,92 +1,226 @@
 // The machine-code debugger the Debug button opens: it halts the machine, shows the debugger screen
-// in the screen area and takes keys, typed characters and command lines; its go, step and trace
-// commands run the machine one instruction per stepper turn. The simulator owns one for the whole
-// run and reaches it through the shell's commands (enter, leave, key, character, stepper turn);
-// the debugger never changes the run state itself, it tells the shell what it asks for.
+// in the screen area and takes keys, typed characters and command lines; its go and step commands
+// run the machine one instruction at a time in stepper turns, with the breakpoint test after
+// every instruction, a trace line per step and an opcode profile. The simulator owns one for the
+// whole run and reaches it through the shell's commands (enter, leave, key, character, stepper
+// turn); the debugger never changes the run state itself, it tells the shell what it asks for.
 //
-// Today the debugger halts the machine and offers the way back; the command interpreter, the
-// disassembly and the stepper's commands fill these entry points.
+// Lifetimes: the command area, the memory panel, the profile flag and counts live for the whole
+// run; the breakpoints, watches and the symbol table belong to one start-up pass (Startup empties
+// and reads them, Shutdown lets the symbols go); the trace file stays open from TF to the leave.
 #pragma once
 
+#include "corvel/core/file_handle.h"
+#include "corvel/debugger/breakpoints.h"
+#include "corvel/debugger/command_line.h"
+#include "corvel/debugger/listing.h"
+#include "corvel/debugger/symbols.h"
 #include "corvel/devices/computer.h"
+#include "corvel/devices/keys.h"
 #include "corvel/devices/surface.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvel {
+
+// The files of the program folder the debugger writes: the trace, the profile and the dump.
+class DebuggerFiles {
+public:
+    virtual ~DebuggerFiles() = default;
+    // Replaces the file `name` with `bytes`, whole or not at all: a failure leaves an older file as
+    // it was. False when it could not be written.
+    virtual bool WriteWhole(const std::string& name, std::string_view bytes) = 0;
+    // The file `name` opened for writing, replacing an older one; none when it cannot be opened.
+    virtual FileHandle Create(const std::string& name) = 0;
+};
 
 // What the shell does with the run state after the debugger handled something.
 enum class DebuggerRequest : std::uint8_t {
     None,          // the state stays
     Leave,         // leave the debugger: the machine runs again
-    StartStepping, // a go, step or trace command started a stepping run
+    StartStepping, // a go or step command started a stepping run
     StopStepping,  // the stepping run is over: the debugger screen comes back
 };
 
 // What the debugger asks to have drawn again in the screen area.
 enum class DebuggerRedraw : std::uint8_t {
     Nothing,
-    CommandLines, // the lowest `commandLines` lines of the command area
-    Screen,       // the whole debugger screen, panels that went away left as they are
-    ScreenAndPanels,
+    CommandLines,    // the lowest `commandLines` lines of the command area
+    Screen,          // the whole debugger screen, panels that went away left as they are
+    ScreenAndPanels, // the whole screen with the panels' backgrounds filled first
+    Terminal,        // the machine's terminal in full, in place of the debugger screen
 };
 
 struct DebuggerResult {
     DebuggerRequest request = DebuggerRequest::None;
     DebuggerRedraw redraw = DebuggerRedraw::Nothing;
     int commandLines = 0;
+    std::uint64_t cycles = 0; // machine cycles the steps of a stepper turn took
 };
 
-// The texts of the debugger screen, as DrawDebuggerScreen draws them and a text front end prints
-// them.
+// One text item of the debugger screen: the rectangle it fills with its background and the text
+// drawn from x, clipped to the rectangle. Coordinates are those of the screen surface, whose
+// screen area starts at (0, 45).
+struct ScreenItem {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int x = 0;
+    Rgb colour;
+    Rgb background;
+    std::string text;
+};
+
+// The debugger screen as DrawDebuggerScreen draws it and a text front end prints it.
 struct DebuggerScreen {
-    static constexpr std::size_t CommandLineCount = 5;
+    static constexpr std::size_t CommandLineCount = CommandArea::LineCount;
+    static constexpr int ListingRows = 19;
+    // The upper rows: the listing, the middle column and the panels, in drawing order.
+    std::vector<ScreenItem> items;
     // Line 0 is the input line at the bottom; a line that starts with a space is a message.
     std::array<std::string, CommandLineCount> commandArea;
 };
 
-class Debugger {
+class Debugger final : private BranchTest {
 public:
-    // A debugger of `computer`, which must outlive it.
-    explicit Debugger(Computer& computer);
+    // The debugger's names.
+    static constexpr const char* TraceFileName = "Trace.txt";
+    static constexpr const char* ProfileFileName = "Profile.txt";
+    static constexpr const char* DumpFileName = "Output.bin";
+
+    // A debugger of `computer` writing its files through `files`; both must outlive it.
+    Debugger(Computer& computer, DebuggerFiles& files);
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
+    ~Debugger() override;
 
-    // A start-up pass begins: what belongs to one pass is set up afresh.
-    void Startup();
-    // The pass ends: what belongs to it is let go.
+    // A start-up pass begins: breakpoints and watches emptied, the symbol file at `symbolPath`
+    // read. Returns the warning to show when the file was refused.
+    std::optional<std::string> Startup(const std::string& symbolPath);
+    // The pass ends: the debugger is left, the screen model keeps the machine as the pass left it
+    // (for a text front end's last look), and the symbols are let go.
     void Shutdown();
 
-    // The Debug command stopped the machine: the screen shows where it stands.
-    void Enter();
-    // The machine runs again (Esc, the Run command, the Debug command while debugging).
+    // The Debug command stopped the machine: the listing is placed around PC.
+    DebuggerResult Enter();
+    // The machine runs again (Esc, the Run command, the Debug command while debugging, the end of
+    // the pass): the profile is written when steps were counted and the trace file is closed.
     void Leave();
 
-    // A key-down while debugging, or Esc while a stepping run goes on.
-    DebuggerResult KeyDown(int virtualKey);
+    // A key-down while debugging, or Esc while a stepping run goes on, with the modifiers as of its
+    // event (the K command presses keys with them).
+    DebuggerResult KeyDown(int virtualKey, const KeyModifiers& modifiers = {});
     // A typed character while debugging.
     DebuggerResult CharTyped(std::uint8_t character);
-    // A command line, as Enter submits it.
+    // A whole command line, as if typed (upper-cased, at most 68 characters) and submitted with
+    // Enter; for scripts. An empty line repeats the last command.
     DebuggerResult Submit(std::string_view line);
-    // One turn of a stepping run.
-    DebuggerResult StepperTurn();
+    // A turn of a stepping run: up to `maxSteps` steps while the run goes on and the steps' cycles
+    // stay below `cycleAllowance`.
+    DebuggerResult StepperTurn(std::uint32_t maxSteps = 1, std::uint64_t cycleAllowance = UINT64_MAX);
+
     // True while a stepping run goes on.
     bool Stepping() const { return stepping; }
+    // True while the machine's terminal is shown in place of the debugger screen (VO, a run).
+    bool OutputInView() const { return outputInView; }
+    // The screen as last composed, with the command area as it stands.
+    const DebuggerScreen& Screen() const;
 
-    const DebuggerScreen& Screen() const { return screen; }
+    // State the screen, the tests and the tools read.
+    const SymbolTable& Symbols() const { return symbols; }
+    const Breakpoints& BreakpointSlots() const { return breakpoints; }
+    const Watches& WatchSlots() const { return watches; }
+    const CommandArea& Commands() const { return commandArea; }
+    std::uint16_t ListingTop() const { return listingTop; }
+    std::uint16_t PreviousPc() const { return previousPC; }
+    const std::array<std::uint32_t, 256>& ProfileCounts() const { return profileCounts; }
 
 private:
-    [[maybe_unused]] Computer& computer;
-    DebuggerScreen screen;
+    // The Enter key on the input line as it stands.
+    DebuggerResult SubmitInput();
+    DebuggerResult RunCommand(const SplitLine& line);
+    // Shows a message; only the command lines change.
+    DebuggerResult Message(std::string_view text);
+    std::optional<std::uint16_t> ResolveAddress(const Argument& argument) const;
+
+    // The commands.
+    DebuggerResult Breakpoint(const SplitLine& line);
+    DebuggerResult ChangeBreakpoints(const SplitLine& line, Command command);
+    DebuggerResult Watch(const SplitLine& line);
+    DebuggerResult ClearWatches(const SplitLine& line);
+    DebuggerResult ShowMemory(const SplitLine& line);
+    DebuggerResult DumpMemory();
+    DebuggerResult EnterMemory(const SplitLine& line);
+    DebuggerResult FillMemory(const SplitLine& line);
+    DebuggerResult Go(const SplitLine& line);
+    DebuggerResult ReadPort(const SplitLine& line);
+    DebuggerResult PressKey(const SplitLine& line);
+    DebuggerResult List(const SplitLine& line);
+    DebuggerResult WritePort(const SplitLine& line);
+    DebuggerResult Profile();
+    DebuggerResult SetRegister(const SplitLine& line);
+    DebuggerResult ChangeFlag(Command command);
+    DebuggerResult Step(const SplitLine& line);
+    DebuggerResult TraceFile(const SplitLine& line);
+    DebuggerResult ViewOutput();
+    DebuggerResult Zap();
+
+    // The stepper.
+    bool GuardedStep();
+    bool BranchTaken(std::uint16_t target) override;
+    void WriteTraceLine();
+    void WriteProfile();
+    // The run is over: the listing placed around PC, the screen drawn with its panels cleared.
+    DebuggerResult EndRun();
+
+    // The screen model, composed whenever the screen is drawn in full (debugger_screen.cpp).
+    DebuggerResult Redraw(DebuggerRedraw redraw);
+    void Compose();
+
+    Computer& computer;
+    Machine& machine;
+    DebuggerFiles& files;
+
+    CommandArea commandArea;
+    mutable DebuggerScreen screen;
+    SymbolTable symbols;
+    Breakpoints breakpoints;
+    Watches watches;
+    std::uint16_t listingTop = 0;
+    bool memoryPanelShown = false;
+    std::uint16_t memoryPanelAddress = 0;
+    bool outputInView = false;
+    KeyModifiers modifiers;
+
     bool stepping = false;
-    std::uint32_t stepsRemaining = 0;
+    std::int64_t stepsRemaining = 0; // -1: without limit
+    std::optional<std::uint16_t> runToAddress;
+    std::uint16_t previousPC = 0;
+    std::uint32_t lastCycles = 0;
+    std::array<std::uint32_t, 256> profileCounts{};
+    bool profilingOn = false;
+    bool countedSinceWrite = false;
+    // While set, the branch test of the listing leaves the profile count and LastCycles alone.
+    bool quietBranchTest = false;
+    FileHandle traceFile;
+    std::string traceLine;
 };
 
 // Draws the debugger screen on `screen`, a surface whose screen area starts at (0, 45). With
 // `clearPanels` the panels' backgrounds are filled first, so a panel that went away disappears.
 void DrawDebuggerScreen(Surface& screen, const DebuggerScreen& model, bool clearPanels);
+// Draws line `line` of the command area alone.
+void DrawCommandLine(Surface& screen, const DebuggerScreen& model, std::size_t line);
+// The screen as 24 lines of at most 80 columns, each item at the column its pixel position gives
+// (x / 7): the 19 upper rows, then the command lines from the oldest down to the input line.
+// Column 0 of a listing row marks the PC line ">", a line on a breakpoint "*", both "#"; a clear
+// flag shows as "."; the arrow bytes 0x18 and 0x19 as "^" and "v". Trailing blanks are dropped.
+std::string DebuggerScreenText(const DebuggerScreen& model);
 
 } // namespace corvel

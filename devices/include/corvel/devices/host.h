@@ -99,6 +99,25 @@ public:
     virtual void Write(ParallelRegister reg, std::uint8_t value) = 0;
 };
 
+// A serial port that is never there: a machine built only to be looked at or tried.
+class NoSerialPort final : public HostSerialPort {
+public:
+    bool Open(unsigned) override { return false; }
+    bool IsOpen() const override { return false; }
+    void Close() override {}
+    void ApplyLineSettings(const SerialLineSettings&) override {}
+    std::size_t ReadAvailable(std::uint8_t*, std::size_t) override { return 0; }
+    void Write(std::uint8_t) override {}
+    SerialModemLines ReadModemLines() override { return {}; }
+};
+
+// A parallel port that is never there: reads give 0xFF, as from an empty bus.
+class NoParallelPort final : public HostParallelPort {
+public:
+    std::uint8_t Read(ParallelRegister) override { return 0xFF; }
+    void Write(ParallelRegister, std::uint8_t) override {}
+};
+
 // The host services a whole machine needs, by reference; they must outlive it.
 struct HostInterfaces {
     KeyState& keys;

@@ -27,6 +27,8 @@ inline constexpr Rgb Maroon{128, 0, 0};
 inline constexpr Rgb LightGrey{192, 192, 192};
 inline constexpr Rgb DarkGrey{128, 128, 128};
 inline constexpr Rgb Cyan{0, 255, 255};
+inline constexpr Rgb Yellow{255, 255, 0};
+inline constexpr Rgb Teal{0, 128, 128};
 } // namespace color
 
 // Width and height of one text cell in pixels: 80 columns fill the 560-pixel screen area.

@@ -75,6 +75,9 @@ public:
     // Where slices stop before an instruction; while set, the machine runs one instruction at a
     // time so each can be looked at.
     StopBefore stopBefore;
+    // Set: a slice also ends before the instruction at this address, for the debugger to take
+    // over there (StopReached, as for stopBefore).
+    std::optional<std::uint16_t> debugAt;
 
     std::uint32_t PacingStart = 0;
     // Cycles run since PacingStart, kept in 64 bits so the pacing target never wraps.
@@ -97,6 +100,8 @@ public:
     SliceResult RunSlice(std::uint64_t cycleAllowance = UINT64_MAX);
 
 private:
+    // Whether slices look before every instruction for a place to stop.
+    bool Watching() const { return stopBefore.Any() || debugAt.has_value(); }
     bool StopFound() const;
 
     Machine& machine;

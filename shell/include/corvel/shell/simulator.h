@@ -18,6 +18,7 @@
 #include "corvel/debugger/debugger.h"
 #include "corvel/devices/computer.h"
 #include "corvel/devices/host.h"
+#include "corvel/shell/debugger_files.h"
 #include "corvel/shell/files.h"
 #include "corvel/shell/front_end.h"
 #include "corvel/shell/host.h"
@@ -106,6 +107,12 @@ public:
     // millisecond of the machine at 1 MHz; four keep those costs small and are still far below what
     // the eye, the ear or a typist notices. Typed input waiting always gets one.
     static constexpr std::uint32_t DefaultPacingStepMilliseconds = 4;
+    // A stepping run takes its steps in bursts of this many between looks at the clock, and
+    // burst after burst until a turn has lasted about a millisecond (at most this many bursts):
+    // events are served that often, and Esc ends a run at once for the eye.
+    static constexpr std::uint32_t StepperBurstSteps = 1024;
+    static constexpr std::uint32_t StepperTurnMilliseconds = 1;
+    static constexpr std::uint32_t StepperBurstsPerTurn = 64;
 
     // A simulator whose files live in `programFolder`. `hostRunningOnOs` is the host version number
     // the settings file is stamped with (HostRunningOnOs() on a real host).
@@ -153,7 +160,7 @@ public:
     void StartAt(std::uint16_t address) { computer.machine.state.PC = address; }
     // Replaces the speed setting for this run: tenths of a MHz, or unpaced.
     void OverrideSpeed(std::optional<std::uint32_t> speed, bool unpaced);
-    // Leaves the main loop once the machine has run `cycles` cycles in slices.
+    // Ends the run once the machine has run `cycles` cycles (in slices and in debugger steps).
     void LimitCycles(std::optional<std::uint64_t> cycles) { cycleLimit = cycles; }
     // Leaves the main loop before an instruction at an address, or before a BRK.
     void SetStopBefore(const StopBefore& stop) { scheduler.stopBefore = stop; }
@@ -186,8 +193,9 @@ public:
     const RunScheduler& Scheduler() const { return scheduler; }
     RunScheduler& Scheduler() { return scheduler; }
     const DebuggerScreen& DebuggerView() const { return debugger.Screen(); }
+    const Debugger& DebuggerState() const { return debugger; }
     std::uint32_t NowMilliseconds() { return clock.NowMilliseconds(); }
-    // Cycles run in slices since the simulator was made.
+    // Cycles the machine ran since the simulator was made, in slices and in debugger steps.
     std::uint64_t CyclesRun() const { return cyclesRun; }
 
     // ---- Run states and the commands that change them (run_states.cpp) ------------------------
@@ -211,7 +219,8 @@ public:
     // the window's terminal and status panel, and the serial port's idle check. A machine without
     // a pass does not run.
     SliceResult RunSlice(std::uint64_t cycleAllowance = UINT64_MAX);
-    // One turn of the debugger's stepper.
+    // One turn of the debugger's stepper: bursts of steps for about a millisecond, or until the
+    // run ends or reaches the cycle limit.
     void StepperTurn();
 
     // The panel commands.
@@ -236,6 +245,12 @@ public:
     void KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers, std::uint8_t character = 0);
     // A typed character: the debugger's command line takes it while Debugging.
     void CharTyped(std::uint8_t character);
+    // A whole debugger command line, as typed and submitted with Enter; only while Debugging
+    // (scripts without a keyboard).
+    void SubmitDebuggerLine(std::string_view line);
+    // Enters the debugger as the Debug command does once PC reaches `address` in Running, before
+    // the instruction there runs; none: never.
+    void DebugAt(std::optional<std::uint16_t> address) { scheduler.debugAt = address; }
     // Text to type into the emulated keyboard at the pace the firmware takes keys (pasted text,
     // standard input).
     void Type(std::string_view text) { typed.Append(text); }
@@ -305,6 +320,7 @@ private:
     SerialPortPaths* serialPortPaths;
     ProgramFolder folder;
     std::uint16_t runningOnOs;
+    ProgramFolderFiles debuggerFiles{folder};
 
     Computer computer;
     Settings settings;

@@ -15,7 +15,7 @@ namespace corvel {
 // Exit codes of the headless run.
 inline constexpr int HeadlessExitOk = 0;          // ran to its limit or to --until, or a signal stopped it
 inline constexpr int HeadlessExitUsage = 2;       // the command line was wrong
-inline constexpr int HeadlessExitFileError = 3;   // firmware, program, folder or dump file could not be used
+inline constexpr int HeadlessExitFileError = 3;   // firmware, program, folder, command or dump file unusable
 inline constexpr int HeadlessExitUntilMissed = 5; // --until was given, and the run ended elsewhere
 inline constexpr int HeadlessExitBrk = 6;         // --exit-on-brk, and the machine came to a BRK
 
@@ -41,6 +41,10 @@ struct HeadlessOptions {
     std::optional<std::string> romFile;      // --rom FILE, instead of the "Boot ROM" setting
     std::optional<std::string> folder;       // --folder DIR, the program folder
     bool dumpScreen = false;                 // --dump-screen: screen and registers at exit
+    // --debug-commands FILE ("-" for standard input): debugger command lines run in order.
+    std::optional<std::string> debugCommands;
+    std::optional<std::uint16_t> debugAt; // --debug-at ADDR: the debugger entered when PC gets there
+    bool dumpDebugger = false;            // --dump-debugger: the debugger screen as text
     // How far ahead of real time the machine gets before the run sleeps (Simulator::SetPacingStep).
     std::uint32_t pacingStepMilliseconds = 4;
 };

@@ -1,0 +1,115 @@
+// The command line: splitting, matching and the command area.
+#include "corvel/debugger/command_line.h"
+
+#include "corvel/core/text.h"
+
+namespace corvel {
+
+namespace {
+
+constexpr std::string_view Separators = " ,-=";
+
+bool IsSeparator(char c) {
+    return Separators.find(c) != std::string_view::npos;
+}
+
+// A number as the arguments read it: an optional plus sign, an optional 0x, hexadecimal digits;
+// modulo 0x10000 (a number beyond 32 bits reads as 0xFFFF). `used` is how far it reached.
+std::uint16_t ReadArgumentNumber(std::string_view text, std::size_t& used) {
+    const LeadingNumber number = ReadLeadingNumber(text, 16, true);
+    used = number.digits == 0 ? 0 : number.end;
+    return static_cast<std::uint16_t>(number.value);
+}
+
+Argument ReadArgument(std::string_view token) {
+    Argument argument;
+    argument.text = std::string(token.substr(0, Argument::TextLimit));
+    std::size_t used = 0;
+    const std::uint16_t value = ReadArgumentNumber(token, used);
+    if (used == token.size()) {
+        argument.value = value;
+    } else if (token[used] == 'L') {
+        argument.value = value;
+        std::size_t lengthUsed = 0;
+        const std::uint16_t length = ReadArgumentNumber(token.substr(used + 1), lengthUsed);
+        if (used + 1 + lengthUsed == token.size()) argument.length = length;
+    }
+    return argument;
+}
+
+} // namespace
+
+SplitLine SplitCommandLine(std::string_view line) {
+    SplitLine split;
+    std::size_t at = 0;
+    int tokens = 0;
+    while (true) {
+        while (at < line.size() && IsSeparator(line[at]))
+            ++at;
+        if (at == line.size()) break;
+        const std::size_t start = at;
+        while (at < line.size() && !IsSeparator(line[at]))
+            ++at;
+        const std::string_view token = line.substr(start, at - start);
+        if (tokens == 0) {
+            split.word = ReadArgument(token);
+        } else if (static_cast<std::size_t>(tokens) <= SplitLine::MaxArguments) {
+            split.arguments[static_cast<std::size_t>(tokens - 1)] = ReadArgument(token);
+        }
+        ++tokens;
+    }
+    int count = tokens > 0 ? tokens - 1 : 0;
+    // Separators after the command word at the end of the line stand for one more, empty argument.
+    if (tokens > 0 && IsSeparator(line.back())) ++count;
+    split.count =
+        count < static_cast<int>(SplitLine::MaxArguments) ? count : static_cast<int>(SplitLine::MaxArguments);
+    return split;
+}
+
+const std::array<const char*, CommandCount> CommandNames{
+    "B",  "BC",  "BD", "BE", "D",  "DF", "EM", "FM", "G",  "I",  "K",  "L",  "MS",
+    "O",  "PRO", "R",  "RB", "RC", "RD", "RI", "RN", "RR", "RV", "RZ", "SB", "SC",
+    "SD", "SI",  "SN", "SR", "SV", "SZ", "T",  "TC", "TF", "VO", "W",  "WC", "ZAP"};
+
+MatchResult MatchCommand(std::string_view word) {
+    int matches = 0;
+    std::size_t chosen = 0;
+    for (std::size_t index = 0; index < CommandNames.size(); ++index) {
+        const std::string_view name = CommandNames[index];
+        // The table is sorted: past the word's first letter nothing can match.
+        if (word.empty() || name[0] > word[0]) break;
+        if (name.substr(0, word.size()) != word) continue;
+        chosen = index;
+        if (name == word) {
+            matches = 1;
+            break;
+        }
+        ++matches;
+    }
+    const auto command = static_cast<Command>(chosen);
+    if (matches > 1) return MatchResult{CommandMatch::Ambiguous};
+    // MS has a place in the table but no handler.
+    if (matches == 0 || command == Command::MS) return MatchResult{CommandMatch::Illegal};
+    return MatchResult{CommandMatch::Found, command};
+}
+
+CommandArea::CommandArea(std::string_view versionText) : lines{"", " ", " ", " Corvel Debugger", " "} {
+    lines[2].append(versionText);
+}
+
+std::string CommandArea::Submit() {
+    // After a message nothing is repeated: the empty line itself is run.
+    if (lines[0].empty() && !lines[1].empty() && lines[1][0] != ' ') lines[0] = lines[1];
+    for (std::size_t line = LineCount - 1; line > 0; --line)
+        lines[line] = lines[line - 1];
+    lines[0].clear();
+    return lines[1];
+}
+
+void CommandArea::ShowMessage(std::string_view text) {
+    for (std::size_t line = LineCount - 1; line > 1; --line)
+        lines[line] = lines[line - 1];
+    lines[1] = std::string(MessagePrefix) + std::string(text);
+}
+
+} // namespace corvel

@@ -1,0 +1,211 @@
+// The symbol table and the reading of symbol files.
+#include "corvel/debugger/symbols.h"
+
+#include "corvel/core/file_handle.h"
+#include "corvel/core/text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+namespace corvel {
+
+namespace {
+
+constexpr bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+constexpr bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The reader's place in the text.
+struct Cursor {
+    std::string_view text;
+    std::size_t at = 0;
+
+    bool AtEnd() const { return at >= text.size(); }
+    void SkipSpace() {
+        while (!AtEnd() && IsSpace(text[at]))
+            ++at;
+    }
+    void SkipBlanks() {
+        while (!AtEnd() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+    }
+    void SkipLine() {
+        while (!AtEnd() && text[at] != '\n')
+            ++at;
+    }
+    std::string_view Word() {
+        const std::size_t start = at;
+        while (!AtEnd() && !IsSpace(text[at]))
+            ++at;
+        return text.substr(start, at - start);
+    }
+};
+
+// One line of a cc65 label file, "al 00E000 .name", from the cursor to its line end; the cursor
+// moves past it when it is one.
+std::optional<Symbol> ReadLabelLine(Cursor& cursor) {
+    Cursor line = cursor;
+    if (line.text.substr(line.at, 2) != "al") return std::nullopt;
+    line.at += 2;
+    const std::size_t beforeBlanks = line.at;
+    line.SkipBlanks();
+    if (line.at == beforeBlanks) return std::nullopt;
+    const std::size_t digitsStart = line.at;
+    while (!line.AtEnd() && IsHexDigit(line.text[line.at]))
+        ++line.at;
+    const std::string_view digits = line.text.substr(digitsStart, line.at - digitsStart);
+    const std::size_t afterDigits = line.at;
+    line.SkipBlanks();
+    if (digits.empty() || line.at == afterDigits || line.AtEnd() || line.text[line.at] != '.')
+        return std::nullopt;
+    ++line.at;
+    const std::string_view name = line.Word();
+    line.SkipBlanks();
+    if (name.empty() || (!line.AtEnd() && line.text[line.at] != '\n' && line.text[line.at] != '\r')) {
+        return std::nullopt;
+    }
+    line.SkipLine();
+    cursor = line;
+    const auto value = static_cast<std::uint16_t>(ReadLeadingNumber(digits, 16).value);
+    return Symbol{value, std::string(name.substr(0, Symbol::NameLimit))};
+}
+
+// Adds `symbol`, growing the table by whole steps.
+void Append(std::vector<Symbol>& symbols, Symbol symbol) {
+    if (symbols.size() == symbols.capacity()) symbols.reserve(symbols.capacity() + SymbolTable::GrowthStep);
+    symbols.push_back(std::move(symbol));
+}
+
+// A label file's entries in address order, file order kept among equal addresses, with exact
+// repeats dropped.
+std::vector<Symbol> SortLabels(std::vector<Symbol> symbols) {
+    std::stable_sort(symbols.begin(), symbols.end(),
+                     [](const Symbol& a, const Symbol& b) { return a.address < b.address; });
+    std::vector<Symbol> kept;
+    kept.reserve(symbols.size());
+    std::size_t groupStart = 0;
+    for (Symbol& symbol : symbols) {
+        if (!kept.empty() && kept.back().address != symbol.address) groupStart = kept.size();
+        const bool repeat = std::any_of(kept.begin() + static_cast<std::ptrdiff_t>(groupStart), kept.end(),
+                                        [&](const Symbol& earlier) { return earlier.name == symbol.name; });
+        if (!repeat) kept.push_back(std::move(symbol));
+    }
+    return kept;
+}
+
+} // namespace
+
+std::uint16_t SymbolTable::FindSymbolValue(std::string_view text) const {
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        if (EqualsIgnoringCase(entry->name, text)) return entry->address;
+    }
+    return 0;
+}
+
+const Symbol* SymbolTable::At(std::uint16_t value) const {
+    // The bisection is kept as the listing has always searched: among equal addresses it names
+    // the entry it meets first.
+    long lo = -1;
+    long hi = static_cast<long>(entries.size());
+    long mid = hi / 2;
+    while (lo < mid && mid < hi) {
+        const Symbol& entry = entries[static_cast<std::size_t>(mid)];
+        if (value < entry.address) {
+            hi = mid;
+            mid = lo + (mid - lo) / 2;
+        } else if (value > entry.address) {
+            lo = mid;
+            mid = mid + (hi + 1 - mid) / 2;
+        } else {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void SymbolTable::AppendSymbolText(std::string& out, std::uint16_t value, int kind) const {
+    if (const Symbol* symbol = At(value)) {
+        out += symbol->name;
+        return;
+    }
+    if (kind != 2 && kind != 3) return;
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    out += '$';
+    // "$%02X": at least two digits; "$%04X": four.
+    int digits = kind == 3 ? 4 : 2;
+    while (digits < 4 && (value >> (4 * digits)) != 0)
+        ++digits;
+    for (int digit = digits - 1; digit >= 0; --digit)
+        out += Digits[(value >> (4 * digit)) & 0xF];
+}
+
+SymbolFileResult ReadSymbolText(std::string_view text) {
+    SymbolFileResult result;
+    try {
+        std::vector<Symbol> symbols;
+        bool labelFile = false;
+        bool unsorted = false;
+        Cursor cursor{text};
+        while (true) {
+            cursor.SkipSpace();
+            if (cursor.AtEnd()) break;
+            if (auto label = ReadLabelLine(cursor)) {
+                labelFile = true;
+                if (label->address != 0) Append(symbols, std::move(*label));
+                continue;
+            }
+            // A record: a hexadecimal number, then a name of up to 13 characters as the next word
+            // (a line end counts as white space), then the rest of the name's line is skipped.
+            const LeadingNumber number = ReadLeadingNumber(text.substr(cursor.at), 16, true);
+            if (number.digits == 0) {
+                cursor.SkipLine();
+                continue;
+            }
+            cursor.at += number.end;
+            cursor.SkipSpace();
+            if (cursor.AtEnd()) break;
+            const std::string_view name = cursor.Word().substr(0, 13);
+            cursor.SkipLine();
+            if (number.Bits() == 0) continue; // skipped, and no part of the order check
+            const auto address = static_cast<std::uint16_t>(number.Bits());
+            if (!symbols.empty() && address < symbols.back().address && !labelFile) unsorted = true;
+            Append(symbols, Symbol{address, std::string(name.substr(0, Symbol::NameLimit))});
+        }
+        if (labelFile) {
+            result.table = SymbolTable(SortLabels(std::move(symbols)));
+        } else if (unsorted) {
+            result.message = std::string(SymbolsNotSortedMessage);
+        } else {
+            result.table = SymbolTable(std::move(symbols));
+        }
+    } catch (const std::bad_alloc&) {
+        result.table = SymbolTable();
+        result.message = std::string(SymbolsNoMemoryMessage);
+    }
+    return result;
+}
+
+SymbolFileResult LoadSymbolFile(const std::string& path) {
+    const FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) return {};
+    std::string text;
+    char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, count);
+    return ReadSymbolText(text);
+}
+
+std::string SymbolFilePath(std::string_view firmwarePath) {
+    const std::size_t nameStart = firmwarePath.find_last_of('/') + 1; // npos + 1 is 0
+    const std::size_t dot = firmwarePath.find_last_of('.');
+    const std::size_t stem = dot != std::string_view::npos && dot >= nameStart ? dot : firmwarePath.size();
+    return std::string(firmwarePath.substr(0, stem)) + ".sym";
+}
+
+} // namespace corvel

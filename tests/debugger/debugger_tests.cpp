@@ -1,0 +1,492 @@
+// The debugger engine on a real computer: the command line's splitting and matching, every
+// command's effect, breakpoints and watches with their messages, stepping runs and how they end,
+// the branch test of the listing, and the trace, profile and dump files.
+#include "corvel/debugger/debugger.h"
+#include "corvel/test/fake_host.h"
+#include "corvel/test/temporary_folder.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+namespace corvel {
+namespace {
+
+// The program folder's files in a temporary folder; whole writes can be made to fail.
+class FolderFiles final : public DebuggerFiles {
+public:
+    explicit FolderFiles(const test::TemporaryFolder& temporary) : folder(temporary) {}
+    bool WriteWhole(const std::string& name, std::string_view bytes) override {
+        if (refuse) return false;
+        folder.Write(name, std::string(bytes));
+        return true;
+    }
+    FileHandle Create(const std::string& name) override {
+        return FileHandle(std::fopen(folder.File(name).c_str(), "w"));
+    }
+    const test::TemporaryFolder& folder;
+    bool refuse = false;
+};
+
+struct Rig {
+    Rig() {
+        machine.state.PC = 0x0300;
+        debugger.Enter();
+    }
+    void Put(std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
+        for (std::uint8_t byte : bytes)
+            machine.memory[address++] = byte;
+    }
+    DebuggerResult Run(std::string_view line) { return debugger.Submit(line); }
+    const std::string& Line(std::size_t index) const { return debugger.Commands().Line(index); }
+    // Stepper turns of one step each until the run ends; the last turn's result.
+    DebuggerResult Finish(int turnLimit = 100000) {
+        DebuggerResult last;
+        for (int turn = 0; debugger.Stepping() && turn < turnLimit; ++turn)
+            last = debugger.StepperTurn(1);
+        return last;
+    }
+    std::string Read(const std::string& name) const { return folder.Read(name); }
+
+    test::TemporaryFolder folder;
+    test::FakeHost host;
+    std::unique_ptr<Computer> computer = std::make_unique<Computer>(host.Interfaces());
+    Machine& machine = computer->machine;
+    FolderFiles files{folder};
+    Debugger debugger{*computer, files};
+};
+
+TEST(CommandLine, SplittingReadsNumbersLengthsAndTheTrailingEmptyArgument) {
+    struct Expected {
+        std::string text;
+        std::uint16_t value, length;
+    };
+    const struct {
+        const char* line;
+        const char* word;
+        int count;
+        std::vector<Expected> arguments;
+    } cases[] = {
+        {"B 1000L10", "B", 1, {{"1000L10", 0x1000, 0x10}}},
+        {"B 1000 ", "B", 2, {{"1000", 0x1000, 0}, {"", 0, 0}}},
+        {"G ", "G", 1, {{"", 0, 0}}},
+        {"G", "G", 0, {}},
+        {"L START ABC 12X", "L", 3, {{"START", 0, 0}, {"ABC", 0xABC, 0}, {"12X", 0, 0}}},
+        {"B 1000L10X L10 +0x1F", "B", 3, {{"1000L10X", 0x1000, 0}, {"L10", 0, 0x10}, {"+0x1F", 0x1F, 0}}},
+        {"EM,200=41-42", "EM", 3, {{"200", 0x200, 0}, {"41", 0x41, 0}, {"42", 0x42, 0}}},
+        {"X 123456789ABCDEF 12345", "X", 2, {{"123456789AB", 0xFFFF, 0}, {"12345", 0x2345, 0}}},
+        {"  ,, ", "", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const SplitLine split = SplitCommandLine(c.line);
+        EXPECT_EQ(split.word.text, c.word);
+        EXPECT_EQ(split.count, c.count);
+        for (std::size_t index = 0; index < c.arguments.size(); ++index) {
+            EXPECT_EQ(split[index].text, c.arguments[index].text) << index;
+            EXPECT_EQ(split[index].value, c.arguments[index].value) << index;
+            EXPECT_EQ(split[index].length, c.arguments[index].length) << index;
+        }
+    }
+}
+
+TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
+    const struct {
+        const char* word;
+        CommandMatch match;
+        Command command;
+    } cases[] = {
+        {"B", CommandMatch::Found, Command::B},      {"BC", CommandMatch::Found, Command::BC},
+        {"E", CommandMatch::Found, Command::EM},     {"P", CommandMatch::Found, Command::PRO},
+        {"PR", CommandMatch::Found, Command::PRO},   {"Z", CommandMatch::Found, Command::ZAP},
+        {"R", CommandMatch::Found, Command::R},      {"RZ", CommandMatch::Found, Command::RZ},
+        {"T", CommandMatch::Found, Command::T},      {"S", CommandMatch::Ambiguous, Command::B},
+        {"M", CommandMatch::Illegal, Command::B},    {"MS", CommandMatch::Illegal, Command::B},
+        {"PROF", CommandMatch::Illegal, Command::B}, {"", CommandMatch::Illegal, Command::B},
+        {"b", CommandMatch::Illegal, Command::B},    {"X", CommandMatch::Illegal, Command::B},
+    };
+    for (const auto& c : cases) {
+        const MatchResult result = MatchCommand(c.word);
+        EXPECT_EQ(result.match, c.match) << c.word;
+        if (c.match == CommandMatch::Found) {
+            EXPECT_EQ(result.command, c.command) << c.word;
+        }
+    }
+}
+
+TEST(CommandArea, EnterOnAnEmptyLineRepeatsACommandButNeverAMessage) {
+    Rig rig;
+    EXPECT_EQ(rig.Line(3), " Corvel Debugger");
+    rig.Run("SC");
+    rig.machine.state.P = 0;
+    rig.Run("");
+    EXPECT_EQ(rig.machine.state.P & flag::C, flag::C) << "the empty line repeated SC";
+    EXPECT_EQ(rig.Line(1), "SC");
+    EXPECT_EQ(rig.Line(2), "SC");
+
+    rig.Run("s 1");
+    EXPECT_EQ(rig.Line(1), " !* Ambiguous command");
+    EXPECT_EQ(rig.Line(2), "S 1") << "typed text is upper-cased";
+    EXPECT_EQ(rig.Line(3), "SC");
+    EXPECT_EQ(rig.Line(4), "SC") << "the oldest line is lost";
+    rig.Run("");
+    EXPECT_EQ(rig.Line(1), " !* Illegal command") << "after a message the empty line itself runs";
+    EXPECT_EQ(rig.Line(2), "");
+    EXPECT_EQ(rig.Line(0), "");
+}
+
+TEST(Keys, EditTheInputLineStepAndMoveTheListing) {
+    const struct {
+        const char* what;
+        const char* typed; // characters typed before the key
+        int key;
+        DebuggerRedraw redraw;
+        int lines;
+        const char* input; // the input line afterwards
+        std::uint16_t pc;
+    } cases[] = {
+        {"space on an empty line steps", "", vk::Space, DebuggerRedraw::ScreenAndPanels, 0, "", 0x0301},
+        {"space after text waits for its character", "T", vk::Space, DebuggerRedraw::Nothing, 0, "T", 0x0300},
+        {"backspace", "AB", vk::Back, DebuggerRedraw::CommandLines, 1, "A", 0x0300},
+        {"backspace on nothing", "", vk::Back, DebuggerRedraw::CommandLines, 1, "", 0x0300},
+        {"enter", "SC", vk::Return, DebuggerRedraw::Screen, 0, "", 0x0300},
+        {"enter, a command of lines", "K", vk::Return, DebuggerRedraw::CommandLines, 5, "", 0x0300},
+        {"page up", "", vk::Prior, DebuggerRedraw::Screen, 0, "", 0x0300},
+        {"an unknown key", "X", vk::F1 + 4, DebuggerRedraw::Nothing, 0, "X", 0x0300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.Put(0x0300, {0xEA, 0xEA});
+        for (const char* typed = c.typed; *typed; ++typed)
+            rig.debugger.CharTyped(static_cast<std::uint8_t>(*typed));
+        const DebuggerResult result = rig.debugger.KeyDown(c.key);
+        EXPECT_EQ(result.redraw, c.redraw);
+        EXPECT_EQ(result.commandLines, c.lines);
+        EXPECT_EQ(rig.debugger.Commands().Line(0), c.input);
+        EXPECT_EQ(rig.machine.state.PC, c.pc);
+    }
+}
+
+TEST(Keys, CharactersAreUpperCasedAndStopAtTheSixtyEighthAndViewOutputKeepsTheNextKey) {
+    Rig rig;
+    EXPECT_EQ(rig.debugger.CharTyped(' ').redraw, DebuggerRedraw::Nothing) << "no leading space";
+    rig.debugger.CharTyped('\t');
+    for (int typed = 0; typed < 68; ++typed)
+        rig.debugger.CharTyped('a');
+    EXPECT_EQ(rig.Line(0), std::string(68, 'A'));
+    const DebuggerResult dropped = rig.debugger.CharTyped('b');
+    EXPECT_EQ(rig.Line(0), std::string(68, 'A')) << "the 69th is dropped";
+    EXPECT_EQ(dropped.redraw, DebuggerRedraw::CommandLines) << "and the line still redrawn";
+
+    rig.debugger.KeyDown(vk::Return);
+    rig.debugger.KeyDown(vk::Return);
+    EXPECT_EQ(rig.Line(1), " !* Illegal command") << "Enter after a message runs the empty line";
+
+    EXPECT_EQ(rig.Run("VO").redraw, DebuggerRedraw::Terminal);
+    EXPECT_TRUE(rig.debugger.OutputInView());
+    rig.debugger.CharTyped('R');
+    const DebuggerResult back = rig.debugger.KeyDown(vk::Return);
+    EXPECT_EQ(back.redraw, DebuggerRedraw::ScreenAndPanels) << "the key only brings the screen back";
+    EXPECT_EQ(rig.Line(0), "R") << "nothing submitted; the character reached the line";
+    EXPECT_FALSE(rig.debugger.OutputInView());
+    EXPECT_EQ(rig.debugger.KeyDown(vk::Escape).request, DebuggerRequest::Leave);
+}
+
+TEST(Commands, EachChangesWhatItNames) {
+    const struct {
+        const char* line;
+        std::function<void(Rig&)> check;
+    } cases[] = {
+        {"E 200 41", [](Rig& r) { EXPECT_EQ(r.machine.memory[0x200], 0x41); }},
+        {"EM FFFF 1 2",
+         [](Rig& r) {
+             EXPECT_EQ(r.machine.memory[0xFFFF], 1);
+             EXPECT_EQ(r.machine.memory[0x0000], 2);
+         }},
+        {"EM 200 1234", [](Rig& r) { EXPECT_EQ(r.machine.memory[0x200], 0x34); }},
+        {"EM 200 X1", [](Rig& r) { EXPECT_EQ(r.machine.memory[0x200], 0x77) << "second not a number"; }},
+        {"EM A000 5", [](Rig& r) { EXPECT_EQ(r.machine.memory[0xA000], 5) << "the image byte itself"; }},
+        {"FM A000L100 0",
+         [](Rig& r) { EXPECT_EQ(r.machine.memory[0xA080], 0x77) << "the device page is skipped"; }},
+        {"FM 9FFEL4 9",
+         [](Rig& r) {
+             EXPECT_EQ(r.machine.memory[0x9FFE], 9);
+             EXPECT_EQ(r.machine.memory[0x9FFF], 9);
+             EXPECT_EQ(r.machine.memory[0xA000], 0x77);
+         }},
+        {"FM FFFFL2 3",
+         [](Rig& r) {
+             EXPECT_EQ(r.machine.memory[0xFFFF], 3);
+             EXPECT_EQ(r.machine.memory[0x0000], 3);
+         }},
+        {"FM 200", [](Rig& r) { EXPECT_EQ(r.machine.memory[0x200], 0); }},
+        {"R S 0", [](Rig& r) { EXPECT_EQ(r.machine.state.S, 0x0100); }},
+        {"R ACC 5", [](Rig& r) { EXPECT_EQ(r.machine.state.A, 5); }},
+        {"R X 1FF", [](Rig& r) { EXPECT_EQ(r.machine.state.X, 0xFF); }},
+        {"R PC 1000",
+         [](Rig& r) {
+             EXPECT_EQ(r.machine.state.PC, 0x1000);
+             EXPECT_EQ(r.debugger.ListingTop(), PositionListing(r.machine, 0x1000))
+                 << "the listing follows PC";
+         }},
+        {"R P START", [](Rig& r) { EXPECT_EQ(r.machine.state.PC, 0x0300) << "no names in R"; }},
+        {"R Q 5", [](Rig& r) { EXPECT_EQ(r.machine.state.A, 0x11); }},
+        {"RR", [](Rig& r) { EXPECT_EQ(r.machine.state.P, 0xFF & ~flag::R); }},
+        {"SB", [](Rig& r) { EXPECT_EQ(r.machine.state.P, 0xFF); }},
+        {"RN", [](Rig& r) { EXPECT_EQ(r.machine.state.P, 0x7F); }},
+        {"ZAP",
+         [](Rig& r) {
+             EXPECT_EQ(r.machine.memory[0x0300], 0xEA);
+             EXPECT_EQ(r.machine.memory[0x0302], 0xEA);
+             EXPECT_EQ(r.machine.memory[0x0303], 0x77);
+         }},
+        {"L 1234", [](Rig& r) { EXPECT_EQ(r.debugger.ListingTop(), 0x1234) << "not centred"; }},
+        {"TC", [](Rig& r) { EXPECT_EQ(r.computer->terminal.reverseVideo, 1); }},
+        {"K 41", [](Rig& r) { EXPECT_EQ(r.computer->keyboard.latch.keyCode, 'a'); }},
+        {"K A", [](Rig& r) { EXPECT_EQ(r.computer->keyboard.latch.keyCode, 0) << "code 0A types nothing"; }},
+        {"K X", [](Rig& r) { EXPECT_EQ(r.computer->keyboard.latch.keyCode, 'x'); }},
+        {"K", [](Rig& r) { EXPECT_EQ(r.computer->keyboard.latch.keyCode, ' '); }},
+        {"O A010 41", [](Rig& r) { EXPECT_EQ(r.computer->terminal.RowText(23), "A"); }},
+        {"I A001",
+         [](Rig& r) { EXPECT_EQ(r.computer->keyboard.latch.keyWaiting, 0) << "the read acknowledged"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Rig rig;
+        std::fill(rig.machine.memory.begin(), rig.machine.memory.end(), 0x77);
+        rig.Put(0x0300, {0xAD, 0x00, 0x10}); // LDA $1000
+        rig.machine.state.A = 0x11;
+        rig.machine.state.P = 0xFF;
+        rig.computer->keyboard.KeyDown(vk::LetterA + 1, false, {}); // 'b' waits in the latch
+        rig.Run(c.line);
+        c.check(rig);
+        EXPECT_EQ(rig.Line(1), c.line) << "no message";
+    }
+}
+
+TEST(Commands, AddressesAreNumbersFirstThenSymbols) {
+    Rig rig;
+    rig.folder.Write("test.sym", "0000 ZERO\n0ADD ADDR\n1000 START\n2000 ADD\n");
+    rig.debugger.Startup(rig.folder.File("test.sym"));
+    const struct {
+        const char* argument;
+        std::uint16_t top;
+    } cases[] = {{"START", 0x1000}, {"start", 0x1000}, {"ADD", 0x0ADD},
+                 {"0", 0x0000},     {"ZERO", 0x4321},  {"NONE", 0x4321}};
+    for (const auto& c : cases) {
+        rig.Run("L 4321");
+        rig.Run(std::string("L ") + c.argument);
+        EXPECT_EQ(rig.debugger.ListingTop(), c.top) << c.argument;
+    }
+}
+
+TEST(Breakpoints, SlotsRangesAndTheirMessages) {
+    Rig rig;
+    const auto& slots = rig.debugger.BreakpointSlots();
+    rig.Run("BC 1");
+    EXPECT_EQ(rig.Line(1), " !* There are no breakpoints defined.");
+    rig.machine.state.PC = 0;
+    rig.Run("B");
+    EXPECT_FALSE(slots.defined) << "PC 0000 does not resolve";
+    rig.machine.state.PC = 0x0300;
+    rig.Run("B");
+    rig.Run("B 1000L10 FFF0L100");
+    EXPECT_EQ(slots.entries[0].start, 0x0300);
+    EXPECT_EQ(slots.entries[0].length, 1);
+    EXPECT_EQ(slots.entries[1].length, 0x10);
+    EXPECT_EQ(slots.entries[2].length, 0x10) << "never past FFFF";
+    EXPECT_NE(DebuggerScreenText(rig.debugger.Screen()).find("2: 1000-100F"), std::string::npos);
+
+    rig.Run("B 1 2 3");
+    EXPECT_EQ(slots.entries[4].start, 2) << "the third address is skipped without a message";
+    EXPECT_EQ(rig.Line(1), "B 1 2 3");
+    rig.Run("B 4");
+    EXPECT_EQ(rig.Line(1), " !* All breakpoint slots are currently in use.");
+
+    rig.Run("BD *");
+    rig.Run("BE 2");
+    EXPECT_FALSE(slots.entries[0].enabled);
+    EXPECT_TRUE(slots.entries[1].enabled);
+    rig.Run("BC 6");
+    EXPECT_TRUE(slots.entries[0].InUse());
+    rig.Run("BC 1 3");
+    EXPECT_FALSE(slots.entries[0].InUse());
+    EXPECT_EQ(slots.entries[0].start, 0x0300) << "a freed slot keeps its other fields";
+    const DebuggerResult cleared = rig.Run("BC *");
+    EXPECT_FALSE(slots.defined);
+    EXPECT_EQ(cleared.redraw, DebuggerRedraw::ScreenAndPanels) << "the panel goes at once";
+}
+
+TEST(Watches, SlotsAndTheDevicePage) {
+    Rig rig;
+    const auto& watches = rig.debugger.WatchSlots();
+    rig.Run("W A005");
+    EXPECT_EQ(rig.Line(1), " !* You may not watch an I/O location.");
+    EXPECT_FALSE(watches.defined);
+    rig.Run("W 10 A005");
+    EXPECT_EQ(watches.entries[0], 0x10) << "set before the message";
+    rig.Run("W 11 12 13 14 15");
+    EXPECT_EQ(watches.entries[4], 0x14);
+    rig.Run("W 16");
+    EXPECT_EQ(rig.Line(1), " !* All watch slots are currently in use.");
+    rig.Run("WC 1 2 3 4");
+    EXPECT_TRUE(watches.defined);
+    EXPECT_EQ(rig.Run("WC 5").redraw, DebuggerRedraw::ScreenAndPanels);
+    EXPECT_FALSE(watches.defined);
+    rig.Run("WC *");
+    EXPECT_EQ(rig.Line(1), " !* There are no watches defined.");
+}
+
+// 0x0300: LDX #3 / loop: DEX / BNE loop / STA $0200 / BRA 0x0300
+constexpr std::initializer_list<std::uint8_t> CountingLoop = {0xA2, 0x03, 0xCA, 0xD0, 0xFD,
+                                                              0x8D, 0x00, 0x02, 0x80, 0xF6};
+
+TEST(Stepping, CountedRunsShowTheTerminalAndEndInTheDebugger) {
+    Rig rig;
+    rig.Put(0x0300, CountingLoop);
+    DebuggerResult result = rig.Run("T 5");
+    EXPECT_EQ(result.request, DebuggerRequest::StartStepping);
+    EXPECT_EQ(result.redraw, DebuggerRedraw::Terminal) << "the terminal shows from the first step";
+    EXPECT_EQ(rig.machine.state.PC, 0x0302) << "the first step ran at once";
+    EXPECT_TRUE(rig.debugger.OutputInView());
+    result = rig.Finish();
+    EXPECT_EQ(result.request, DebuggerRequest::StopStepping);
+    EXPECT_EQ(result.redraw, DebuggerRedraw::ScreenAndPanels);
+    EXPECT_EQ(rig.machine.state.PC, 0x0302) << "LDX, DEX, BNE, DEX, BNE";
+    EXPECT_EQ(rig.machine.state.X, 1);
+    EXPECT_EQ(rig.debugger.ListingTop(), PositionListing(rig.machine, 0x0302));
+    EXPECT_FALSE(rig.debugger.OutputInView());
+
+    result = rig.Run("T");
+    EXPECT_EQ(result.request, DebuggerRequest::StopStepping) << "a single step ends within the command";
+    EXPECT_EQ(rig.debugger.PreviousPc(), 0x0302);
+    EXPECT_EQ(rig.machine.state.PC, 0x0303);
+    result = rig.Run("T 0");
+    EXPECT_EQ(result.request, DebuggerRequest::StopStepping);
+    EXPECT_EQ(rig.machine.state.PC, 0x0303) << "no step";
+    rig.Run("R P L");
+    EXPECT_EQ(rig.machine.state.PC, 0x0302) << "back to the instruction the last step ran";
+}
+
+TEST(Stepping, GoStopsAtItsAddressABreakpointOrEscAndStartsOnABreakpoint) {
+    Rig rig;
+    rig.folder.Write("test.sym", "0305 STORE\n");
+    rig.debugger.Startup(rig.folder.File("test.sym"));
+    rig.Put(0x0300, CountingLoop);
+    EXPECT_EQ(rig.Run("G STORE").request, DebuggerRequest::StartStepping);
+    EXPECT_EQ(rig.machine.state.PC, 0x0300) << "a go run's steps begin at the next turn";
+    rig.Finish();
+    EXPECT_EQ(rig.machine.state.PC, 0x0305);
+    EXPECT_EQ(rig.machine.state.X, 0);
+
+    rig.Run("B 0305");
+    rig.Run("G");
+    rig.debugger.StepperTurn(1);
+    EXPECT_NE(rig.machine.state.PC, 0x0305) << "the instruction on the breakpoint runs first";
+    rig.Finish();
+    EXPECT_EQ(rig.machine.state.PC, 0x0305);
+
+    rig.Run("BC *");
+    rig.Run("G NOWHERE"); // stops only at 0x0000
+    rig.debugger.StepperTurn(100);
+    EXPECT_TRUE(rig.debugger.Stepping());
+    EXPECT_EQ(rig.debugger.KeyDown(vk::Escape).request, DebuggerRequest::None);
+    const std::uint16_t pc = rig.machine.state.PC;
+    EXPECT_EQ(rig.debugger.StepperTurn(100).request, DebuggerRequest::StopStepping);
+    EXPECT_EQ(rig.machine.state.PC, pc) << "Esc ends the run without a further step";
+}
+
+TEST(Stepping, ADataBreakpointStopsBeforeTheAccess) {
+    const struct {
+        std::initializer_list<std::uint8_t> program; // at 0x0300, after a NOP at 0x02FF
+        const char* what;
+    } cases[] = {
+        {{0xAD, 0x00, 0x02}, "LDA $0200"},
+        {{0x91, 0x80}, "STA ($80),Y"},
+        {{0x6C, 0x00, 0x02}, "JMP ($0200)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.Put(0x02FF, {0xEA});
+        rig.Put(0x0300, c.program);
+        rig.Put(0x0080, {0xF0, 0x01});
+        rig.machine.state.Y = 0x10;
+        rig.machine.memory[0x0200] = 0x55;
+        rig.machine.state.PC = 0x02FF;
+        rig.Run("B 0200");
+        rig.Run("G");
+        rig.Finish();
+        EXPECT_EQ(rig.machine.state.PC, 0x0300);
+        EXPECT_EQ(rig.machine.state.A, 0) << "nothing loaded yet";
+    }
+}
+
+TEST(Stepping, AFailingDeviceAccessDoesNotEndTheRun) {
+    Rig rig;
+    rig.machine.ClaimRead(
+        0x80, [](void*, std::uint8_t, std::uint8_t) -> std::uint8_t { throw std::runtime_error("gone"); },
+        nullptr);
+    rig.Put(0x0300, {0xAD, 0x80, 0xA0, 0xE8, 0xE8}); // LDA $A080 / INX / INX
+    rig.Run("G 0305");
+    rig.Finish();
+    EXPECT_EQ(rig.machine.state.PC, 0x0305);
+    EXPECT_EQ(rig.machine.state.X, 2);
+}
+
+TEST(BranchTest, TheListingsLookAtABranchChangesNothingButTheCount) {
+    Rig rig;
+    rig.Put(0x0300, {0xD0, 0xFE}); // BNE to itself
+    MachineState& state = rig.machine.state;
+    state.P = flag::R; // Z clear: taken; I clear: an IRQ would be taken after it
+    state.irqLine = 0;
+    rig.machine.memory[0x01FF] = 0x12;
+    const MachineState before = state;
+    const std::uint32_t counted = rig.debugger.ProfileCounts()[0xD0];
+    rig.debugger.Enter();
+    EXPECT_NE(DebuggerScreenText(rig.debugger.Screen()).find("BNE  $300 ^"), std::string::npos)
+        << DebuggerScreenText(rig.debugger.Screen());
+    EXPECT_EQ(state.irqLine, 0) << "the interrupt is still pending";
+    EXPECT_EQ(state.S, before.S);
+    EXPECT_EQ(state.P, before.P);
+    EXPECT_EQ(state.PC, 0x0300);
+    EXPECT_EQ(rig.machine.memory[0x01FF], 0x12) << "nothing pushed";
+    EXPECT_EQ(rig.debugger.ProfileCounts()[0xD0], counted + 1) << "the look counts as a debugger step";
+}
+
+TEST(Files, ProfileTraceAndDump) {
+    Rig rig;
+    rig.Put(0x0300, {0xA9, 0x01, 0xA9, 0x02, 0x8D, 0x10, 0x00}); // LDA #1 / LDA #2 / STA $10
+    rig.Run("PRO");
+    rig.Run("TF");
+    rig.Run("W 10");
+    rig.Run("T 3");
+    rig.Finish();
+    rig.files.refuse = true;
+    rig.debugger.Leave();
+    EXPECT_EQ(rig.Read("Profile.txt"), "") << "not written";
+    rig.files.refuse = false;
+    rig.debugger.Leave();
+    EXPECT_EQ(rig.Read("Profile.txt"), "        2  A9  LDA\n        1  8D  STA\n") << "the counts were kept";
+    EXPECT_EQ(rig.Read("Trace.txt"),
+              "0300  A901              LDA  #$01        a=01 x=00 y=00 sp=1ff ps=..R..... clk=02 0010:00 \n"
+              "0302  A902              LDA  #$02        a=02 x=00 y=00 sp=1ff ps=..R..... clk=02 0010:00 \n"
+              "0304  8D1000            STA  $0010       a=02 x=00 y=00 sp=1ff ps=..R..... clk=04 0010:02 \n");
+    rig.folder.Write("Profile.txt", "kept");
+    rig.debugger.Enter();
+    rig.debugger.Leave();
+    EXPECT_EQ(rig.Read("Profile.txt"), "kept") << "a leave with nothing counted writes nothing";
+
+    rig.machine.memory[0x1234] = 0x5A;
+    rig.Run("DF");
+    const std::string dump = rig.Read("Output.bin");
+    ASSERT_EQ(dump.size(), 0x10000u);
+    EXPECT_EQ(dump[0x1234], 0x5A);
+    EXPECT_TRUE(std::equal(dump.begin(), dump.end(), rig.machine.memory.begin(),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+}
+
+} // namespace
+} // namespace corvel

@@ -1,0 +1,225 @@
+// The disassembler and the symbol table: listing lines byte for byte for every addressing mode,
+// the operand addresses, the listing's walk back through code, and the symbol files of both kinds.
+#include "corvel/debugger/listing.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+
+namespace corvel {
+namespace {
+
+struct Memory {
+    std::unique_ptr<Machine> machine = std::make_unique<Machine>();
+    void Put(std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
+        for (std::uint8_t byte : bytes)
+            machine->memory[address++] = byte;
+    }
+    std::string Line(std::uint16_t address, const SymbolTable& symbols,
+                     BranchTest* branches = nullptr) const {
+        std::string text;
+        AppendListingLine(text, *machine, symbols, address, branches);
+        return text;
+    }
+};
+
+SymbolTable Symbols(std::string_view file) {
+    return ReadSymbolText(file).table;
+}
+
+class AlwaysTaken final : public BranchTest {
+public:
+    bool BranchTaken(std::uint16_t) override { return true; }
+};
+
+TEST(Listing, EachAddressingModeFormatsAsTheListingShowsIt) {
+    const SymbolTable symbols =
+        Symbols("0080 PTR\n0345 FARAWAY\n1234 A_VERY_LONG_NAME\nE000 RESET\nF000 IRQ\n");
+    const struct {
+        std::uint16_t address;
+        std::vector<std::uint8_t> bytes;
+        const char* line;
+    } cases[] = {
+        {0x0200, {0xEA}, "0200  EA                NOP  "},
+        {0x0200, {0x0A}, "0200  0A                ASL  "},
+        {0x0200, {0xCB}, "0200  CB                WAI  "},
+        {0x0200, {0x02, 0x11}, "0200  0211              NOP  "},
+        {0x0200, {0x5C, 0x11, 0x22}, "0200  5C1122            NOP  "},
+        {0x0200, {0xA9, 0x41}, "0200  A941              LDA  #$41"},
+        {0x0200, {0x4C, 0x00, 0xE0}, "0200  4C00E0            JMP  RESET"},
+        {0x0200, {0x4C, 0x01, 0xE0}, "0200  4C01E0            JMP  $E001"},
+        {0x0200, {0xA5, 0x80}, "0200  A580              LDA  PTR"},
+        {0x0200, {0xA5, 0x81}, "0200  A581              LDA  $81"},
+        {0x0200, {0xBD, 0x00, 0x10}, "0200  BD0010            LDA  $1000,X"},
+        {0x0200, {0xB9, 0x00, 0x10}, "0200  B90010            LDA  $1000,Y"},
+        {0x0200, {0xB5, 0xF0}, "0200  B5F0              LDA  $F0,X"},
+        {0x0200, {0xB6, 0xF0}, "0200  B6F0              LDX  $F0,Y"},
+        {0x0010, {0xD0, 0x02}, "0010  D002              BNE  $14"},
+        {0x0300, {0x80, 0x43}, "0300  8043              BRA  FARAWAY"},
+        {0x0200, {0x0F, 0x80, 0xFD}, "0200  0F80FD            BBR0 PTR $0200"},
+        {0x0200, {0xA1, 0x80}, "0200  A180              LDA  (PTR,X)"},
+        {0x0200, {0x7C, 0x00, 0xF0}, "0200  7C00F0            JMP  (IRQ,X)"},
+        {0x0200, {0xB1, 0x80}, "0200  B180              LDA  (PTR),Y"},
+        {0x0200, {0xB2, 0x82}, "0200  B282              LDA  ($82)"},
+        {0x0200, {0x6C, 0x34, 0x12}, "0200  6C3412            JMP  (A_VERY_LONG_)"},
+        {0x1234, {0x60}, "1234  60      A_VERY_LONG_ RTS  "},
+    };
+    for (const auto& c : cases) {
+        Memory memory;
+        std::uint16_t at = c.address;
+        for (std::uint8_t byte : c.bytes)
+            memory.machine->memory[at++] = byte;
+        EXPECT_EQ(memory.Line(c.address, symbols), c.line);
+    }
+}
+
+TEST(Listing, ATakenBranchOnThePcLineGetsItsArrow) {
+    Memory memory;
+    memory.Put(0x1000, {0xD0, 0xFE, 0xD0, 0x02});
+    AlwaysTaken taken;
+    const SymbolTable none;
+    memory.machine->state.PC = 0x1000;
+    EXPECT_EQ(memory.Line(0x1000, none, &taken), "1000  D0FE              BNE  $1000 \x18")
+        << "to itself: up";
+    memory.machine->state.PC = 0x1002;
+    EXPECT_EQ(memory.Line(0x1002, none, &taken), "1002  D002              BNE  $1006 \x19");
+    EXPECT_EQ(memory.Line(0x1000, none, &taken), "1000  D0FE              BNE  $1000") << "not the PC line";
+}
+
+TEST(Listing, OperandAddressesOfTheInstructionAtPc) {
+    const struct {
+        std::vector<std::uint8_t> bytes; // at 0x0300
+        std::uint8_t x, y;
+        std::optional<std::uint16_t> pointer, effective;
+        bool content;
+    } cases[] = {
+        {{0xB1, 0x80}, 0, 0x20, 0x0080, 0x0010, true},                 // LDA ($80),Y with 0xFFF0 at $80
+        {{0xB5, 0xF0}, 0x20, 0, 0x00F0, 0x0010, false},                // LDA $F0,X: zero page wraps
+        {{0xBD, 0xF0, 0xFF}, 0x20, 0, 0xFFF0, 0x0010, false},          // LDA $FFF0,X
+        {{0xA1, 0xF0}, 0x90, 0, 0x0080, 0xFFF0, true},                 // LDA ($F0,X)
+        {{0x8D, 0x10, 0xA0}, 0, 0, std::nullopt, 0xA010, false},       // STA $A010
+        {{0x0F, 0x44, 0x00}, 0, 0, std::nullopt, 0x0044, false},       // BBR0 $44
+        {{0x6C, 0x80, 0x00}, 0, 0, 0x0080, std::nullopt, true},        // JMP ($0080)
+        {{0x7C, 0x80, 0x00}, 2, 0, 0x0082, std::nullopt, true},        // JMP ($0080,X)
+        {{0x20, 0x00, 0x02}, 0, 0, std::nullopt, std::nullopt, false}, // JSR
+        {{0xA9, 0x44}, 0, 0, std::nullopt, std::nullopt, false},       // immediate
+        {{0xD0, 0x44}, 0, 0, std::nullopt, std::nullopt, false},       // branch
+    };
+    for (const auto& c : cases) {
+        Memory memory;
+        memory.Put(0x0080, {0xF0, 0xFF});
+        std::uint16_t at = 0x0300;
+        for (std::uint8_t byte : c.bytes)
+            memory.machine->memory[at++] = byte;
+        memory.machine->state.PC = 0x0300;
+        memory.machine->state.X = c.x;
+        memory.machine->state.Y = c.y;
+        const OperandAddressSet set = OperandAddresses(*memory.machine);
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.bytes[0]));
+        EXPECT_EQ(set.pointer, c.pointer);
+        EXPECT_EQ(set.effective, c.effective);
+        if (set.pointer) {
+            EXPECT_EQ(set.pointerContent, c.content);
+        }
+    }
+}
+
+TEST(ListingMovement, PositionListingWalksBackNineInstructionsWithBacktracking) {
+    {
+        Memory memory; // zeros: BRK, one byte each
+        EXPECT_EQ(PositionListing(*memory.machine, 0x0300), 0x0300 - 9);
+    }
+    {
+        // The longest step back at 0x0300 (LDA abs at 0x02FD) and the next longest (LDA # at
+        // 0x02FE, then LDA abs at 0x02FB) both run into bytes that no instruction ends at; the
+        // walk backtracks to the one-byte NOP at 0x02FF and finds its way from there.
+        Memory memory;
+        std::fill(memory.machine->memory.begin() + 0x0200, memory.machine->memory.begin() + 0x0300, 0xEA);
+        memory.Put(0x02FA, {0xA9, 0xAD, 0xAD, 0xAD, 0xA9, 0xEA});
+        EXPECT_EQ(PositionListing(*memory.machine, 0x0300), 0x02F4);
+    }
+    {
+        // No byte before the address ends an instruction of its length: the walk gives up.
+        Memory memory;
+        memory.Put(0x02FD, {0xA9, 0xAD, 0xAD}); // lengths 2, 3, 3 at a-3, a-2, a-1
+        EXPECT_EQ(PositionListing(*memory.machine, 0x0300), 0x0300 - 40);
+    }
+}
+
+TEST(ListingMovement, BackAndPagesWrapBelowZero) {
+    Memory memory;
+    memory.Put(0xFFFE, {0xA9, 0x01}); // LDA #$01 ends at 0xFFFF
+    EXPECT_EQ(ListingBack(*memory.machine, 0x0000), 0xFFFE);
+    memory.machine->memory[0xFFFF] = 0x03; // undefined: never taken as an instruction end
+    memory.machine->memory[0xFFFE] = 0x03;
+    memory.machine->memory[0xFFFD] = 0x03;
+    EXPECT_EQ(ListingBack(*memory.machine, 0x0000), 0xFFFF) << "no instruction fits: one byte back";
+    std::uint16_t top = 0x0005;
+    for (int line = 0; line < 19; ++line)
+        top = ListingBack(*memory.machine, top);
+    EXPECT_GE(top, 0xFF00);
+}
+
+TEST(SymbolFile, RecordsOrderZerosAndLongNames) {
+    const struct {
+        const char* text;
+        std::vector<std::pair<std::uint16_t, std::string>> symbols;
+        bool refused;
+    } cases[] = {
+        {"E000 RESET\nF000 IRQ\n", {{0xE000, "RESET"}, {0xF000, "IRQ"}}, false},
+        {"E000 A\nD000 B\n", {}, true},
+        {"E000 A\n0 ZERO\nE800 B\n", {{0xE000, "A"}, {0xE800, "B"}}, false},
+        {"0x1000 SIXTEEN_CHARS_XX trailing words\n", {{0x1000, "SIXTEEN_CHAR"}}, false},
+        {"1000\nNEXTLINE\n; a comment\n2000 TWO\n", {{0x1000, "NEXTLINE"}, {0x2000, "TWO"}}, false},
+        {"1000 A\n1000 B\n", {{0x1000, "A"}, {0x1000, "B"}}, false},
+        // A cc65 label file: any order, a label twice.
+        {"al 00F000 .irq\nal 00E000 .reset\nal 00F000 .irq\nal 00E000 .start\nal 000000 .zp\n",
+         {{0xE000, "reset"}, {0xE000, "start"}, {0xF000, "irq"}},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SymbolFileResult result = ReadSymbolText(c.text);
+        EXPECT_EQ(result.message.has_value(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(*result.message, SymbolsNotSortedMessage);
+        }
+        std::vector<std::pair<std::uint16_t, std::string>> read;
+        for (const Symbol& symbol : result.table.Entries())
+            read.emplace_back(symbol.address, symbol.name);
+        EXPECT_EQ(read, c.symbols);
+    }
+    EXPECT_EQ(SymbolFilePath("/opt/corvel/corvel.rom"), "/opt/corvel/corvel.sym");
+    EXPECT_EQ(SymbolFilePath("/opt/my.roms/firmware"), "/opt/my.roms/firmware.sym");
+}
+
+TEST(SymbolFile, LookupsByNameAndByAddress) {
+    const SymbolTable table = Symbols("1000 Start\n2000 LOOP\n3000 START\n");
+    EXPECT_EQ(table.FindSymbolValue("start"), 0x3000) << "the later of two wins, in any letter case";
+    EXPECT_EQ(table.FindSymbolValue("LOOP"), 0x2000);
+    EXPECT_EQ(table.FindSymbolValue("NONE"), 0);
+    EXPECT_EQ(table.SymbolText(0x2000, 3), "LOOP");
+    EXPECT_EQ(table.SymbolText(0x0345, 2), "$345");
+    EXPECT_EQ(table.SymbolText(0x0005, 2), "$05");
+    EXPECT_EQ(table.SymbolText(0x0005, 3), "$0005");
+    EXPECT_EQ(table.SymbolText(0x0005, 0), "");
+
+    // The bisection finds every entry of a large table and nothing between them.
+    std::mt19937 random(7);
+    std::vector<Symbol> entries;
+    for (std::uint32_t address = 1; address < 0x10000;
+         address += 1 + static_cast<std::uint32_t>(random() % 40))
+        entries.push_back({static_cast<std::uint16_t>(address), std::to_string(address)});
+    const SymbolTable big(entries);
+    for (const Symbol& symbol : entries) {
+        ASSERT_NE(big.At(symbol.address), nullptr) << symbol.address;
+        EXPECT_EQ(big.At(symbol.address)->name, symbol.name);
+        ASSERT_EQ(big.At(static_cast<std::uint16_t>(symbol.address + 1)) == nullptr,
+                  std::none_of(entries.begin(), entries.end(),
+                               [&](const Symbol& s) { return s.address == symbol.address + 1; }));
+    }
+}
+
+} // namespace
+} // namespace corvel
