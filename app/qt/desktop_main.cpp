@@ -8,6 +8,7 @@
 #include "corvel/shell/settings.h"
 #include "desktop_window.h"
 #include "qt_event_pump.h"
+#include "qt_sound.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,8 @@ DesktopParse ParseDesktopOptions(const std::vector<std::string>& arguments) {
             parse.options.help = true;
         else if (argument == "--version")
             parse.options.version = true;
+        else if (argument == "--no-sound")
+            parse.options.noSound = true;
         else if (argument == "--folder")
             parse.options.folder = value();
         else if (argument == "--rom")
@@ -78,10 +81,9 @@ bool QtMessageBoxes::AskYesNo(const std::string& caption, const std::string& tex
 
 namespace {
 
+// The desktop's beep, for the bell while no sound device plays it.
 class QtSpeaker final : public Speaker {
 public:
-    // The speaker cone has no host port here; the bell is the desktop's beep.
-    void Click() override {}
     void Beep() override { QApplication::beep(); }
 };
 
@@ -106,6 +108,7 @@ QUrl FindManual(const ProgramFolder& folder) {
 
 const char* const DesktopUsage =
     "Usage: corvel [--folder DIR] [--rom FILE] [--state FILE] [--load FILE[@ADDR]] [--run ADDR]\n"
+    "              [--wav FILE] [--no-sound]\n"
     "       corvel --headless [options]   (see corvel --headless --help)\n"
     "Starts the simulator's window.\n"
     "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
@@ -115,6 +118,10 @@ const char* const DesktopUsage =
     "  --run ADDR     start it at ADDR (hexadecimal) instead of the reset vector\n"
     "  --state FILE   restore the machine from a saved state at the start (Ctrl+Shift+S saves\n"
     "                 one, Ctrl+Shift+L restores one)\n"
+    "  --wav FILE     record the speaker and the bell to FILE (WAV, 16-bit mono PCM, 44100 Hz)\n"
+    "                 on the machine's clock, also while the sound is muted\n"
+    "  --no-sound     leave the sound device alone: the speaker is silent, the bell is the\n"
+    "                 desktop's beep\n"
     "  --version      print the version and exit\n";
 
 } // namespace
@@ -172,10 +179,21 @@ int DesktopMain(int argc, char** argv) {
     if (!folder) return 3;
     EventKeyState keys;
     QtSpeaker speaker;
+    // Made before the simulator, which plays on it, and so let go after it.
+    std::unique_ptr<QtSoundOutput> sound;
     HostedSimulator hosted(messages, keys, speaker, *folder);
     Simulator& simulator = hosted.simulator;
     if (parse.options.romFile)
         simulator.SetFirmwareOverride(simulator.Folder().ResolveCommandLine(*parse.options.romFile));
+    if (parse.options.start.wavFile &&
+        !simulator.RecordSound(simulator.Folder().ResolveCommandLine(*parse.options.start.wavFile)))
+        return 3;
+    if (!parse.options.noSound) {
+        std::string whyNot;
+        sound = QtSoundOutput::OpenDefault(whyNot);
+        if (!sound) std::fprintf(stderr, "corvel: %s; the speaker stays silent\n", whyNot.c_str());
+        simulator.PlaySoundOn(sound.get());
+    }
     const QtResourcePictures pictures;
     const QUrl manual = FindManual(simulator.Folder());
     QtEventPump events(hosted.clock);
@@ -193,7 +211,7 @@ int DesktopMain(int argc, char** argv) {
         MainLoop(simulator, events);
         messages.SetOwner(nullptr);
     } while (simulator.RestartRequested());
-    return 0;
+    return simulator.StopRecording() ? 0 : 3;
 }
 
 } // namespace corvel

@@ -19,7 +19,8 @@ struct DesktopOptions {
     bool version = false;
     std::optional<std::string> folder;  // --folder DIR: the program folder
     std::optional<std::string> romFile; // --rom FILE: firmware instead of the "Boot ROM" setting
-    StartOptions start;                 // --state, --load, --run
+    bool noSound = false;               // --no-sound: the sound device is left alone
+    StartOptions start;                 // --state, --load, --run, --wav
 };
 
 struct DesktopParse {

@@ -12,6 +12,16 @@
 #include <string_view>
 
 namespace corvel {
+
+// The interpreter's hold on the machine's clock fields (see Machine::AccessCycle).
+struct RunClock {
+    // A run begins whose countdown starts at `countdown`.
+    static void Begin(Machine& machine, std::uint64_t countdown) {
+        machine.runOrigin = machine.cycleCount + countdown;
+    }
+    static void NoteAccess(Machine& machine, std::uint64_t countdown) { machine.accessCountdown = countdown; }
+};
+
 namespace {
 
 #define CORVEL_ALWAYS_INLINE [[gnu::always_inline]] inline
@@ -206,6 +216,7 @@ private:
     // would keep out of line in this large function: one more call per device access.
     CORVEL_ALWAYS_INLINE std::uint8_t Read(std::uint16_t address) {
         if ((address >> 8) == DevicePageHigh) [[unlikely]] {
+            NoteAccess();
             const IoSlot& slot = machine_.IoReadTable[address & 0xFF];
             const std::uint8_t value = slot.handler(slot.device, 0, 0);
             NoteStopRequest();
@@ -217,12 +228,24 @@ private:
         if (address < FirmwareBase) [[likely]] {
             machine_.memory[address] = value;
         } else if ((address >> 8) == DevicePageHigh) {
+            NoteAccess();
             const IoSlot& slot = machine_.IoWriteTable[address & 0xFF];
             slot.handler(slot.device, 1, value);
             NoteStopRequest();
         } else if ((address & 0xFF80) == RamBlockBase) {
             machine_.memory[address] = value;
         } // the rest of the firmware range drops the write
+    }
+
+    // Leaves the countdown where a handler can measure the cycles run (Machine::AccessCycle). A
+    // stop request an earlier access of the same instruction noted is taken out again: inside an
+    // instruction Run's countdown is otherwise never negative.
+    CORVEL_ALWAYS_INLINE void NoteAccess() {
+        std::uint64_t countdown = cyclesBeforeBudget;
+        if constexpr (Requests == StopRequests::Noted) {
+            if (static_cast<std::int64_t>(countdown) < 0) countdown += StopMark;
+        }
+        RunClock::NoteAccess(machine_, countdown);
     }
 
     // Handlers run only here, so this is where a stop request can first be seen. A countdown
@@ -527,6 +550,7 @@ template <StopTest Test>
     std::uint64_t instructionsLeft = counters.instructionsLeft;
     Cpu<requests> cpu(machine);
     cpu.cyclesBeforeBudget = counters.cyclesBeforeBudget;
+    RunClock::Begin(machine, counters.cyclesBeforeBudget);
     while (instructionsLeft != 0) {
         if constexpr (Test == StopTest::Trap) {
             const std::uint16_t before = cpu.ProgramCounter();
@@ -561,6 +585,7 @@ RunOutcome Outcome(RunCounters start, RunCounters end, RunStop early) {
 
 std::uint32_t Machine::ExecuteInstruction() {
     Cpu<StopRequests::Ignored> cpu(*this);
+    RunClock::Begin(*this, 0);
     std::uint32_t cycles = 0;
     try {
         cycles = static_cast<std::uint32_t>(cpu.Step());
@@ -571,6 +596,7 @@ std::uint32_t Machine::ExecuteInstruction() {
         throw;
     }
     cpu.Store();
+    cycleCount += cycles;
     return cycles;
 }
 
@@ -578,6 +604,7 @@ std::uint32_t Machine::ServiceInterrupts() {
     Cpu<StopRequests::Ignored> cpu(*this);
     const std::uint32_t cycles = cpu.ServiceInterrupts();
     cpu.Store();
+    cycleCount += cycles;
     return cycles;
 }
 
@@ -595,13 +622,18 @@ RunOutcome Machine::Run(std::uint64_t cycleBudget, std::uint64_t instructionBudg
         early = RunStop::Requested;
     }
     stopRequested = 0;
-    return Outcome(start, end, early);
+    const RunOutcome outcome = Outcome(start, end, early);
+    cycleCount += outcome.cycles;
+    return outcome;
 }
 
 RunOutcome Machine::RunUntilTrap(std::uint64_t maxInstructions) {
     if (maxInstructions == 0) return RunOutcome{};
     const RunCounters start{maxInstructions, 0};
-    return Outcome(start, RunInstructions<StopTest::Trap>(*this, start), RunStop::Trapped);
+    const RunOutcome outcome =
+        Outcome(start, RunInstructions<StopTest::Trap>(*this, start), RunStop::Trapped);
+    cycleCount += outcome.cycles;
+    return outcome;
 }
 
 } // namespace corvel

@@ -68,8 +68,8 @@ std::uint8_t ParallelControlRegister(void* device, std::uint8_t access, std::uin
 } // namespace
 
 Computer::Computer(const HostInterfaces& host)
-    : keyboard(machine, host.keys), terminal(host.speaker), speaker(host.speaker), serial(host.serialPort),
-      parallel(host.parallelPort) {
+    : keyboard(machine, host.keys), speaker(machine, sound, host.speaker), terminal(speaker),
+      serial(host.serialPort), parallel(host.parallelPort) {
     machine.ClaimRead(0x00, KeyboardDataRegister, &keyboard);
     machine.ClaimBoth(0x01, KeyboardStrobeRegister, &keyboard);
     machine.ClaimRead(0x10, TerminalStatusRegister, &terminal);

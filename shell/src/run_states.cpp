@@ -105,8 +105,10 @@ LoopWait Simulator::RunningTurn() {
 
 SliceResult Simulator::RunSlice(std::uint64_t cycleAllowance) {
     if (!pass) return SliceResult{SliceEnd::NoBudget, 0, 0, 0, std::nullopt};
+    computer.speaker.bellInSignal = SoundAudible();
     const SliceResult result = scheduler.RunSlice(cycleAllowance);
     cyclesRun += result.cycles;
+    SoundTurn();
     if (result.benchmark) ShowBenchmarkReport(*result.benchmark);
     if (WindowView* view = View()) view->RefreshStatusPanel(true);
     if (computer.terminal.screenDirty) DrawTerminal(false);
@@ -128,6 +130,7 @@ void Simulator::StepperTurn() {
     if (!pass || runState != RunState::Stepping) return;
     // Keys typed or pasted reach the machine while a run goes on.
     typed.Feed(computer.keyboard.latch);
+    computer.speaker.bellInSignal = SoundAudible(); // false: the device hears nothing of a stepping run
     const std::uint32_t start = clock.NowMilliseconds();
     for (std::uint32_t burst = 0; burst < StepperBurstsPerTurn; ++burst) {
         const std::uint64_t allowance = cycleLimit ? *cycleLimit - cyclesRun : UINT64_MAX;
@@ -138,6 +141,7 @@ void Simulator::StepperTurn() {
             clock.NowMilliseconds() - start >= StepperTurnMilliseconds)
             break;
     }
+    SoundTurn();
     if (runState != RunState::Stepping) return;
     // The terminal follows the machine's output, the status panel its registers.
     if (debugger.OutputInView() && computer.terminal.screenDirty) DrawTerminal(false);

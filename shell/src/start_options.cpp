@@ -6,7 +6,7 @@
 namespace corvel {
 
 bool StartOptions::Names(const std::string& argument) {
-    return argument == "--state" || argument == "--load" || argument == "--run";
+    return argument == "--state" || argument == "--load" || argument == "--run" || argument == "--wav";
 }
 
 void StartOptions::Take(const std::string& argument, const std::string& value, std::string& error) {
@@ -22,6 +22,8 @@ void StartOptions::Take(const std::string& argument, const std::string& value, s
             error = "--load: " + name.error;
         loadFile = name.path;
         loadAddress = name.address;
+    } else if (argument == "--wav") {
+        wavFile = value;
     } else if (argument == "--run") {
         runAddress = ParseAddress(value);
         if (!runAddress) error = "--run takes a hexadecimal address from 0 to FFFF, not " + value;

@@ -1,5 +1,6 @@
 // Machine::Run against single steps: where the cycle and instruction budgets end a run, a device
-// handler's stop request, and interrupt lines pulled by a handler in the middle of a run.
+// handler's stop request, interrupt lines pulled by a handler in the middle of a run, and the
+// machine's clock as handlers read it.
 #include "corvel/core/machine.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -175,6 +177,73 @@ TEST(Run, AStopRequestCountsOnlyForTheRunItWasMadeIn) {
     EXPECT_EQ(outcome.stop, RunStop::Requested);
     EXPECT_EQ(outcome.instructions, 1u);
     EXPECT_EQ(outcome.cycles, 4u);
+}
+
+// A device register at 0xA012 that notes the machine's clock on every access, read or write, pulls
+// IRQ on the fifth and asks the run to stop on every third.
+struct ClockedRegister {
+    Machine* machine = nullptr;
+    std::vector<std::uint64_t> cycles;
+    static std::uint8_t Handle(void* self, std::uint8_t, std::uint8_t) {
+        auto& reg = *static_cast<ClockedRegister*>(self);
+        reg.cycles.push_back(reg.machine->AccessCycle());
+        if (reg.cycles.size() == 5) reg.machine->state.irqLine = 0;
+        if (reg.cycles.size() % 3 == 0) reg.machine->RequestStop();
+        return 0;
+    }
+};
+
+TEST(Run, HandlersReadTheCycleTheirInstructionBeganAtWhicheverCallRunsIt) {
+    // NOP (2), LDA $A012 (4), INC $A012 (6: a read and a write), SEC (2), JMP $0200 (3); the IRQ
+    // handler at 0x9000 is a bare RTI.
+    const auto build = [](ClockedRegister& reg) {
+        auto machine = std::make_unique<Machine>();
+        const std::uint8_t program[] = {0xEA, 0xAD, 0x12, 0xA0, 0xEE, 0x12, 0xA0, 0x38, 0x4C, 0x00, 0x02};
+        std::copy(std::begin(program), std::end(program), machine->memory.begin() + 0x0200);
+        machine->memory[0x9000] = 0x40;
+        machine->memory[0xFFFC] = 0x00;
+        machine->memory[0xFFFD] = 0x02;
+        machine->memory[0xFFFF] = 0x90;
+        reg.machine = machine.get();
+        machine->ClaimBoth(0x12, ClockedRegister::Handle, &reg);
+        machine->ResetMachine();
+        return machine;
+    };
+    // The clock as single steps give it: the cycles of the instructions before the access.
+    ClockedRegister stepped;
+    auto reference = build(stepped);
+    std::vector<std::uint64_t> expected;
+    std::uint64_t total = 0;
+    while (total < 400) {
+        const std::size_t before = stepped.cycles.size();
+        const std::uint32_t cycles = reference->ExecuteInstruction();
+        expected.insert(expected.end(), stepped.cycles.size() - before, total);
+        total += cycles;
+    }
+    ASSERT_EQ(expected[0], 2u);
+    ASSERT_EQ(expected[1], 6u);
+    ASSERT_EQ(expected[2], 6u); // the INC's write: the same instruction
+    EXPECT_EQ(stepped.cycles, expected);
+    EXPECT_EQ(reference->cycleCount, total);
+
+    // Runs cut into batches of every size (stop requests and the IRQ entry among them), and runs
+    // to a trap that never comes, read the same clock.
+    for (const std::uint64_t batch : {std::uint64_t{1}, std::uint64_t{5}, std::uint64_t{17}, UINT64_MAX}) {
+        SCOPED_TRACE(testing::Message() << "batches of " << batch << " cycles");
+        ClockedRegister run;
+        auto machine = build(run);
+        while (machine->cycleCount < total)
+            machine->Run(std::min(batch, total - machine->cycleCount), UINT64_MAX);
+        EXPECT_EQ(machine->cycleCount, total);
+        EXPECT_EQ(run.cycles, stepped.cycles);
+    }
+    ClockedRegister trapRun;
+    auto trapMachine = build(trapRun);
+    while (trapMachine->cycleCount < total)
+        trapMachine->RunUntilTrap(7);
+    ASSERT_GE(trapRun.cycles.size(), stepped.cycles.size());
+    trapRun.cycles.resize(stepped.cycles.size());
+    EXPECT_EQ(trapRun.cycles, stepped.cycles);
 }
 
 } // namespace

@@ -208,7 +208,7 @@ TEST(DevicePage, UnclaimedOffsetsReadZeroAndIgnoreWrites) {
         EXPECT_EQ(computer->machine.memory[address], 0x77) << std::hex << address;
     }
     EXPECT_EQ(computer->terminal.screenDirty, 0);
-    EXPECT_EQ(host.speaker.clicks, 0);
+    EXPECT_EQ(computer->speaker.clickCount, 0u);
     EXPECT_TRUE(host.parallelPort.log.empty());
     EXPECT_EQ(host.serialPort.openCount, 0);
 }
@@ -218,7 +218,6 @@ TEST(DevicePage, SpeakerClicksOnReadAndWrite) {
     auto computer = std::make_unique<Computer>(host.Interfaces());
     EXPECT_EQ(computer->BusRead(0xA020), 0xFF);
     computer->BusWrite(0xA020, 0x00);
-    EXPECT_EQ(host.speaker.clicks, 2);
     EXPECT_EQ(computer->speaker.clickCount, 2u);
 }
 

@@ -265,6 +265,9 @@ std::string HeadlessUsage() {
            "                   HEX, a .prg with its 2-byte load address, or raw bytes at @ADDR\n"
            "  --run ADDR       start the program at ADDR (hexadecimal) instead of the reset vector\n"
            "  --state FILE     restore the machine from a saved state before the run starts\n"
+           "  --wav FILE       record the speaker and the bell to FILE (WAV, 16-bit mono PCM,\n"
+           "                   44100 Hz), on the machine's clock at its set speed, so the same run\n"
+           "                   always writes the same file, --speed max included\n"
            "  --until ADDR     end the run when PC reaches ADDR, before running what is there\n"
            "  --exit-on-brk    end the run when the next instruction is a BRK\n"
            "  --rom FILE       use FILE as the firmware instead of the \"Boot ROM\" setting\n"
@@ -286,9 +289,10 @@ std::string HeadlessUsage() {
            "\n"
            "The run ends at a limit or on SIGINT/SIGTERM, not at the end of input.\n"
            "Exit 0: it ended at its limit, at --until, or on a signal. Exit 2: wrong command line.\n"
-           "Exit 3: the firmware, a program, a state, the folder, a command file or a dump file cannot\n"
-           "be used (without a firmware file the run goes on with the fallback image only when --load\n"
-           "or --state gives it a program). Exit 5: --until was given and the run ended before PC\n"
+           "Exit 3: the firmware, a program, a state, the folder, a command file, a dump file or the\n"
+           "sound file cannot be used (without a firmware file the run goes on with the fallback image\n"
+           "only when --load or --state gives it a program). Exit 5: --until was given and the run ended "
+           "before PC\n"
            "reached it. Exit 6: --exit-on-brk and the run came to a BRK.\n";
 }
 
@@ -459,6 +463,11 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         report.exitCode = HeadlessExitFileError;
         return report;
     }
+    if (options.start.wavFile &&
+        !simulator.RecordSound(simulator.Folder().ResolveCommandLine(*options.start.wavFile))) {
+        report.exitCode = HeadlessExitFileError;
+        return report;
+    }
     simulator.SetStopBefore(StopBefore{options.until, options.exitOnBrk});
     simulator.OverrideSpeed(options.speed, options.unpaced);
     simulator.LimitCycles(options.cycleLimit);
@@ -502,6 +511,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
             report.exitCode = HeadlessExitFileError;
         }
     }
+    if (!simulator.StopRecording()) report.exitCode = HeadlessExitFileError;
     simulator.EndRun();
     if (options.dumpScreen) events.WriteReport(ScreenDump(simulator, report.cycles));
     if (options.dumpRegisters && !options.dumpScreen)

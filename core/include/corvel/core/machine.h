@@ -104,6 +104,10 @@ public:
     std::array<IoSlot, 256> IoReadTable;
     std::array<IoSlot, 256> IoWriteTable;
 
+    // Cycles run since the machine was made, by every call that runs instructions, interrupt entries
+    // included. A clock for placing device events in time; nothing in the CPU depends on it.
+    std::uint64_t cycleCount = 0;
+
     // A machine with zeroed memory, power-on registers (P = 0x20, S = 0x01FF, PC = 0, lines
     // released) and every device offset unmapped. Call ResetMachine once memory holds the vectors.
     Machine();
@@ -185,6 +189,11 @@ public:
     // A request made since the last Run started and not yet answered.
     bool StopRequested() const { return stopRequested != 0; }
 
+    // For device handlers: the cycle count at which the instruction in progress began (every
+    // call that runs instructions keeps it, Run in the middle of its batch included), so that a
+    // device can place what it does on the machine's clock.
+    std::uint64_t AccessCycle() const { return runOrigin - accessCountdown; }
+
     // Executes instructions exactly as repeated ExecuteInstruction calls would, up to
     // `maxInstructions`, stopping early after an instruction that leaves PC where it was (a
     // `JMP *`, a branch to itself, or a WAI or STP that keeps executing). The fast path for
@@ -192,8 +201,14 @@ public:
     RunOutcome RunUntilTrap(std::uint64_t maxInstructions);
 
 private:
+    friend struct RunClock;
     // Set by RequestStop; Run looks at it after each device access, where alone a handler runs.
     std::uint8_t stopRequested = 0;
+    // The interpreter counts a run's cycles down in a register; it leaves the count here on each
+    // device access (the only place a handler can ask), and AccessCycle measures it from the
+    // cycle count at which the count would reach zero.
+    std::uint64_t runOrigin = 0;
+    std::uint64_t accessCountdown = 0;
 };
 
 } // namespace corvel

@@ -10,6 +10,7 @@
 #include "corvel/devices/keyboard.h"
 #include "corvel/devices/parallel.h"
 #include "corvel/devices/serial.h"
+#include "corvel/devices/sound.h"
 #include "corvel/devices/speaker.h"
 #include "corvel/devices/terminal.h"
 
@@ -26,9 +27,11 @@ public:
     Computer& operator=(const Computer&) = delete;
 
     Machine machine;
+    // The speaker's clicks and the terminal's bell as samples; silent until something listens.
+    SpeakerSignal sound;
     Keyboard keyboard;
+    SpeakerDevice speaker; // before the terminal, whose bell it sounds
     Terminal terminal;
-    SpeakerDevice speaker;
     SerialDevice serial;
     ParallelPort parallel;
 

@@ -1,5 +1,5 @@
-// The host services the devices reach: the held-key state, a speaker, a serial port and a parallel
-// port. Each is a small interface of our own; the Qt/Linux implementations live in app/host and
+// The host services the devices reach: the held-key state, the host's beep, a serial port and a
+// parallel port. Each is a small interface of our own; the Qt/Linux implementations live in app/host and
 // test fakes in tests/support.
 #pragma once
 
@@ -12,20 +12,18 @@
 
 namespace corvel {
 
-// The host's sound: the speaker cone and the simple beep.
+// The host's own simple beep, for the terminal's bell when no sound output plays the machine's
+// sound (the speaker's clicks are only ever heard through that).
 class Speaker {
 public:
     virtual ~Speaker() = default;
-    // Moves the speaker cone once; two clicks make one period of a square wave.
-    virtual void Click() = 0;
-    // Sounds the host's default beep (the terminal's bell), if it can.
+    // Sounds the host's default beep, if it can.
     virtual void Beep() = 0;
 };
 
-// A speaker that makes no sound: for hosts without one and for headless runs.
+// A host without a beep: headless runs and tools.
 class NullSpeaker final : public Speaker {
 public:
-    void Click() override {}
     void Beep() override {}
 };
 

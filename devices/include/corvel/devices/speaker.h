@@ -1,30 +1,45 @@
-// The speaker click at device-page offset 0x20: every access, read or write, moves the host
-// speaker's cone once; two accesses make one period of the square wave.
+// The speaker click at device-page offset 0x20: every access, read or write, moves the speaker's
+// cone once; two accesses make one period of the square wave. The device also sounds the terminal's
+// bell. Both go into the computer's SpeakerSignal at the cycle of their access; a bell that no sound
+// output plays rings the host's own beep instead.
 #pragma once
 
+#include "corvel/core/machine.h"
 #include "corvel/devices/host.h"
+#include "corvel/devices/sound.h"
 
 #include <cstdint>
 
 namespace corvel {
 
-class SpeakerDevice {
+class SpeakerDevice final : public Speaker {
 public:
-    // A click device driving `speaker`.
-    explicit SpeakerDevice(Speaker& speaker) : hostSpeaker(speaker) {}
+    // A click device on `machine`'s clock, heard through `signal`, with `hostBeep` for the bell.
+    SpeakerDevice(const Machine& machine, SpeakerSignal& signal, Speaker& hostBeep)
+        : clock(machine), sound(signal), host(hostBeep) {}
 
-    // Clicks made since the program started; the host speaker may drop them, this count does not.
+    // Clicks made since the program started; the signal may drop them, this count does not.
     std::uint64_t clickCount = 0;
+    // Set while a sound output plays the signal, bell and all: the host's beep then stays quiet.
+    bool bellInSignal = false;
 
     // Offset 0x20, read or write: one click; reads 0xFF.
     std::uint8_t SpeakerClick() {
         ++clickCount;
-        hostSpeaker.Click();
+        sound.Click(clock.AccessCycle());
         return 0xFF;
     }
 
+    // The terminal's bell.
+    void Beep() override {
+        sound.Bell(clock.AccessCycle());
+        if (!bellInSignal) host.Beep();
+    }
+
 private:
-    Speaker& hostSpeaker;
+    const Machine& clock;
+    SpeakerSignal& sound;
+    Speaker& host;
 };
 
 } // namespace corvel

@@ -1,9 +1,11 @@
-// The host services the shell itself reaches: a millisecond clock for pacing and the modal message
-// boxes the user sees. Small interfaces of our own; the front ends implement them (Qt, or the
-// terminal for the headless run) and tests implement them as fakes.
+// The host services the shell itself reaches: a millisecond clock for pacing, the modal message
+// boxes the user sees and the sound device. Small interfaces of our own; the front ends implement them (Qt,
+// or the terminal for the headless run) and tests implement them as fakes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace corvel {
@@ -35,6 +37,17 @@ public:
     virtual void ShowMessage(MessageIcon icon, const std::string& caption, const std::string& text) = 0;
     // Asks a yes/no question; true when the user answered yes.
     virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+};
+
+// The host's sound device, fed 16-bit signed mono samples at SpeakerSignal::SampleRate from the
+// main loop's turns. It plays on by itself between turns and never makes a turn wait.
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+    // Samples handed over and not played yet.
+    virtual std::size_t QueuedSamples() = 0;
+    // Plays `samples` after those queued. The shell keeps no more than about 50 ms queued.
+    virtual void Write(std::span<const std::int16_t> samples) = 0;
 };
 
 } // namespace corvel

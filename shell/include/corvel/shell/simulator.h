@@ -28,6 +28,7 @@
 #include "corvel/shell/run_state.h"
 #include "corvel/shell/scheduler.h"
 #include "corvel/shell/settings.h"
+#include "corvel/shell/sound.h"
 #include "corvel/shell/start_options.h"
 #include "corvel/shell/typed_input.h"
 
@@ -268,6 +269,24 @@ public:
     // The run ends without a window: the pass ends.
     void EndRun();
 
+    // ---- Sound (sound.cpp) ---------------------------------------------------------------------
+
+    // The highest speed the sound device plays the speaker at (10 MHz); above it, and unpaced,
+    // the machine outruns what the ear can follow and the device is muted.
+    static constexpr std::uint32_t MaxAudibleSpeed = 100;
+    // The speaker and the bell play on `output` from now on; null: no sound device, and the bell
+    // rings the host's beep. `output` must outlive the simulator or be replaced first.
+    void PlaySoundOn(SoundOutput* output);
+    // True while the sound device plays what the machine does: Running, paced, at most
+    // MaxAudibleSpeed. Paused, held by a dialog, in the debugger or muted, it hears nothing.
+    bool SoundAudible() const;
+    // Records the speaker and the bell from now on, restarts included, to the WAV file at `path`
+    // (a path of its own), on the machine's clock: also while the device is muted. False, after
+    // the message, when the file cannot be written.
+    bool RecordSound(const std::string& path);
+    // Ends the recording and closes its file. False, after the message, when a write failed.
+    bool StopRecording();
+
     // ---- Files of the program folder (simulator.cpp) ------------------------------------------
 
     // The RAM dialogs' file work, named relative to the program folder; RamFileName becomes `name`
@@ -301,6 +320,8 @@ private:
     void RunRamDialog(std::optional<Request> (Dialogs::*run)(const RamDialogFiles&, std::string&), Act act);
     void EndPass();
     LoopWait RunningTurn();
+    // The sound of the instructions a turn ran: rendered, recorded and played (sound.cpp).
+    void SoundTurn();
 
     // Settings and files (simulator.cpp).
     void ApplySettings();
@@ -341,6 +362,10 @@ private:
     std::uint64_t cyclesRun = 0;
     RunLimit limitReached = RunLimit::None;
     std::uint32_t pacingStepMilliseconds = DefaultPacingStepMilliseconds;
+    SoundOutput* soundOutput = nullptr;
+    SoundFeed soundFeed;
+    WavRecorder wav;
+    std::string wavPath;
 };
 
 } // namespace corvel

@@ -1,4 +1,4 @@
-// Fakes of the host interfaces for tests: held keys set by hand, a speaker that counts, a
+// Fakes of the host interfaces for tests: held keys set by hand, a beep that counts, a
 // scripted serial port and a parallel port that logs every register access. FakeHost bundles
 // one of each so a test builds a whole computer in one line:
 //   FakeHost host; auto computer = std::make_unique<corvel::Computer>(host.Interfaces());
@@ -21,12 +21,10 @@ public:
     bool IsKeyHeld(int virtualKey) const override { return heldKeys.count(virtualKey) != 0; }
 };
 
-// Counts clicks and beeps.
+// Counts beeps.
 class RecordingSpeaker final : public Speaker {
 public:
-    int clicks = 0;
     int beeps = 0;
-    void Click() override { ++clicks; }
     void Beep() override { ++beeps; }
 };
 

@@ -1,0 +1,62 @@
+// The sound device on Qt Multimedia.
+#include "qt_sound.h"
+
+#include "corvel/devices/sound.h"
+#include "corvel/shell/sound.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QMediaDevices>
+
+namespace corvel {
+
+std::unique_ptr<QtSoundOutput> QtSoundOutput::OpenDefault(std::string& whyNot) {
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) {
+        whyNot = "no sound device";
+        return nullptr;
+    }
+    QAudioFormat format;
+    format.setSampleRate(static_cast<int>(SpeakerSignal::SampleRate));
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format)) {
+        whyNot = "the sound device " + device.description().toStdString() + " does not play 16-bit mono at " +
+                 std::to_string(SpeakerSignal::SampleRate) + " Hz";
+        return nullptr;
+    }
+    auto sink = std::make_unique<QAudioSink>(device, format);
+    // Room for what the feed keeps queued and a little more; the feed never fills it.
+    sink->setBufferSize(
+        static_cast<qsizetype>(2 * (SoundFeed::MaxQueuedSamples + SoundFeed::CushionSamples)));
+    QIODevice* stream = sink->start();
+    if (!stream || sink->error() == QAudio::OpenError || sink->error() == QAudio::FatalError) {
+        whyNot = "the sound device " + device.description().toStdString() + " cannot be opened";
+        return nullptr;
+    }
+    return std::unique_ptr<QtSoundOutput>(new QtSoundOutput(std::move(sink), stream));
+}
+
+QtSoundOutput::~QtSoundOutput() {
+    sink->stop();
+}
+
+bool QtSoundOutput::Playing() const {
+    return sink->state() != QAudio::StoppedState && sink->error() != QAudio::FatalError &&
+           sink->error() != QAudio::OpenError;
+}
+
+std::size_t QtSoundOutput::QueuedSamples() {
+    if (!Playing()) return 0;
+    const qsizetype queued = sink->bufferSize() - sink->bytesFree();
+    return queued > 0 ? static_cast<std::size_t>(queued) / 2 : 0;
+}
+
+void QtSoundOutput::Write(std::span<const std::int16_t> samples) {
+    if (!Playing()) return;
+    // What does not fit is dropped rather than waited for.
+    const qsizetype bytes = std::min(static_cast<qsizetype>(samples.size_bytes()), sink->bytesFree());
+    if (bytes > 0) stream->write(reinterpret_cast<const char*>(samples.data()), bytes - bytes % 2);
+}
+
+} // namespace corvel

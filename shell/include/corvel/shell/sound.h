@@ -1,0 +1,65 @@
+// Where the speaker's signal goes after each turn: a WAV file that records it on the machine's own
+// clock, and the host's sound device, fed so that it neither runs dry in the middle of a sound nor
+// falls behind the machine.
+#pragma once
+
+#include "corvel/core/file_handle.h"
+#include "corvel/shell/host.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace corvel {
+
+// A WAV file of 16-bit mono PCM at SpeakerSignal::SampleRate. The header's lengths are brought up
+// to date every second of sound, so a run that is killed still leaves a file that plays.
+class WavRecorder {
+public:
+    // The longest recording: what the format's 32-bit lengths can hold (about 13 hours).
+    static constexpr std::uint64_t MaxSamples = (0xFFFFFFFFu - 36) / 2;
+
+    WavRecorder() = default;
+    ~WavRecorder() { Close(); }
+    WavRecorder(const WavRecorder&) = delete;
+    WavRecorder& operator=(const WavRecorder&) = delete;
+
+    // Creates (or empties) the file at `path` and writes its header; false when it cannot.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return file != nullptr; }
+    // Appends samples; those past MaxSamples are dropped.
+    void Append(std::span<const std::int16_t> samples);
+    // Writes what is pending, sets the lengths and closes the file. False when any write failed.
+    bool Close();
+
+private:
+    bool Flush();
+
+    FileHandle file;
+    std::vector<std::int16_t> pending;
+    std::uint64_t written = 0; // samples in the file
+    bool failed = false;
+};
+
+// Feeds the host's sound device from the main loop's turns. The device is kept a little ahead of
+// the machine: a sound that starts from silence first gets a short cushion of silence, so the
+// turns' irregular steps never let it run dry, and what would queue more than MaxQueuedSamples is
+// left out, so the sound never lags the machine by more than that. Once the signal has been silent
+// for a while the device is let run dry and given nothing more until the next sound.
+class SoundFeed {
+public:
+    static constexpr std::size_t CushionSamples = 44100 / 50;   // 20 ms
+    static constexpr std::size_t MaxQueuedSamples = 44100 / 25; // 40 ms
+    static constexpr std::size_t SilenceBeforeIdle = 44100 / 10;
+
+    // Hands `samples` to `output` as above.
+    void Feed(SoundOutput& output, std::span<const std::int16_t> samples);
+
+private:
+    std::size_t silentRun = SilenceBeforeIdle; // zero samples in a row, up to the limit
+    std::vector<std::int16_t> staging;
+};
+
+} // namespace corvel
