@@ -11,7 +11,12 @@
 namespace corvel {
 
 std::unique_ptr<QtSoundOutput> QtSoundOutput::OpenDefault(std::string& whyNot) {
+    // Qt Multimedia complains in its own words when there is no sound server; the caller says it
+    // once, in ours.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    qInstallMessageHandler(previous);
     if (device.isNull()) {
         whyNot = "no sound device";
         return nullptr;

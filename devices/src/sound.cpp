@@ -41,11 +41,10 @@ std::int16_t SpeakerSignal::Shape(double position) {
     lowPass2 += LowPassGain * (lowPass1 - lowPass2);
     double value = lowPass2 * ClickLevel;
     if (bellLeft != 0) {
-        const std::uint32_t played = BellSamples - bellLeft;
-        const double ramp = std::min({1.0, static_cast<double>(played) / BellRampSamples,
-                                      static_cast<double>(bellLeft) / BellRampSamples});
-        value += BellLevel * ramp *
-                 std::sin(2 * std::numbers::pi * BellHertz * static_cast<double>(played) / SampleRate);
+        // Sampled half a sample in, so that the tone's first sample already sounds.
+        const double played = BellSamples - bellLeft + 0.5;
+        const double ramp = std::min({1.0, played / BellRampSamples, (bellLeft - 0.5) / BellRampSamples});
+        value += BellLevel * ramp * std::sin(2 * std::numbers::pi * BellHertz * played / SampleRate);
         --bellLeft;
     }
     return static_cast<std::int16_t>(std::lround(std::clamp(value, -32767.0, 32767.0)));

@@ -1,16 +1,19 @@
 // The real program on a virtual X display: it is started with the monitor firmware, Run is
 // pressed with F1 and text is typed with real X key events, on a US, a German and a French
 // keyboard layout; the window's pixels, taken from the display with xwd, must show the typed text
-// in the terminal font on the screen area, and a register the debugger's command line set.
+// in the terminal font on the screen area, and a register the debugger's command line set. Without
+// a sound device the window says so once and records the tune demo it plays.
 #include "corvel/debugger/debugger.h"
 #include "corvel/devices/terminal_draw.h"
 #include "corvel/shell/panel_drawing.h"
+#include "corvel/test/sound_analysis.h"
 #include "qt_app.h"
 #include "qt_surface.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -97,7 +100,8 @@ public:
         return std::nullopt;
     }
 
-    explicit VirtualDesktop(const QString& layout) {
+    // The program started with `arguments` after its folder; there is no sound server.
+    explicit VirtualDesktop(const QString& layout, const QStringList& arguments = {}) {
         // Xvfb picks a free display number and writes it to the pipe we read. Without -noreset the
         // server would start afresh, with its default keymap, when setxkbmap disconnects.
         display.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
@@ -110,12 +114,15 @@ public:
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("PULSE_SERVER"),
+                           folder.filePath(QStringLiteral("no-sound-server")));
         Tool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout});
 
         if (!folder.isValid() || !QFile::copy(Firmware(), folder.filePath(QStringLiteral("corvel.rom"))))
             return;
         simulator.setProcessEnvironment(environment);
-        simulator.start(QStringLiteral(CORVEL_PROGRAM), {QStringLiteral("--folder"), folder.path()});
+        simulator.start(QStringLiteral(CORVEL_PROGRAM),
+                        QStringList{QStringLiteral("--folder"), folder.path()} + arguments);
         if (!simulator.waitForStarted(20000)) return;
         window = QString::fromLatin1(
                      Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
@@ -135,6 +142,15 @@ public:
 
     // The program's window id, empty when it did not appear.
     const QString& Window() const { return window; }
+    // The program's folder.
+    QString Folder() const { return folder.path(); }
+
+    // Exit (Shift+F12); what the program wrote on standard error, once it has ended.
+    QByteArray Exit() {
+        Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("shift+F12")});
+        simulator.waitForFinished(10000);
+        return simulator.readAllStandardError();
+    }
 
     // Runs a tool on this display to its end and returns its standard output.
     QByteArray Tool(const QString& name, const QStringList& arguments) {
@@ -279,6 +295,32 @@ TEST_F(DesktopEndToEnd, TheDebuggerTakesTypedCommands) {
     EXPECT_TRUE(desktop.WaitFor([&](const QImage& image) { return image.copy(value) == expected; },
                                 QStringLiteral("corvel-debugger-end-to-end.png")))
         << "A = 5A never appeared; the last picture is in corvel-debugger-end-to-end.png";
+}
+
+TEST_F(DesktopEndToEnd, WithoutASoundDeviceTheWindowSaysSoOnceAndRecordsTheTuneItPlays) {
+    const QString tune = QFileInfo(QStringLiteral(CORVEL_PROGRAM)).dir().filePath(QStringLiteral("TUNE.RAM"));
+    QTemporaryDir output;
+    const QString wavPath = output.filePath(QStringLiteral("tune.wav"));
+    VirtualDesktop desktop(QStringLiteral("us"), {QStringLiteral("--load"), tune, QStringLiteral("--run"),
+                                                  QStringLiteral("0200"), QStringLiteral("--wav"), wavPath});
+    ASSERT_FALSE(desktop.Window().isEmpty()) << "the window did not appear";
+    // Run starts the tune at once; at 1 MHz it plays for about five and a half seconds.
+    desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F1")});
+    QThread::msleep(7000);
+    const QString errors = QString::fromLocal8Bit(desktop.Exit());
+    const QStringList aboutSound = errors.split(QLatin1Char('\n'))
+                                       .filter(QRegularExpression(QStringLiteral("sound|audio|pulse"),
+                                                                  QRegularExpression::CaseInsensitiveOption));
+    EXPECT_EQ(aboutSound, QStringList{QStringLiteral("corvel: no sound device; the speaker stays silent")})
+        << errors.toStdString();
+
+    const WavContents wav = ReadWav(wavPath.toStdString());
+    ASSERT_EQ(wav.error, "");
+    const std::vector<Note> notes = Notes(wav.samples, wav.sampleRate, wav.sampleRate / 100);
+    const double melody[] = {659, 659, 698, 784, 784, 698, 659, 587, 523, 523, 587, 659, 659, 587, 587};
+    ASSERT_EQ(notes.size(), std::size(melody));
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        EXPECT_NEAR(notes[i].hertz, melody[i], melody[i] * 0.01) << "note " << i;
 }
 
 } // namespace

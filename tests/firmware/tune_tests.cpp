@@ -1,14 +1,19 @@
 // The tune demo's sound: run on a whole computer with the firmware, its speaker clicks are timed
-// in CPU cycles, grouped into notes by the silences between them, and each note's pitch measured.
+// in CPU cycles, grouped into notes by the silences between them, and each note's pitch measured;
+// and the whole program's recording of it, whose notes sound at the pitches and for the times the
+// demo's source gives.
 #include "corvel/devices/computer.h"
 #include "corvel/test/fake_host.h"
+#include "corvel/test/sound_analysis.h"
 #include "headless_session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -70,6 +75,63 @@ TEST(DemoTune, PlaysItsNotesAtTheirPitchAtOneMegahertz) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(pitches[i], expected[i], expected[i] * 0.01) << "note " << i;
     }
+}
+
+// The melody as tune.s writes it: "note 'E', 659, 300" is E at 659 Hz for 300 ms.
+struct SourceNote {
+    double hertz;
+    double milliseconds;
+};
+std::vector<SourceNote> MelodyOfTheSource() {
+    std::ifstream in(CORVEL_SOURCE_DIR "/firmware/demos/tune.s");
+    const std::string source((std::istreambuf_iterator<char>(in)), {});
+    static const std::regex note(R"(\n\s*note\s+'[A-G]',\s*(\d+),\s*(\d+))");
+    std::vector<SourceNote> melody;
+    for (auto match = std::sregex_iterator(source.begin(), source.end(), note);
+         match != std::sregex_iterator(); ++match)
+        melody.push_back(SourceNote{std::stod((*match)[1]), std::stod((*match)[2])});
+    return melody;
+}
+
+TEST(DemoTune, TheRecordingSoundsEachNoteAtThePitchAndForTheTimeOfTheSource) {
+    const std::vector<SourceNote> melody = MelodyOfTheSource();
+    ASSERT_GE(melody.size(), 10u);
+    // Unpaced runs, recorded on the machine's clock at its set speed: 1 MHz, then 2 MHz, where
+    // every note sounds an octave higher and lasts half as long.
+    for (const int speed : {10, 20}) {
+        SCOPED_TRACE(testing::Message() << "speed " << speed);
+        HeadlessSession session;
+        session.SetSetting("Emulation Speed", std::to_string(speed));
+        const auto path = session.Folder() / "tune.wav";
+        const SessionResult run =
+            session.Run("G 200\n", 6'000'000, {"--load", "TUNE.RAM", "--wav", path.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const WavContents wav = ReadWav(path);
+        ASSERT_EQ(wav.error, "");
+        ASSERT_EQ(wav.sampleRate, 44100u);
+        EXPECT_EQ(wav.samples.size(), 6'000'000ull * 44100 / (speed * 100'000ull));
+
+        const double scale = speed / 10.0;
+        const std::vector<Note> notes = Notes(wav.samples, wav.sampleRate, wav.sampleRate / 100);
+        ASSERT_EQ(notes.size(), melody.size());
+        for (std::size_t i = 0; i < melody.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "note " << i);
+            EXPECT_NEAR(notes[i].hertz, melody[i].hertz * scale, melody[i].hertz * scale * 0.01);
+            const double milliseconds = (notes[i].end - notes[i].start) * 1000 / wav.sampleRate;
+            EXPECT_NEAR(milliseconds, melody[i].milliseconds / scale, melody[i].milliseconds / scale * 0.03);
+        }
+    }
+}
+
+TEST(DemoTune, TheMonitorWaitingForAKeyRecordsSilence) {
+    HeadlessSession session;
+    const auto path = session.Folder() / "quiet.wav";
+    const SessionResult run = session.Run("", 2'000'000, {"--wav", path.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const WavContents wav = ReadWav(path);
+    ASSERT_EQ(wav.error, "");
+    ASSERT_EQ(wav.samples.size(), 2u * 44100);
+    EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.end(), [](std::int16_t s) { return s == 0; }));
 }
 
 } // namespace
