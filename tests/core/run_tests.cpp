@@ -180,7 +180,8 @@ TEST(Run, AStopRequestCountsOnlyForTheRunItWasMadeIn) {
 }
 
 // A device register at 0xA012 that notes the machine's clock on every access, read or write, pulls
-// IRQ on the fifth and asks the run to stop on every third.
+// IRQ on the fifth and asks the run to stop on the second of every three (in the loop below, the
+// read of an INC, whose write then reads the clock in the same instruction).
 struct ClockedRegister {
     Machine* machine = nullptr;
     std::vector<std::uint64_t> cycles;
@@ -188,7 +189,7 @@ struct ClockedRegister {
         auto& reg = *static_cast<ClockedRegister*>(self);
         reg.cycles.push_back(reg.machine->AccessCycle());
         if (reg.cycles.size() == 5) reg.machine->state.irqLine = 0;
-        if (reg.cycles.size() % 3 == 0) reg.machine->RequestStop();
+        if (reg.cycles.size() % 3 == 2) reg.machine->RequestStop();
         return 0;
     }
 };
