@@ -7,6 +7,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QMediaDevices>
+#include <algorithm>
 
 namespace corvel {
 
@@ -31,9 +32,8 @@ std::unique_ptr<QtSoundOutput> QtSoundOutput::OpenDefault(std::string& whyNot) {
         return nullptr;
     }
     auto sink = std::make_unique<QAudioSink>(device, format);
-    // Room for what the feed keeps queued and a little more; the feed never fills it.
-    sink->setBufferSize(
-        static_cast<qsizetype>(2 * (SoundFeed::MaxQueuedSamples + SoundFeed::CushionSamples)));
+    // As much as the feed ever keeps queued: the sound lags the machine by no more.
+    sink->setBufferSize(static_cast<qsizetype>(2 * SoundFeed::MaxQueuedSamples));
     QIODevice* stream = sink->start();
     if (!stream || sink->error() == QAudio::OpenError || sink->error() == QAudio::FatalError) {
         whyNot = "the sound device " + device.description().toStdString() + " cannot be opened";

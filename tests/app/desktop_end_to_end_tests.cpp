@@ -2,7 +2,8 @@
 // pressed with F1 and text is typed with real X key events, on a US, a German and a French
 // keyboard layout; the window's pixels, taken from the display with xwd, must show the typed text
 // in the terminal font on the screen area, and a register the debugger's command line set. Without
-// a sound device the window says so once and records the tune demo it plays.
+// a sound device the window says so once and records the tune demo it plays; with one (a private
+// sound server whose only device records what it is given) the tune is heard at its pitches.
 #include "corvel/debugger/debugger.h"
 #include "corvel/devices/terminal_draw.h"
 #include "corvel/shell/panel_drawing.h"
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -100,8 +102,10 @@ public:
         return std::nullopt;
     }
 
-    // The program started with `arguments` after its folder; there is no sound server.
-    explicit VirtualDesktop(const QString& layout, const QStringList& arguments = {}) {
+    // The program started with `arguments` after its folder, on the sound server listening at
+    // `soundServer` (a socket path), or on none.
+    explicit VirtualDesktop(const QString& layout, const QStringList& arguments = {},
+                            const QString& soundServer = {}) {
         // Xvfb picks a free display number and writes it to the pipe we read. Without -noreset the
         // server would start afresh, with its default keymap, when setxkbmap disconnects.
         display.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
@@ -115,7 +119,9 @@ public:
         environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + number);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("PULSE_SERVER"),
-                           folder.filePath(QStringLiteral("no-sound-server")));
+                           QStringLiteral("unix:") + (soundServer.isEmpty()
+                                                          ? folder.filePath(QStringLiteral("no-sound-server"))
+                                                          : soundServer));
         Tool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout});
 
         if (!folder.isValid() || !QFile::copy(Firmware(), folder.filePath(QStringLiteral("corvel.rom"))))
@@ -216,6 +222,72 @@ private:
     QString window;
 };
 
+// A sound server of the test's own: PulseAudio with one device, a null sink, whose monitor the
+// test records to hear what the program played.
+class SoundServer {
+public:
+    // Empty when the tools are missing.
+    static std::optional<QString> MissingTool() {
+        for (const char* tool : {"pulseaudio", "parec"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                return QString::fromLatin1(tool);
+        }
+        return std::nullopt;
+    }
+    SoundServer() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), folder.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+        server.setProcessEnvironment(environment);
+        server.start(QStandardPaths::findExecutable(QStringLiteral("pulseaudio")),
+                     {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                      QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                      QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=heard"),
+                      QStringLiteral("-L"),
+                      QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + Socket()});
+        for (int attempt = 0; attempt < 100 && !QFile::exists(Socket()); ++attempt)
+            QThread::msleep(50);
+        Record();
+    }
+    ~SoundServer() {
+        recorder.terminate();
+        recorder.waitForFinished(5000);
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+    QString Socket() const { return folder.filePath(QStringLiteral("native")); }
+    // What was heard since the server started, 16-bit mono at 44100 Hz.
+    std::vector<std::int16_t> Heard() {
+        recorder.terminate();
+        recorder.waitForFinished(5000);
+        QFile file(folder.filePath(QStringLiteral("heard.raw")));
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(bytes.size()) / 2);
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+        return samples;
+    }
+
+private:
+    // Records what the device is given; the recorder takes a moment to start hearing.
+    void Record() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + Socket());
+        recorder.setProcessEnvironment(environment);
+        // Straight to a file: nothing here reads a pipe while the test sleeps.
+        recorder.setStandardOutputFile(folder.filePath(QStringLiteral("heard.raw")));
+        recorder.start(QStandardPaths::findExecutable(QStringLiteral("parec")),
+                       {QStringLiteral("-d"), QStringLiteral("heard.monitor"),
+                        QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                        QStringLiteral("--channels=1")});
+        recorder.waitForStarted(5000);
+        QThread::msleep(1000);
+    }
+    QTemporaryDir folder;
+    QProcess server;
+    QProcess recorder;
+};
+
 // Every test here needs the X tools; without them it is skipped.
 class DesktopEndToEnd : public ::testing::Test {
 protected:
@@ -297,6 +369,24 @@ TEST_F(DesktopEndToEnd, TheDebuggerTakesTypedCommands) {
         << "A = 5A never appeared; the last picture is in corvel-debugger-end-to-end.png";
 }
 
+// The tune demo's melody, each note at its pitch within 1 % and for its time within 5 %.
+void ExpectTheTune(const std::vector<std::int16_t>& samples) {
+    const std::vector<Note> notes = Notes(samples, 44100, 441);
+    const struct {
+        double hertz;
+        double milliseconds;
+    } melody[] = {{659, 300}, {659, 300}, {698, 300}, {784, 300}, {784, 300},
+                  {698, 300}, {659, 300}, {587, 300}, {523, 300}, {523, 300},
+                  {587, 300}, {659, 300}, {659, 450}, {587, 150}, {587, 600}};
+    ASSERT_EQ(notes.size(), std::size(melody));
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_NEAR(notes[i].hertz, melody[i].hertz, melody[i].hertz * 0.01) << "note " << i;
+        EXPECT_NEAR((notes[i].end - notes[i].start) / 44.1, melody[i].milliseconds,
+                    melody[i].milliseconds * 0.05)
+            << "note " << i;
+    }
+}
+
 TEST_F(DesktopEndToEnd, WithoutASoundDeviceTheWindowSaysSoOnceAndRecordsTheTuneItPlays) {
     const QString tune = QFileInfo(QStringLiteral(CORVEL_PROGRAM)).dir().filePath(QStringLiteral("TUNE.RAM"));
     QTemporaryDir output;
@@ -316,11 +406,28 @@ TEST_F(DesktopEndToEnd, WithoutASoundDeviceTheWindowSaysSoOnceAndRecordsTheTuneI
 
     const WavContents wav = ReadWav(wavPath.toStdString());
     ASSERT_EQ(wav.error, "");
-    const std::vector<Note> notes = Notes(wav.samples, wav.sampleRate, wav.sampleRate / 100);
-    const double melody[] = {659, 659, 698, 784, 784, 698, 659, 587, 523, 523, 587, 659, 659, 587, 587};
-    ASSERT_EQ(notes.size(), std::size(melody));
-    for (std::size_t i = 0; i < notes.size(); ++i)
-        EXPECT_NEAR(notes[i].hertz, melody[i], melody[i] * 0.01) << "note " << i;
+    ExpectTheTune(wav.samples);
+}
+
+TEST_F(DesktopEndToEnd, WithASoundDeviceTheTuneIsHeardAtItsPitches) {
+    if (const auto missing = SoundServer::MissingTool()) GTEST_SKIP() << missing->toStdString() << " missing";
+    SoundServer sound;
+    ASSERT_TRUE(QFile::exists(sound.Socket())) << "the sound server did not start";
+    const QString tune = QFileInfo(QStringLiteral(CORVEL_PROGRAM)).dir().filePath(QStringLiteral("TUNE.RAM"));
+    VirtualDesktop desktop(QStringLiteral("us"),
+                           {QStringLiteral("--load"), tune, QStringLiteral("--run"), QStringLiteral("0200")},
+                           sound.Socket());
+    ASSERT_FALSE(desktop.Window().isEmpty()) << "the window did not appear";
+    // A sound server just started takes a moment before its device plays in step (a second or
+    // two here): the title's time, which a user never skips so soon.
+    QThread::msleep(3000);
+    desktop.Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F1")});
+    QThread::msleep(7000);
+    const std::vector<std::int16_t> heard = sound.Heard();
+    const QString errors = QString::fromLocal8Bit(desktop.Exit());
+    EXPECT_FALSE(errors.contains(QStringLiteral("sound"))) << errors.toStdString();
+    // Every note whole: a device that ran dry in the middle of one would cut it in two.
+    ExpectTheTune(heard);
 }
 
 } // namespace
