@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QHelpEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -124,6 +125,8 @@ DesktopWindow::DesktopWindow(Simulator& shown, EventKeyState& keyState, const Pi
     }
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    // Program files dropped on the window are loaded.
+    setAcceptDrops(true);
     // Movement without a pressed button must be seen: it cancels a key-held panel button.
     setMouseTracking(true);
     repaintTimer.setSingleShot(true);
@@ -227,6 +230,34 @@ void DesktopWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint at = event->position().toPoint();
     panel->MouseRelease(at.x(), at.y());
+}
+
+namespace {
+// The local files among dropped URLs, in the order they were dropped.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) files.append(url.toLocalFile());
+    }
+    return files;
+}
+} // namespace
+
+void DesktopWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void DesktopWindow::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    // Loaded once the drop is over: a question or a message box must not keep the program the
+    // files came from waiting for the drop's end.
+    QTimer::singleShot(0, this, [this, files] {
+        for (const QString& file : files)
+            panel->FileDropped(file.toStdString());
+    });
 }
 
 void DesktopWindow::closeEvent(QCloseEvent* event) {

@@ -125,6 +125,10 @@ void FrontPanel::Paste(std::string_view text) {
     if (AcceptsPaste()) simulator.Type(text);
 }
 
+void FrontPanel::FileDropped(const std::string& path) {
+    if (Attached()) simulator.OpenProgramFile(path);
+}
+
 void FrontPanel::PressButton(int index) {
     heldButton = index;
     RepaintButton(index);

@@ -190,8 +190,37 @@ void Simulator::RunRamDialog(std::optional<Request> (Dialogs::*run)(const RamDia
 }
 
 void Simulator::LoadRamDialog() {
-    RunRamDialog(&Dialogs::RunRamLoadDialog,
-                 [this](const RamLoadRequest& load) { LoadRam(load.name, load.address, load.length); });
+    bool programLoaded = false;
+    RunRamDialog(&Dialogs::RunRamLoadDialog, [this, &programLoaded](const RamLoadRequest& load) {
+        if (load.browsedPath.empty())
+            LoadRam(load.name, load.address, load.length);
+        else
+            programLoaded = LoadChosenProgram(load.browsedPath);
+    });
+    if (programLoaded) ShowLoadedProgram();
+}
+
+void Simulator::OpenProgramFile(const std::string& path) {
+    bool loaded = false;
+    HoldForDialog([this, &path, &loaded] { loaded = LoadChosenProgram(path); });
+    if (loaded) ShowLoadedProgram();
+}
+
+bool Simulator::LoadChosenProgram(const std::string& path) {
+    ProgramRead read = LoadProgram(path, std::nullopt);
+    if (read.needsAddress) {
+        Dialogs* dialogs = pass->window.dialogs;
+        const auto address = dialogs ? dialogs->AskLoadAddress(path) : std::nullopt;
+        if (!address) return false; // cancelled: nothing loaded
+        read = LoadProgram(path, address);
+    }
+    if (!read.program) ShowMessage(MessageIcon::Error, "The program cannot be loaded: " + read.error);
+    return read.program.has_value();
+}
+
+void Simulator::ShowLoadedProgram() {
+    // The debugger's listing and panels show the new bytes; the terminal is the program's to change.
+    if (runState == RunState::Debugging) DrawDebugger(DebuggerResult{{}, DebuggerRedraw::ScreenAndPanels});
 }
 
 void Simulator::SaveRamDialog() {
@@ -224,7 +253,8 @@ void Simulator::ToggleCapture() {
 
 void Simulator::Debug() {
     if (!pass) return;
-    if (runState == RunState::Title) ColdStart();
+    // A program named on the command line or dropped on the title survives the cold start.
+    if (runState == RunState::Title && !pass->machinePrepared) ColdStart();
     if (runState == RunState::Stepping)
         ApplyDebuggerResult(debugger.KeyDown(vk::Escape, {}));
     else if (runState == RunState::Debugging)

@@ -2,7 +2,10 @@
 // run states and the commands that change them are in run_states.cpp.
 #include "corvel/shell/simulator.h"
 
+#include "corvel/debugger/symbols.h"
 #include "corvel/shell/save_state.h"
+
+#include <filesystem>
 
 namespace corvel {
 
@@ -111,8 +114,28 @@ RamDialogFiles Simulator::RamFiles() const {
 
 ProgramRead Simulator::LoadProgram(const std::string& path, std::optional<std::uint16_t> address) {
     ProgramRead read = ReadProgramFile(path, address);
-    if (read.program) StoreProgram(computer.machine, *read.program);
+    if (!read.program) return read;
+    StoreProgram(computer.machine, *read.program);
+    if (pass) pass->machinePrepared = true;
+    // The labels the program was built with, from the label file the linker wrote beside it; they
+    // name the wrong places once the program is moved.
+    if (!read.program->moved) LoadProgramSymbols(path);
     return read;
+}
+
+void Simulator::LoadProgramSymbols(const std::string& programPath) {
+    for (const char* extension : {".lbl", ".sym", ".LBL", ".SYM"}) {
+        const std::string symbolPath =
+            std::filesystem::path(programPath).replace_extension(extension).string();
+        std::error_code error;
+        if (symbolPath == programPath || !std::filesystem::is_regular_file(symbolPath, error)) continue;
+        const SymbolFileResult loaded = LoadSymbolFile(symbolPath);
+        if (loaded.message)
+            ShowMessage(MessageIcon::Warning, symbolPath + ": " + *loaded.message);
+        else
+            debugger.AddSymbols(loaded.table);
+        return;
+    }
 }
 
 bool Simulator::SaveStateFile(const std::string& path) {
@@ -133,6 +156,7 @@ bool Simulator::RestoreStateFile(const std::string& path) {
     }
     typed.Clear();
     scheduler.ResetPacing();
+    if (pass) pass->machinePrepared = true;
     return true;
 }
 

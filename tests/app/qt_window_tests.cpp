@@ -9,7 +9,9 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QHelpEvent>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -250,6 +252,44 @@ TEST_F(WindowFixture, ShiftInsertPastesAndCloseEndsTheLoop) {
     window.close();
     EXPECT_TRUE(simulator.LoopLeft());
     EXPECT_FALSE(simulator.PassActive());
+}
+
+TEST_F(WindowFixture, ADroppedFileLoadsOnceTheDropIsOver) {
+    simulator.EndTitle();
+    rig.folder.Write("code.bin", "\xA9\x5A\x60");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(rig.folder.File("code.bin")))});
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+
+    QDragEnterEvent enterWithText(QPoint(300, 200), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enterWithText);
+    EXPECT_FALSE(enterWithText.isAccepted()) << "only files are taken";
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+
+    // A question asked at the wrong moment is closed rather than left waiting for ever.
+    QTimer::singleShot(2000, [] {
+        if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) open->reject();
+    });
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(simulator.Hardware().machine.memory[0x0800], 0x00) << "nothing is loaded during the drop";
+    // Answered once the question is up, after the drop.
+    std::string asked;
+    QTimer::singleShot(0, [&asked] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        asked = dialog->labelText().toStdString();
+        dialog->setTextValue(QStringLiteral("0800"));
+        dialog->accept();
+    });
+    QTest::qWait(50);
+    EXPECT_EQ(asked, "code.bin holds bare bytes. Load them at (hexadecimal):");
+    EXPECT_EQ(simulator.Hardware().machine.memory[0x0800], 0xA9);
+    EXPECT_EQ(simulator.Hardware().machine.memory[0x0802], 0x60);
 }
 
 // The help window that is open, if any.

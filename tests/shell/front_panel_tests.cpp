@@ -337,7 +337,7 @@ TEST(PanelCommands, TheRamDialogsLoadAndSaveInTheProgramFolderAndShareTheFileNam
     EXPECT_EQ(rig.simulator.RamFileName(), "prog.ram");
 
     rig.simulator.Hardware().machine.memory[0x0300] = 0x00;
-    rig.dialogs.loadAnswer = RamLoadRequest{"prog.ram", std::nullopt, 0};
+    rig.dialogs.loadAnswer = RamLoadRequest{"prog.ram", std::nullopt, 0, {}};
     rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::LoadRam));
     EXPECT_EQ(rig.simulator.Hardware().machine.memory[0x0300], 0xA9);
 

@@ -98,6 +98,11 @@ public:
         offeredFolder = folder;
         return stateAnswer;
     }
+    std::optional<std::uint16_t> AskLoadAddress(const std::string& fileName) override {
+        Log("address");
+        askedAddressFor = fileName;
+        return addressAnswer;
+    }
     std::optional<std::string> RunCaptureDialog(const std::string& lastName) override {
         offeredCaptureName = lastName;
         Log("capture");
@@ -130,6 +135,8 @@ public:
     std::string offeredCaptureName;
     std::optional<std::string> stateAnswer;
     std::string offeredFolder;
+    std::optional<std::uint16_t> addressAnswer;
+    std::string askedAddressFor;
 };
 
 class RecordingHelp final : public HelpViewer {

@@ -53,6 +53,8 @@ public:
     // A file chooser for a save state, starting in `folder` (saving: asking before it replaces a
     // file); the path chosen, none on Cancel.
     virtual std::optional<std::string> RunStateFileDialog(bool save, const std::string& folder) = 0;
+    // Asks where the raw binary `fileName` goes; the address typed, none on Cancel.
+    virtual std::optional<std::uint16_t> AskLoadAddress(const std::string& fileName) = 0;
 };
 
 // The manual in a window of its own.

@@ -66,6 +66,8 @@ public:
     bool AcceptsPaste() const;
     // Types `text` into the machine at the pace the firmware takes keys.
     void Paste(std::string_view text);
+    // A file dropped on the window: loaded as a program.
+    void FileDropped(const std::string& path);
 
     // Runs command `number`; numbers above 11 are ignored.
     void ExecutePanelCommand(unsigned number);

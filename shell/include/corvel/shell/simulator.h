@@ -88,6 +88,9 @@ public:
 
     WindowBinding window;
     bool helpOpened = false; // the help viewer was opened, so it is closed with the window
+    // A program was loaded or a state restored into this pass's machine: the title's cold start
+    // (Debug pressed while the title shows) keeps it.
+    bool machinePrepared = false;
 
 private:
     Machine& imageOwner;
@@ -147,6 +150,10 @@ public:
     ProgramRead LoadProgram(const std::string& path, std::optional<std::uint16_t> address);
     // LoadProgram, telling the user why when nothing could be loaded; true when it was.
     bool LoadProgramOrTell(const std::string& path, std::optional<std::uint16_t> address);
+    // A program file the user chose in the window (dropped on it, or found with the RAM load
+    // dialog's Browse button), loaded as LoadProgramOrTell does with the machine held; a raw
+    // binary asks for its address first.
+    void OpenProgramFile(const std::string& path);
     // Saves the whole machine to the state file at `path`; false, after a message, when it cannot.
     bool SaveStateFile(const std::string& path);
     // Puts the machine into the state saved at `path`; false, after a message and with nothing
@@ -282,6 +289,14 @@ public:
     // ClearRamAndReset, then the serial port closed and its line settings restored, and text still
     // waiting to be typed dropped: it belonged to the program that is gone.
     void ColdStart();
+    // The label or symbol file beside a program just loaded (PROG.lbl, PROG.sym) joins the
+    // debugger's symbols; a file that cannot be used is named in a warning.
+    void LoadProgramSymbols(const std::string& programPath);
+    // Loads a program file the user chose, asking for a raw binary's address and telling why
+    // nothing was loaded; true when it was. Runs with the machine held.
+    bool LoadChosenProgram(const std::string& path);
+    // The screen after a program was loaded from the window.
+    void ShowLoadedProgram();
     // Shows a message under the simulator's caption.
     void ShowMessage(MessageIcon icon, const std::string& text);
 
