@@ -1,19 +1,24 @@
 // Every change of the RunState, and the commands that make them. This is the only file that assigns
 // the RunState; each transition does what goes with it (pacing, the terminal, the status panel):
 //
-//   from                  event                           to                   also
-//   any                   a start-up pass begins          Title                TitleStart = clock
-//   Title                 time-out (> 4500 ms)            Running              pacing, terminal in full,
-//   status Title, Suspended      Run                             Running              as the time-out Running
-//   Run                             Running              cold start first Debugging, Stepping   Run Running
-//   the debugger left first Running, Suspended    Pause                           the other status, terminal
-//   in full Stepping              Pause, Esc, Debug               Debugging at the next stepper turn Title
-//   Debug                           Debugging            cold start first Running, Suspended    Debug
-//   Debugging            the debugger screen Debugging             Debug, or Esc in the debugger   Running as
-//   Run Running               a dialog, the restart question  Suspended while it is open, then as before
-//   Running               the benchmark report            Suspended while it is open, then Running
-//   Debugging             go, step or trace               Stepping
-//   Stepping              the stepping run ends           Debugging            debugger screen, status
+// clang-format off
+//   from                 event                           to          also
+//   any                  a start-up pass begins          Title       TitleStart = clock
+//   Title                time-out (> 4500 ms)            Running     pacing, terminal in full, status
+//   Title, Suspended     Run                             Running     as the time-out
+//   Running              Run                             Running     cold start first
+//   Debugging, Stepping  Run                             Running     the debugger left first
+//   Running, Suspended   Pause                           the other   status, terminal in full
+//   Stepping             Pause, Esc, Debug               Debugging   at the next stepper turn
+//   Title                Debug                           Debugging   cold start first, unless a
+//                                                                    program or state was loaded
+//   Running, Suspended   Debug                           Debugging   the debugger screen
+//   Debugging            Debug, or Esc in the debugger   Running     as Run
+//   Running              a dialog, the restart question  Suspended   while it is open, then as before
+//   Running              the benchmark report            Suspended   while it is open, then Running
+//   Debugging            go, step or trace               Stepping
+//   Stepping             the stepping run ends           Debugging   debugger screen, status
+// clang-format on
 #include "corvel/devices/terminal_draw.h"
 #include "corvel/shell/simulator.h"
 
