@@ -141,6 +141,47 @@ std::vector<std::string> ListFirmwareFiles(const ProgramFolder& folder) {
     return ListFiles(folder, ".rom");
 }
 
+FileHandle OpenRegularFile(const std::string& path) {
+    // Looked at before the open, so a device is not even opened (opening some has effects of its
+    // own), and again after it, on what was opened.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    // A regular file never blocks; the flag only kept the open itself from waiting.
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    FileHandle file(::fdopen(descriptor, "rb"));
+    if (!file) ::close(descriptor);
+    return file;
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+    const FileHandle file = OpenRegularFile(path);
+    if (!file) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, count);
+    if (std::ferror(file.get())) return std::nullopt;
+    return text;
+}
+
+namespace {
+
+// A file that exists may be replaced only when it is a regular file the user may write: a device
+// or FIFO would become a regular file, and a file made read-only is kept as it is. A file without
+// any write permission counts as read-only also for a user the system lets write everything.
+bool MayReplace(const fs::path& target, const struct stat& existing) {
+    return S_ISREG(existing.st_mode) && (existing.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0;
+}
+
+} // namespace
+
 bool WriteFileWhole(const std::string& path, std::string_view bytes) {
     // A link is followed, so the file it names is replaced and the link stays.
     fs::path target(path);
@@ -149,6 +190,10 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes) {
         target = fs::canonical(target, linkError);
         if (linkError) return false;
     }
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !MayReplace(target, existing)) return false;
+
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temporaryName(1, '.');
     temporaryName.append(target.filename().string()).append(".XXXXXX");
@@ -157,9 +202,8 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes) {
     if (descriptor < 0) return false;
 
     // The new file gets the old one's permissions, or the usual ones for a new file.
-    struct stat existing {};
     mode_t mode;
-    if (::stat(target.c_str(), &existing) == 0) {
+    if (exists) {
         mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

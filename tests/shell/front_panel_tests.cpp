@@ -328,6 +328,30 @@ TEST(PanelCommands, TheRamDialogsLoadAndSaveInTheProgramFolderAndShareTheFileNam
     EXPECT_TRUE(rig.messages.shown.empty());
 }
 
+TEST(PanelCommands, FilesTheUserMadeReadOnlyStayAsTheyWereAndTheFailureIsShown) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    const auto readOnly = [&](const std::string& name, const std::string& bytes) {
+        rig.folder.Write(name, bytes);
+        std::filesystem::permissions(rig.folder.Path() / name,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    };
+    readOnly("prog.ram", "mine");
+    rig.dialogs.saveAnswer = RamSaveRequest{"prog.ram", 0x0300, 0x0010};
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::SaveRam));
+    EXPECT_EQ(rig.folder.Read("prog.ram"), "mine");
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].text, RamFileFailureMessage);
+
+    const std::string settings = rig.folder.Read("corvel.ini");
+    readOnly("corvel.ini", settings);
+    rig.dialogs.editConfiguration = [](ConfigurationDialogRules& rules) { rules.MoveScale(125); };
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Setup));
+    EXPECT_EQ(rig.folder.Read("corvel.ini"), settings);
+    ASSERT_EQ(rig.messages.shown.size(), 2u);
+    EXPECT_EQ(rig.messages.shown[1].text, "The settings file could not be written.");
+}
+
 TEST(PanelCommands, SetupAppliesAndSavesTheSettingsAndItsRestartIsAskedAtTheNextTurn) {
     PanelRig rig;
     rig.Enter(RunState::Running);

@@ -3,6 +3,8 @@
 // line, or, for an installed program whose folder is not writable, the user's data folder.
 #pragma once
 
+#include "corvel/core/file_handle.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,8 +63,16 @@ std::vector<std::string> ListRamFiles(const ProgramFolder& folder);
 // case, sorted.
 std::vector<std::string> ListFirmwareFiles(const ProgramFolder& folder);
 
+// Opens `path` for reading when it names a regular file (a link to one included); null for anything
+// else. A FIFO or a device is never waited on: the program would hang at its open or first read.
+FileHandle OpenRegularFile(const std::string& path);
+// The whole content of the regular file at `path`; nullopt when it is not one or cannot be read.
+std::optional<std::string> ReadRegularFile(const std::string& path);
+
 // Writes `bytes` to `path` whole or not at all: a temporary file in the same folder is written,
-// flushed and renamed over the target. False, with the target untouched, when anything failed.
+// flushed and renamed over the target. Only a regular file the user may write is replaced (a link is
+// followed to the file it names): a device, a FIFO, a folder or a read-only file is refused. False,
+// with the target untouched, when anything failed or was refused.
 bool WriteFileWhole(const std::string& path, std::string_view bytes);
 
 } // namespace corvel
