@@ -102,13 +102,15 @@ QUrl FindManual(const ProgramFolder& folder) {
     return QUrl();
 }
 
-const char* const DesktopUsage =
-    "Usage: corvel [--folder DIR] [--rom FILE]\n"
-    "       corvel --headless [options]   (see corvel --headless --help)\n"
-    "Starts the simulator's window.\n"
-    "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
-    "  --rom FILE     run this firmware image instead of the \"Boot ROM\" setting\n"
-    "  --version      print the version and exit\n";
+const std::string DesktopUsage =
+    std::string("Usage: corvel [--folder DIR] [--rom FILE]\n"
+                "       corvel --headless [options]   (see corvel --headless --help)\n"
+                "Starts the simulator's window.\n"
+                "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
+                "  --rom FILE     run this firmware image instead of the \"Boot ROM\" setting\n"
+                "  --version      print the version and exit\n"
+                "\n") +
+    ProgramFolderHelp;
 
 } // namespace
 
@@ -126,16 +128,22 @@ int DesktopMain(int argc, char** argv) {
     }
     const DesktopParse early = ParseDesktopOptions(ours);
     if (!early.error.empty()) {
-        std::fprintf(stderr, "corvel: %s\n%s", early.error.c_str(), DesktopUsage);
+        std::fprintf(stderr, "corvel: %s\n%s", early.error.c_str(), DesktopUsage.c_str());
         return 2;
     }
     if (early.options.help) {
-        std::fputs(DesktopUsage, stdout);
+        std::fputs(DesktopUsage.c_str(), stdout);
         return 0;
     }
     if (early.options.version) {
         std::printf("corvel %s\n", CORVEL_VERSION_TEXT);
         return 0;
+    }
+    if (early.options.folder) {
+        if (const auto problem = ChosenFolderProblem(*early.options.folder)) {
+            std::fprintf(stderr, "corvel: %s\n", problem->c_str());
+            return 2;
+        }
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -153,7 +161,7 @@ int DesktopMain(int argc, char** argv) {
         arguments.push_back(argument.toStdString());
     const DesktopParse parse = ParseDesktopOptions(arguments);
     if (!parse.error.empty()) {
-        std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), DesktopUsage);
+        std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), DesktopUsage.c_str());
         return 2;
     }
 

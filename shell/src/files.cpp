@@ -34,15 +34,63 @@ bool IsSeedFile(const fs::directory_entry& entry) {
            HasExtension(entry.path(), ".ram");
 }
 
-// Copies the seed files of `from` into `to`, keeping any file `to` already has.
-void SeedFrom(const fs::path& from, const fs::path& to) {
+// Copies the seed files of `from` that `to` lacks into `to`, each whole or not at all (a full disk
+// leaves no truncated firmware behind); a file `to` already has is kept. Returns the names of the
+// files that could not be copied.
+std::vector<std::string> SeedFrom(const fs::path& from, const fs::path& to) {
+    std::vector<std::string> failed;
     std::error_code error;
-    if (!fs::is_directory(from, error)) return;
+    if (!fs::is_directory(from, error)) return failed;
     for (const auto& entry : fs::directory_iterator(from, error)) {
         if (!IsSeedFile(entry)) continue;
-        std::error_code copyError;
-        fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::skip_existing, copyError);
+        const fs::path target = to / entry.path().filename();
+        std::error_code existsError;
+        if (fs::exists(fs::symlink_status(target, existsError))) continue;
+        const auto bytes = ReadRegularFile(entry.path().string());
+        if (!bytes || !WriteFileWhole(target.string(), *bytes))
+            failed.push_back(entry.path().filename().string());
     }
+    std::sort(failed.begin(), failed.end());
+    return failed;
+}
+
+// The user's data folder ($XDG_DATA_HOME/corvel, else ~/.local/share/corvel), made when missing and
+// given the files installed in `installed` that it lacks.
+ProgramFolderChoice UserDataFolder(const ProgramFolderSources& sources, const fs::path& installed) {
+    ProgramFolderChoice choice;
+    fs::path dataHome;
+    if (sources.xdgDataHome && !sources.xdgDataHome->empty() &&
+        fs::path(*sources.xdgDataHome).is_absolute()) {
+        dataHome = *sources.xdgDataHome;
+    } else if (sources.home && !sources.home->empty()) {
+        dataHome = fs::path(*sources.home) / ".local" / "share";
+    } else {
+        choice.error = "There is no writable folder for the simulator's files: set HOME or use --folder.";
+        choice.folder = installed;
+        return choice;
+    }
+    choice.folder = dataHome / "corvel";
+    std::error_code error;
+    const bool made = !fs::is_directory(choice.folder, error);
+    if (made) fs::create_directories(choice.folder, error);
+    if (error) {
+        choice.error = "The folder " + choice.folder.string() + " cannot be created.";
+        return choice;
+    }
+    const std::vector<std::string> failed = SeedFrom(installed, choice.folder);
+    if (made && failed.empty()) {
+        choice.notice = "The simulator keeps its settings and files in " + WithSeparator(choice.folder) +
+                        ". The firmware, symbol and RAM image files installed with it were copied there.";
+    }
+    if (!failed.empty()) {
+        std::string names;
+        for (const std::string& name : failed)
+            names += (names.empty() ? "" : ", ") + name;
+        choice.warning = "These files installed with the simulator could not be copied into " +
+                         WithSeparator(choice.folder) + ": " + names +
+                         ". Nothing of them was left there; the next start tries again.";
+    }
+    return choice;
 }
 
 } // namespace
@@ -57,51 +105,38 @@ std::string ProgramFolder::ResolveCommandLine(const std::string& name) const {
     return Resolve(name);
 }
 
+std::optional<std::string> ChosenFolderProblem(const fs::path& folder) {
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return std::nullopt;
+    if (fs::exists(folder, error))
+        return "the folder " + folder.string() + " given with --folder is not a folder";
+    return "the folder " + folder.string() + " given with --folder does not exist";
+}
+
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSources& sources) {
     ProgramFolderChoice choice;
     std::error_code error;
     if (sources.chosenFolder) {
-        const fs::path folder = fs::absolute(*sources.chosenFolder, error);
-        if (!error) fs::create_directories(folder, error);
-        if (error || !fs::is_directory(folder)) {
-            choice.error =
-                "The folder " + sources.chosenFolder->string() + " cannot be used: it is not a folder.";
-        }
-        choice.folder = folder;
+        // A mistyped name is the user's to correct: nothing is made for it.
+        choice.error = ChosenFolderProblem(*sources.chosenFolder);
+        choice.chosenFolderMissing = choice.error.has_value();
+        choice.folder = fs::absolute(*sources.chosenFolder, error);
         return choice;
     }
 
+    // An installed program (its data in ../share/corvel) keeps the user's files in the user's data
+    // folder, whether or not it could write its own: nothing but programs belongs in bin/.
     const fs::path executableFolder = sources.executablePath.parent_path();
+    const fs::path installed = executableFolder.parent_path() / "share" / "corvel";
+    if (!executableFolder.empty() && fs::is_directory(installed, error))
+        return UserDataFolder(sources, installed);
+    // A program with its files beside it (the build tree, a copied folder) works from that folder
+    // while it may write there.
     if (!executableFolder.empty() && sources.executableFolderWritable) {
         choice.folder = executableFolder;
         return choice;
     }
-
-    // An installed program: its folder belongs to the system, so the user's files live elsewhere.
-    fs::path dataHome;
-    if (sources.xdgDataHome && !sources.xdgDataHome->empty() &&
-        fs::path(*sources.xdgDataHome).is_absolute()) {
-        dataHome = *sources.xdgDataHome;
-    } else if (sources.home && !sources.home->empty()) {
-        dataHome = fs::path(*sources.home) / ".local" / "share";
-    } else {
-        choice.error = "There is no writable folder for the simulator's files: set HOME or use --folder.";
-        choice.folder = executableFolder;
-        return choice;
-    }
-    choice.folder = dataHome / "corvel";
-    if (fs::is_directory(choice.folder, error)) return choice;
-    fs::create_directories(choice.folder, error);
-    if (error) {
-        choice.error = "The folder " + choice.folder.string() + " cannot be created.";
-        return choice;
-    }
-    SeedFrom(executableFolder, choice.folder);
-    SeedFrom(executableFolder.parent_path() / "share" / "corvel", choice.folder);
-    choice.notice = "The simulator keeps its settings and files in " + WithSeparator(choice.folder) +
-                    " because its own folder cannot be written. The firmware, symbol and RAM image files "
-                    "installed with it were copied there.";
-    return choice;
+    return UserDataFolder(sources, executableFolder);
 }
 
 ProgramFolderSources CurrentProgramFolderSources(std::optional<fs::path> chosenFolder) {

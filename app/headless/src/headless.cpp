@@ -174,9 +174,11 @@ std::string HeadlessUsage() {
            "  --version        show the version\n"
            "\n"
            "The run ends at a limit or on SIGINT/SIGTERM (exit 0), not at the end of input.\n"
-           "Exit 2: wrong command line. Exit 3: the firmware, RAM image or folder cannot be used\n"
-           "(without a firmware file the run goes on with the fallback image only when --load gives\n"
-           "it a program).\n";
+           "Exit 2: wrong command line (a --folder that does not exist included). Exit 3: the\n"
+           "firmware, RAM image or folder cannot be used (without a firmware file the run goes on\n"
+           "with the fallback image only when --load gives it a program).\n"
+           "\n" +
+           std::string(ProgramFolderHelp);
 }
 
 HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
@@ -329,6 +331,12 @@ int HeadlessMain(int argc, char** argv) {
     if (parse.options.version) {
         std::fputs(VersionText, stdout);
         return HeadlessExitOk;
+    }
+    if (parse.options.folder) {
+        if (const auto problem = ChosenFolderProblem(*parse.options.folder)) {
+            std::fprintf(stderr, "corvel: %s\n", problem->c_str());
+            return HeadlessExitUsage;
+        }
     }
     return RunHeadless(parse.options, HeadlessStreams{}).exitCode;
 }

@@ -1,6 +1,6 @@
 // Where the program's files live. Every file the program opens is named relative to one folder,
-// the program folder, and resolved here: the executable's own folder, a folder given on the command
-// line, or, for an installed program whose folder is not writable, the user's data folder.
+// the program folder, and resolved here: a folder given on the command line, the user's data folder
+// for an installed program, or the executable's own folder for a program run where it was built.
 #pragma once
 
 #include "corvel/core/file_handle.h"
@@ -12,6 +12,13 @@
 #include <vector>
 
 namespace corvel {
+
+// How the program folder is chosen, as --help tells it.
+inline constexpr const char* ProgramFolderHelp =
+    "Files: settings, firmware, RAM images and captures live in the program folder: DIR of --folder\n"
+    "(it must exist); for an installed program $XDG_DATA_HOME/corvel (~/.local/share/corvel), given the\n"
+    "installed firmware, symbol file and demos it lacks at each start; else the program's own folder\n"
+    "(the build tree) while it is writable.\n";
 
 class ProgramFolder {
 public:
@@ -41,16 +48,29 @@ struct ProgramFolderSources {
 
 struct ProgramFolderChoice {
     std::filesystem::path folder;
-    // Set once, when the user's data folder was made and seeded on this run: what to tell the user.
+    // Set when the user's data folder was made and seeded on this run: what to tell the user.
     std::optional<std::string> notice;
+    // Set when installed files could not be copied into the user's data folder: what to warn of.
+    std::optional<std::string> warning;
     // Set when no usable folder could be found or made: what went wrong.
     std::optional<std::string> error;
+    // The error is about the folder named on the command line (a usage error).
+    bool chosenFolderMissing = false;
 };
 
-// Chooses the program folder: the chosen folder when given (it must exist), else the executable's
-// folder when it is writable, else the user's data folder ($XDG_DATA_HOME/corvel or
-// ~/.local/share/corvel), created on first use and seeded with the firmware (*.rom), symbol (*.sym)
-// and RAM image (*.RAM) files found beside the executable or in its share folder.
+// What is wrong with `folder` as a folder named on the command line (it must exist); none when it
+// is one.
+std::optional<std::string> ChosenFolderProblem(const std::filesystem::path& folder);
+
+// Chooses the program folder:
+//   - the chosen folder (--folder) when given; it must exist and is never made;
+//   - for an installed program, whose data lies in ../share/corvel beside its folder, the user's
+//     data folder ($XDG_DATA_HOME/corvel or ~/.local/share/corvel);
+//   - else the executable's own folder when it is writable (the build tree, a copied folder);
+//   - else the user's data folder.
+// The user's data folder is made on first use; the firmware (*.rom), symbol (*.sym) and RAM image
+// (*.RAM) files installed with the program (in ../share/corvel, else beside the executable) that it
+// lacks are copied into it at every start, each whole or not at all. Files already there are kept.
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSources& sources);
 
 // The sources of this process: /proc/self/exe and the environment.
