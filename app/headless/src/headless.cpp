@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <poll.h>
@@ -124,14 +125,20 @@ public:
     void WriteOutput() {
         if (pending.empty()) return;
         outputEndsLine = pending.back() == '\n';
-        if (!outputFailed) outputFailed = !headless::WriteAll(output, pending);
+        Write(pending);
         pending.clear();
     }
+    // Writes `bytes` to the output, unless it already failed.
+    void Write(std::string_view bytes) {
+        if (outputError == 0) headless::WriteAll(output, bytes, &outputError);
+    }
     bool OutputEndsLine() const { return outputEndsLine; }
+    // The error number of the write that failed; 0 while every write went through.
+    int OutputError() const { return outputError; }
 
 private:
     bool StopDue() {
-        return headless::StopSignals::StopRequested() || outputFailed ||
+        return headless::StopSignals::StopRequested() || outputError != 0 ||
                (runEnd && static_cast<std::int32_t>(clock.NowMilliseconds() - *runEnd) >= 0);
     }
 
@@ -152,7 +159,7 @@ private:
     int output;
     std::optional<std::uint32_t> runEnd;
     std::string pending;
-    bool outputFailed = false;
+    int outputError = 0;
     bool outputEndsLine = true;
 };
 
@@ -173,10 +180,13 @@ std::string HeadlessUsage() {
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
-           "The run ends at a limit or on SIGINT/SIGTERM (exit 0), not at the end of input.\n"
+           "The run ends at a limit or on SIGINT/SIGTERM (exit 0), not at the end of input; output a\n"
+           "blocked reader has not taken when a signal comes is dropped. Ctrl+Z gives the terminal\n"
+           "back while the run is stopped.\n"
            "Exit 2: wrong command line (a --folder that does not exist included). Exit 3: the\n"
            "firmware, RAM image or folder cannot be used (without a firmware file the run goes on\n"
-           "with the fallback image only when --load gives it a program).\n"
+           "with the fallback image only when --load gives it a program). Exit 4: the terminal\n"
+           "output could not be written (a full disk, a closed pipe); the run ends there.\n"
            "\n" +
            std::string(ProgramFolderHelp);
 }
@@ -202,11 +212,14 @@ HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
             const std::string* text = value();
             if (!text) break;
             std::uint64_t speed = 0;
-            if (*text == "max")
+            // The last --speed wins, as every other option's last value does.
+            if (*text == "max") {
                 options.unpaced = true;
-            else if (ParseUnsigned(*text, speed) && speed >= 1 && speed <= 250)
+                options.speed.reset();
+            } else if (ParseUnsigned(*text, speed) && speed >= 1 && speed <= FastestSpeed) {
+                options.unpaced = false;
                 options.speed = static_cast<std::uint32_t>(speed);
-            else
+            } else
                 parse.error = "--speed takes a number from 1 to 250 (tenths of a MHz) or max, not " + *text;
         } else if (argument == "--cycles") {
             const std::string* text = value();
@@ -284,6 +297,8 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
             simulator.LoadRamImage(simulator.Folder().ResolveCommandLine(*options.loadFile));
         if (loaded.outcome == RamFileOutcome::OpenFailed)
             return fail(std::string(RamFileFailureMessage) + " (" + *options.loadFile + ")");
+        if (loaded.outcome == RamFileOutcome::TooShort)
+            return fail("The RAM image " + *options.loadFile + " is shorter than its 4-byte header.");
         if (loaded.outcome == RamFileOutcome::Nothing) {
             return fail("The RAM image " + *options.loadFile + " holds no block below 0xA000.");
         }
@@ -310,9 +325,13 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     report.cycles = simulator.CyclesRun();
     report.runMilliseconds = clock.NowMilliseconds() - runStart;
 
-    if (options.dumpScreen) {
-        headless::WriteAll(streams.output, std::string(events.OutputEndsLine() ? "" : "\n") +
-                                               ScreenDump(simulator, report.cycles));
+    if (options.dumpScreen)
+        events.Write(std::string(events.OutputEndsLine() ? "" : "\n") + ScreenDump(simulator, report.cycles));
+    if (events.OutputError() != 0) {
+        // A script must be able to tell that what the machine printed did not all arrive.
+        headless::WriteAll(streams.errors, std::string("corvel: the terminal output could not be written: ") +
+                                               std::strerror(events.OutputError()) + "\n");
+        report.exitCode = HeadlessExitOutputError;
     }
     return report;
 }

@@ -1,6 +1,7 @@
 // The headless front end: the simulator's start-up pass and run loop without a window. Terminal
 // output goes to standard output, standard input is typed into the keyboard latch one character
-// at a time, and the run ends at a cycle or time limit or on SIGINT/SIGTERM.
+// at a time, and the run ends at a cycle or time limit, on SIGINT/SIGTERM or when the output cannot
+// be written.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,10 @@
 namespace corvel {
 
 // Exit codes of the headless run.
-inline constexpr int HeadlessExitOk = 0;        // ran to its limit, or was stopped by a signal
-inline constexpr int HeadlessExitUsage = 2;     // the command line was wrong
-inline constexpr int HeadlessExitFileError = 3; // firmware, RAM image or folder could not be used
+inline constexpr int HeadlessExitOk = 0;          // ran to its limit, or was stopped by a signal
+inline constexpr int HeadlessExitUsage = 2;       // the command line was wrong
+inline constexpr int HeadlessExitFileError = 3;   // firmware, RAM image or folder could not be used
+inline constexpr int HeadlessExitOutputError = 4; // the terminal output could not be written
 
 struct HeadlessOptions {
     bool help = false;
