@@ -94,8 +94,24 @@ SliceResult Simulator::RunSlice(std::uint64_t cycleAllowance) {
     if (result.benchmark) ShowBenchmarkReport(*result.benchmark);
     if (WindowView* view = View()) view->RefreshStatusPanel(true);
     if (computer.terminal.screenDirty) DrawTerminal(false);
+    FlushCapture();
     computer.serial.SerialIdleCheck(result.cycles);
     return result;
+}
+
+void Simulator::FlushCapture() {
+    // Once per slice, so a reader following the file sees the terminal as it goes.
+    if (!computer.terminal.FlushCapture()) CaptureWriteFailed();
+}
+
+void Simulator::CloseCapture() {
+    if (!computer.terminal.CloseCapture()) CaptureWriteFailed();
+}
+
+void Simulator::CaptureWriteFailed() {
+    computer.terminal.CloseCapture();
+    // The machine is held while the box is open, as for every box of the shell.
+    HoldForDialog([this] { ShowMessage(MessageIcon::Error, CaptureWriteFailureMessage); });
 }
 
 void Simulator::ShowBenchmarkReport(const BenchmarkResult& benchmark) {
@@ -109,7 +125,9 @@ void Simulator::ShowBenchmarkReport(const BenchmarkResult& benchmark) {
 }
 
 void Simulator::StepperTurn() {
-    if (pass && runState == RunState::Stepping) ApplyDebuggerResult(debugger.StepperTurn());
+    if (!pass || runState != RunState::Stepping) return;
+    ApplyDebuggerResult(debugger.StepperTurn());
+    FlushCapture();
 }
 
 // ---- The panel commands -----------------------------------------------------------------------
@@ -184,7 +202,7 @@ void Simulator::ToggleCapture() {
         const auto name = answer ? PlanCapture(*answer) : std::nullopt;
         if (!name || !OpenCapture(*name)) terminal.CaptureState = Capture::Off;
     } else {
-        terminal.CloseCapture();
+        CloseCapture();
     }
     // The light shows the outcome at once, also while no slice runs to refresh it.
     RefreshStatusPanel();
@@ -211,7 +229,7 @@ void Simulator::Help() {
 void Simulator::Quit() {
     if (!pass) return;
     if (pass->helpOpened && pass->window.help) pass->window.help->CloseHelp();
-    if (computer.terminal.CaptureState != Capture::Off) computer.terminal.CloseCapture();
+    if (computer.terminal.CaptureState != Capture::Off) CloseCapture();
     EndPass();
 }
 

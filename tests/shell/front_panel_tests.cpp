@@ -402,6 +402,46 @@ TEST(PanelCommands, CaptureOpensThroughItsDialogWithoutHoldingTheMachine) {
     }
 }
 
+TEST(PanelCommands, CaptureReachesTheFileAfterEachSliceAndAFailedWriteIsShown) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    const auto capture = [&](const std::string& name) {
+        rig.dialogs.captureAnswer = name;
+        rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Capture));
+        ASSERT_EQ(rig.simulator.Hardware().terminal.CaptureState, Capture::On);
+    };
+    const auto print = [&](const std::string& text) {
+        for (const char c : text)
+            rig.simulator.Hardware().BusWrite(0xA010, static_cast<std::uint8_t>(c));
+    };
+    capture("session.txt");
+    print("AB");
+    rig.simulator.RunSlice();
+    EXPECT_EQ(rig.folder.Read("session.txt"), "AB") << "a reader following the file sees each slice's output";
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Capture));
+    EXPECT_TRUE(rig.messages.shown.empty());
+
+    // A full disk: the failed write is shown, with the machine held, and capture goes off.
+    std::filesystem::create_symlink("/dev/full", rig.folder.Path() / "full.txt");
+    RunState whileShown = RunState::Running;
+    rig.messages.whileOpen = [&] { whileShown = rig.simulator.State(); };
+    capture("full.txt");
+    print("C");
+    rig.simulator.RunSlice();
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].text, CaptureWriteFailureMessage);
+    EXPECT_EQ(whileShown, RunState::Suspended);
+    EXPECT_EQ(rig.simulator.State(), RunState::Running);
+    EXPECT_EQ(rig.simulator.Hardware().terminal.CaptureState, Capture::Off);
+
+    // And when the last bytes fail as capture is turned off.
+    capture("full.txt");
+    print("D");
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Capture));
+    EXPECT_EQ(rig.messages.shown.size(), 2u);
+    EXPECT_EQ(rig.simulator.Hardware().terminal.CaptureState, Capture::Off);
+}
+
 TEST(PanelCommands, RestartRequestAsksUnlessInTitle) {
     struct Case {
         RunState before;
