@@ -8,8 +8,10 @@
 #include "corvel/shell/settings.h"
 #include "desktop_window.h"
 #include "qt_event_pump.h"
+#include "termination_signals.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +154,20 @@ int DesktopMain(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    // A termination signal ends the program as the close box does: open dialogs and boxes give way
+    // as Cancel would, then the window closes, from the event loop once they have unwound.
+    QPointer<DesktopWindow> shownWindow;
+    const TerminationSignals terminationSignals([&shownWindow] {
+        for (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr;) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            QWidget* next = QApplication::activeModalWidget();
+            modal = next == modal ? nullptr : next;
+        }
+        if (shownWindow) QMetaObject::invokeMethod(shownWindow.data(), &QWidget::close, Qt::QueuedConnection);
+    });
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(resources::IconPath(size), QSize(size, size));
@@ -180,14 +196,18 @@ int DesktopMain(int argc, char** argv) {
     const QUrl manual = FindManual(simulator.Folder());
     QtEventPump events(hosted.clock);
 
-    do {
+    // A signal before a window opens (during the start-up's own boxes) ends the program there.
+    while (!terminationSignals.Received()) {
         simulator.StartupPass();
+        if (terminationSignals.Received()) break;
         DesktopWindow window(simulator, keys, pictures, manual);
+        shownWindow = &window;
         messages.SetOwner(&window);
         window.show();
         MainLoop(simulator, events);
         messages.SetOwner(nullptr);
-    } while (simulator.RestartRequested());
+        if (!simulator.RestartRequested()) break;
+    }
     return 0;
 }
 
