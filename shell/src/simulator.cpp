@@ -119,6 +119,10 @@ RamFileResult Simulator::LoadRam(const std::string& name, std::optional<std::uin
 
 RamFileResult Simulator::SaveRam(const std::string& name, std::uint16_t address, std::uint16_t length) {
     if (length == 0 || address >= IoPageBase) return RamFileResult{RamFileOutcome::Nothing, address, 0, 0};
+    if (name.starts_with('.')) {
+        ShowMessage(MessageIcon::Error, HiddenRamFileMessage);
+        return RamFileResult{RamFileOutcome::Nothing, address, 0, 0};
+    }
     ramFileName = name;
     const RamFileResult result = SaveRamFile(computer.machine, folder.Resolve(name), address, length);
     if (result.outcome == RamFileOutcome::OpenFailed) ShowMessage(MessageIcon::Error, RamFileFailureMessage);

@@ -328,6 +328,32 @@ TEST(PanelCommands, TheRamDialogsLoadAndSaveInTheProgramFolderAndShareTheFileNam
     EXPECT_TRUE(rig.messages.shown.empty());
 }
 
+TEST(PanelCommands, ANameForAHiddenFileIsRefusedWithAMessage) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    rig.dialogs.saveAnswer = RamSaveRequest{RamFileNameFromTyped(".x"), 0x0300, 0x0010};
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::SaveRam));
+    EXPECT_FALSE(std::filesystem::exists(rig.folder.Path() / ".ram"));
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].text, HiddenRamFileMessage);
+}
+
+TEST(PanelCommands, OkInSetupWithoutAChangeChangesNoSettingWhateverTheLetterCaseOfTheFiles) {
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{"corvel.rom", "CORVEL.ROM"}, std::vector<std::string>{"CORVEL.ROM"}}) {
+        PanelRig rig;
+        rig.Enter(RunState::Running);
+        for (const std::string& name : files)
+            rig.folder.Write(name, "firmware");
+        const std::string settings = rig.folder.Read("corvel.ini");
+        rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Setup));
+        rig.simulator.Turn();
+        EXPECT_EQ(rig.simulator.CurrentSettings().BootRom, "corvel.rom") << files.size();
+        EXPECT_EQ(rig.folder.Read("corvel.ini"), settings);
+        EXPECT_TRUE(rig.messages.shown.empty()) << "no restart is asked for";
+    }
+}
+
 TEST(PanelCommands, FilesTheUserMadeReadOnlyStayAsTheyWereAndTheFailureIsShown) {
     PanelRig rig;
     rig.Enter(RunState::Running);

@@ -15,6 +15,11 @@
 namespace corvel {
 
 inline constexpr const char* RamFileFailureMessage = "Unable to open the requested RAM data file.";
+// A typed name that starts with a full stop (".x" becomes ".ram") would make a hidden file that no
+// list shows; it is refused with this message.
+inline constexpr const char* HiddenRamFileMessage =
+    "A RAM image file name must not begin with a full stop: the file would be hidden, and no list "
+    "would show it. Nothing was saved.";
 
 struct RamFileHeader {
     std::uint16_t address = 0;

@@ -232,7 +232,8 @@ public:
     // ---- Files of the program folder (simulator.cpp) ------------------------------------------
 
     // The RAM dialogs' file work, named relative to the program folder; RamFileName becomes `name`
-    // and a file that will not open shows the failure message.
+    // and a file that will not open shows the failure message. A name for a hidden file (starting
+    // with a full stop) is refused with its own message.
     RamFileResult LoadRam(const std::string& name, std::optional<std::uint16_t> address,
                           std::uint16_t length);
     RamFileResult SaveRam(const std::string& name, std::uint16_t address, std::uint16_t length);
