@@ -107,10 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(batched->memory == stepped->memory, "and the same memory");
     fuzz::Check(scheduler.IrqAccumulator == irqAccumulator && scheduler.NmiAccumulator == nmiAccumulator,
                 "and the same clocks");
-    const auto* memory = stepped->memory.data();
-    fuzz::Check(std::equal(memory + FirmwareBase, memory + RamBlockBase, loaded.data() + FirmwareBase) &&
-                    std::equal(memory + RamBlockBase + RamBlockSize, memory + 0x10000,
-                               loaded.data() + RamBlockBase + RamBlockSize),
-                "the firmware area is read-only to the CPU");
+    fuzz::CheckFirmwareAreaKept(*stepped, loaded);
     return 0;
 }

@@ -24,12 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(machine->state.PC == machine->ReadWord(0xFFFC), "the CPU starts at the reset vector");
 
     // The machine runs the image with nothing on the device page: the firmware area stays as
-    // loaded (the RAM block and the memory under the device page aside).
+    // loaded, the RAM block aside.
     machine->RunUntilTrap(5000);
-    const auto* memory = machine->memory.data();
-    fuzz::Check(std::equal(memory + FirmwareBase, memory + RamBlockBase, expected.data() + FirmwareBase) &&
-                    std::equal(memory + RamBlockBase + RamBlockSize, memory + 0x10000,
-                               expected.data() + RamBlockBase + RamBlockSize),
-                "the firmware area is read-only to the CPU");
+    fuzz::CheckFirmwareAreaKept(*machine, expected);
     return 0;
 }

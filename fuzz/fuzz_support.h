@@ -2,6 +2,10 @@
 // report when an invariant breaks, and a file in memory for the readers that take a path.
 #pragma once
 
+#include "corvel/core/machine.h"
+
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +64,16 @@ private:
     int descriptor;
     std::string path;
 };
+
+// Stops the run unless the CPU left the firmware area of `machine` (0x8000-0xFFFF, the RAM block
+// aside) as it was in `before`.
+inline void CheckFirmwareAreaKept(const Machine& machine, const std::array<std::uint8_t, 0x10000>& before) {
+    const auto same = [&](std::uint32_t from, std::uint32_t to) {
+        return std::equal(machine.memory.begin() + from, machine.memory.begin() + to, before.begin() + from);
+    };
+    Check(same(FirmwareBase, RamBlockBase) && same(RamBlockBase + RamBlockSize, 0x10000),
+          "the firmware area is read-only to the CPU");
+}
 
 // The input as text.
 inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
