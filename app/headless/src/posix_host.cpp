@@ -61,14 +61,19 @@ void SetHandler(int signalNumber, void (*handler)(int)) {
     ::sigaction(signalNumber, &action, nullptr);
 }
 
-// SIGCONT: raw mode again, unless the run goes on in the background (changing the terminal from
-// there would stop the process once more); the next continue in the foreground sets it.
-void ResumeRaw(int) {
+// Raw mode again, unless the run goes on in the background (changing the terminal from there
+// would stop the process once more); the next continue in the foreground sets it.
+void RawAgainInForeground() {
     if (savedTerminalDescriptor < 0) return;
-    const int savedErrno = errno;
     const pid_t foreground = ::tcgetpgrp(savedTerminalDescriptor);
     if (foreground < 0 || foreground == ::getpgrp())
         ::tcsetattr(savedTerminalDescriptor, TCSANOW, &rawTerminal);
+}
+
+// SIGCONT: the run goes on, perhaps brought to the foreground after `bg`.
+void ResumeRaw(int) {
+    const int savedErrno = errno;
+    RawAgainInForeground();
     errno = savedErrno;
 }
 
@@ -84,6 +89,9 @@ void SuspendWithTerminalRestored(int signalNumber) {
     sigaddset(&stop, signalNumber);
     ::sigprocmask(SIG_UNBLOCK, &stop, nullptr); // the process stops here until SIGCONT
     SetHandler(signalNumber, SuspendWithTerminalRestored);
+    // The system drops the stop of a process whose group no shell controls (an orphaned group):
+    // then the run simply goes on, and needs its raw mode back.
+    RawAgainInForeground();
     errno = savedErrno;
 }
 
