@@ -8,8 +8,10 @@
 #include "corvel/shell/settings.h"
 #include "desktop_window.h"
 #include "qt_event_pump.h"
+#include "termination_signals.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,18 +106,20 @@ QUrl FindManual(const ProgramFolder& folder) {
     return QUrl();
 }
 
-const char* const DesktopUsage =
-    "Usage: corvel [--folder DIR] [--rom FILE] [--state FILE] [--load FILE[@ADDR]] [--run ADDR]\n"
-    "       corvel --headless [options]   (see corvel --headless --help)\n"
-    "Starts the simulator's window.\n"
-    "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
-    "  --rom FILE     run this firmware image instead of the \"Boot ROM\" setting\n"
-    "  --load FILE[@ADDR]  load a program at the start: a RAM image, Intel HEX, a .prg with its\n"
-    "                 load address, or raw bytes at @ADDR (see corvel --headless --help)\n"
-    "  --run ADDR     start it at ADDR (hexadecimal) instead of the reset vector\n"
-    "  --state FILE   restore the machine from a saved state at the start (Ctrl+Shift+S saves\n"
-    "                 one, Ctrl+Shift+L restores one)\n"
-    "  --version      print the version and exit\n";
+const std::string DesktopUsage =
+    std::string("Usage: corvel [--folder DIR] [--rom FILE] [--state FILE] [--load FILE[@ADDR]] [--run ADDR]\n"
+                "       corvel --headless [options]   (see corvel --headless --help)\n"
+                "Starts the simulator's window.\n"
+                "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
+                "  --rom FILE     run this firmware image instead of the \"Boot ROM\" setting\n"
+                "  --load FILE[@ADDR]  load a program at the start: a RAM image, Intel HEX, a .prg with its\n"
+                "                 load address, or raw bytes at @ADDR (see corvel --headless --help)\n"
+                "  --run ADDR     start it at ADDR (hexadecimal) instead of the reset vector\n"
+                "  --state FILE   restore the machine from a saved state at the start (Ctrl+Shift+S saves\n"
+                "                 one, Ctrl+Shift+L restores one)\n"
+                "  --version      print the version and exit\n"
+                "\n") +
+    ProgramFolderHelp;
 
 } // namespace
 
@@ -134,16 +138,22 @@ int DesktopMain(int argc, char** argv) {
     }
     const DesktopParse early = ParseDesktopOptions(ours);
     if (!early.error.empty()) {
-        std::fprintf(stderr, "corvel: %s\n%s", early.error.c_str(), DesktopUsage);
+        std::fprintf(stderr, "corvel: %s\n%s", early.error.c_str(), DesktopUsage.c_str());
         return 2;
     }
     if (early.options.help) {
-        std::fputs(DesktopUsage, stdout);
+        std::fputs(DesktopUsage.c_str(), stdout);
         return 0;
     }
     if (early.options.version) {
         std::printf("corvel %s\n", CORVEL_VERSION_TEXT);
         return 0;
+    }
+    if (early.options.folder) {
+        if (const auto problem = ChosenFolderProblem(*early.options.folder)) {
+            std::fprintf(stderr, "corvel: %s\n", problem->c_str());
+            return 2;
+        }
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -152,6 +162,20 @@ int DesktopMain(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    // A termination signal ends the program as the close box does: open dialogs and boxes give way
+    // as Cancel would, then the window closes, from the event loop once they have unwound.
+    QPointer<DesktopWindow> shownWindow;
+    const TerminationSignals terminationSignals([&shownWindow] {
+        for (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr;) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            QWidget* next = QApplication::activeModalWidget();
+            modal = next == modal ? nullptr : next;
+        }
+        if (shownWindow) QMetaObject::invokeMethod(shownWindow.data(), &QWidget::close, Qt::QueuedConnection);
+    });
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(resources::IconPath(size), QSize(size, size));
@@ -161,7 +185,7 @@ int DesktopMain(int argc, char** argv) {
         arguments.push_back(argument.toStdString());
     const DesktopParse parse = ParseDesktopOptions(arguments);
     if (!parse.error.empty()) {
-        std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), DesktopUsage);
+        std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), DesktopUsage.c_str());
         return 2;
     }
 
@@ -181,18 +205,22 @@ int DesktopMain(int argc, char** argv) {
     QtEventPump events(hosted.clock);
 
     bool firstPass = true;
-    do {
+    // A signal before a window opens (during the start-up's own boxes) ends the program there.
+    while (!terminationSignals.Received()) {
         simulator.StartupPass();
+        if (terminationSignals.Received()) break;
         // A program named on the command line goes into the first pass only: a restart starts
         // the machine afresh.
         if (firstPass) simulator.ApplyStart(parse.options.start);
         firstPass = false;
         DesktopWindow window(simulator, keys, pictures, manual);
+        shownWindow = &window;
         messages.SetOwner(&window);
         window.show();
         MainLoop(simulator, events);
         messages.SetOwner(nullptr);
-    } while (simulator.RestartRequested());
+        if (!simulator.RestartRequested()) break;
+    }
     return 0;
 }
 

@@ -91,7 +91,7 @@ int main() {
             sound;
     sound = Measure("restore a state:",
                     [&] {
-                        const auto bytes = ReadOrdinaryFile(statePath);
+                        const auto bytes = ReadRegularFile(statePath);
                         return bytes && !RestoreState(*bytes, computer, scheduler);
                     }) &&
             sound;

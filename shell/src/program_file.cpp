@@ -212,7 +212,7 @@ ProgramRead ReadProgram(std::string_view name, std::string_view contents,
 
 ProgramRead ReadProgramFile(const std::string& path, std::optional<std::uint16_t> address) {
     std::string why;
-    const std::optional<std::string> contents = ReadOrdinaryFile(path, &why);
+    const std::optional<std::string> contents = ReadRegularFile(path, &why);
     if (!contents)
         return Refuse(path, why == "no such file" ? "cannot be opened: no such file" : "is " + why);
     return ReadProgram(path, *contents, address);

@@ -115,8 +115,24 @@ SliceResult Simulator::RunSlice(std::uint64_t cycleAllowance) {
     if (result.benchmark) ShowBenchmarkReport(*result.benchmark);
     if (WindowView* view = View()) view->RefreshStatusPanel(true);
     if (computer.terminal.screenDirty) DrawTerminal(false);
+    FlushCapture();
     computer.serial.SerialIdleCheck(result.cycles);
     return result;
+}
+
+void Simulator::FlushCapture() {
+    // Once per slice, so a reader following the file sees the terminal as it goes.
+    if (!computer.terminal.FlushCapture()) CaptureWriteFailed();
+}
+
+void Simulator::CloseCapture() {
+    if (!computer.terminal.CloseCapture()) CaptureWriteFailed();
+}
+
+void Simulator::CaptureWriteFailed() {
+    computer.terminal.CloseCapture();
+    // The machine is held while the box is open, as for every box of the shell.
+    HoldForDialog([this] { ShowMessage(MessageIcon::Error, CaptureWriteFailureMessage); });
 }
 
 void Simulator::ShowBenchmarkReport(const BenchmarkResult& benchmark) {
@@ -143,6 +159,7 @@ void Simulator::StepperTurn() {
             clock.NowMilliseconds() - start >= StepperTurnMilliseconds)
             break;
     }
+    FlushCapture();
     if (runState != RunState::Stepping) return;
     // The terminal follows the machine's output, the status panel its registers.
     if (debugger.OutputInView() && computer.terminal.screenDirty) DrawTerminal(false);
@@ -250,7 +267,7 @@ void Simulator::ToggleCapture() {
         const auto name = answer ? PlanCapture(*answer) : std::nullopt;
         if (!name || !OpenCapture(*name)) terminal.CaptureState = Capture::Off;
     } else {
-        terminal.CloseCapture();
+        CloseCapture();
     }
     // The light shows the outcome at once, also while no slice runs to refresh it.
     RefreshStatusPanel();
@@ -301,7 +318,7 @@ void Simulator::Help() {
 void Simulator::Quit() {
     if (!pass) return;
     if (pass->helpOpened && pass->window.help) pass->window.help->CloseHelp();
-    if (computer.terminal.CaptureState != Capture::Off) computer.terminal.CloseCapture();
+    if (computer.terminal.CaptureState != Capture::Off) CloseCapture();
     EndPass();
 }
 

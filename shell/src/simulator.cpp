@@ -146,7 +146,7 @@ bool Simulator::SaveStateFile(const std::string& path) {
 
 bool Simulator::RestoreStateFile(const std::string& path) {
     std::string why;
-    const std::optional<std::string> contents = ReadOrdinaryFile(path, &why);
+    const std::optional<std::string> contents = ReadRegularFile(path, &why);
     const std::optional<std::string> refused =
         contents ? RestoreState(*contents, computer, scheduler) : std::optional<std::string>("is " + why);
     if (refused) {
@@ -184,6 +184,10 @@ RamFileResult Simulator::LoadRam(const std::string& name, std::optional<std::uin
 
 RamFileResult Simulator::SaveRam(const std::string& name, std::uint16_t address, std::uint16_t length) {
     if (length == 0 || address >= IoPageBase) return RamFileResult{RamFileOutcome::Nothing, address, 0, 0};
+    if (name.starts_with('.')) {
+        ShowMessage(MessageIcon::Error, HiddenRamFileMessage);
+        return RamFileResult{RamFileOutcome::Nothing, address, 0, 0};
+    }
     ramFileName = name;
     const RamFileResult result = SaveRamFile(computer.machine, folder.Resolve(name), address, length);
     if (result.outcome == RamFileOutcome::OpenFailed) ShowMessage(MessageIcon::Error, RamFileFailureMessage);

@@ -348,6 +348,56 @@ TEST(PanelCommands, TheRamDialogsLoadAndSaveInTheProgramFolderAndShareTheFileNam
     EXPECT_TRUE(rig.messages.shown.empty());
 }
 
+TEST(PanelCommands, ANameForAHiddenFileIsRefusedWithAMessage) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    rig.dialogs.saveAnswer = RamSaveRequest{RamFileNameFromTyped(".x"), 0x0300, 0x0010};
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::SaveRam));
+    EXPECT_FALSE(std::filesystem::exists(rig.folder.Path() / ".ram"));
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].text, HiddenRamFileMessage);
+}
+
+TEST(PanelCommands, OkInSetupWithoutAChangeChangesNoSettingWhateverTheLetterCaseOfTheFiles) {
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{"corvel.rom", "CORVEL.ROM"}, std::vector<std::string>{"CORVEL.ROM"}}) {
+        PanelRig rig;
+        rig.Enter(RunState::Running);
+        for (const std::string& name : files)
+            rig.folder.Write(name, "firmware");
+        const std::string settings = rig.folder.Read("corvel.ini");
+        rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Setup));
+        rig.simulator.Turn();
+        EXPECT_EQ(rig.simulator.CurrentSettings().BootRom, "corvel.rom") << files.size();
+        EXPECT_EQ(rig.folder.Read("corvel.ini"), settings);
+        EXPECT_TRUE(rig.messages.shown.empty()) << "no restart is asked for";
+    }
+}
+
+TEST(PanelCommands, FilesTheUserMadeReadOnlyStayAsTheyWereAndTheFailureIsShown) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    const auto readOnly = [&](const std::string& name, const std::string& bytes) {
+        rig.folder.Write(name, bytes);
+        std::filesystem::permissions(rig.folder.Path() / name,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    };
+    readOnly("prog.ram", "mine");
+    rig.dialogs.saveAnswer = RamSaveRequest{"prog.ram", 0x0300, 0x0010};
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::SaveRam));
+    EXPECT_EQ(rig.folder.Read("prog.ram"), "mine");
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].text, RamFileFailureMessage);
+
+    const std::string settings = rig.folder.Read("corvel.ini");
+    readOnly("corvel.ini", settings);
+    rig.dialogs.editConfiguration = [](ConfigurationDialogRules& rules) { rules.MoveScale(125); };
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Setup));
+    EXPECT_EQ(rig.folder.Read("corvel.ini"), settings);
+    ASSERT_EQ(rig.messages.shown.size(), 2u);
+    EXPECT_EQ(rig.messages.shown[1].text, "The settings file could not be written.");
+}
+
 TEST(PanelCommands, SetupAppliesAndSavesTheSettingsAndItsRestartIsAskedAtTheNextTurn) {
     PanelRig rig;
     rig.Enter(RunState::Running);
@@ -396,6 +446,46 @@ TEST(PanelCommands, CaptureOpensThroughItsDialogWithoutHoldingTheMachine) {
             EXPECT_FALSE(rig.simulator.Hardware().terminal.IsCaptureFileOpen());
         }
     }
+}
+
+TEST(PanelCommands, CaptureReachesTheFileAfterEachSliceAndAFailedWriteIsShown) {
+    PanelRig rig;
+    rig.Enter(RunState::Running);
+    const auto capture = [&](const std::string& name) {
+        rig.dialogs.captureAnswer = name;
+        rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Capture));
+        ASSERT_EQ(rig.simulator.Hardware().terminal.CaptureState, Capture::On);
+    };
+    const auto print = [&](const std::string& text) {
+        for (const char c : text)
+            rig.simulator.Hardware().BusWrite(0xA010, static_cast<std::uint8_t>(c));
+    };
+    capture("session.txt");
+    print("AB");
+    rig.simulator.RunSlice();
+    EXPECT_EQ(rig.folder.Read("session.txt"), "AB") << "a reader following the file sees each slice's output";
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Capture));
+    EXPECT_TRUE(rig.messages.shown.empty());
+
+    // A full disk: the failed write is shown, with the machine held, and capture goes off.
+    std::filesystem::create_symlink("/dev/full", rig.folder.Path() / "full.txt");
+    RunState whileShown = RunState::Running;
+    rig.messages.whileOpen = [&] { whileShown = rig.simulator.State(); };
+    capture("full.txt");
+    print("C");
+    rig.simulator.RunSlice();
+    ASSERT_EQ(rig.messages.shown.size(), 1u);
+    EXPECT_EQ(rig.messages.shown[0].text, CaptureWriteFailureMessage);
+    EXPECT_EQ(whileShown, RunState::Suspended);
+    EXPECT_EQ(rig.simulator.State(), RunState::Running);
+    EXPECT_EQ(rig.simulator.Hardware().terminal.CaptureState, Capture::Off);
+
+    // And when the last bytes fail as capture is turned off.
+    capture("full.txt");
+    print("D");
+    rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Capture));
+    EXPECT_EQ(rig.messages.shown.size(), 2u);
+    EXPECT_EQ(rig.simulator.Hardware().terminal.CaptureState, Capture::Off);
 }
 
 TEST(PanelCommands, RestartRequestAsksUnlessInTitle) {

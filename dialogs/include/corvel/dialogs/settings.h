@@ -17,6 +17,8 @@ inline constexpr const char* DefaultBootRom = "corvel.rom";
 inline constexpr std::size_t BootRomMaxLength = 259;
 // The speed in tenths of a MHz that runs the machine at its authentic 1 MHz.
 inline constexpr std::uint32_t AuthenticSpeed = 10;
+// The fastest speed the configuration dialog offers, 25 MHz.
+inline constexpr std::uint32_t FastestSpeed = 250;
 
 struct Settings {
     std::string BootRom = DefaultBootRom;          // firmware file, relative to the program folder

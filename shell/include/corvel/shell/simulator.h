@@ -96,6 +96,11 @@ private:
     Machine& imageOwner;
 };
 
+// Shown when the capture file could not be written; capture is off afterwards.
+inline constexpr const char* CaptureWriteFailureMessage =
+    "The capture file could not be written (the disk may be full). Capture has been turned off; "
+    "output captured since the last write is lost.";
+
 class Simulator {
 public:
     // How long the title shows before the machine starts on its own.
@@ -223,8 +228,8 @@ public:
     // The title ends: Running, pacing restarted, the terminal painted in full.
     void EndTitle();
     // One run slice (see RunScheduler::RunSlice), then the benchmark report when one completed,
-    // the window's terminal and status panel, and the serial port's idle check. A machine without
-    // a pass does not run.
+    // the window's terminal and status panel, the capture file flushed when the slice wrote to it,
+    // and the serial port's idle check. A machine without a pass does not run.
     SliceResult RunSlice(std::uint64_t cycleAllowance = UINT64_MAX);
     // One turn of the debugger's stepper: bursts of steps for about a millisecond, or until the
     // run ends or reaches the cycle limit.
@@ -278,7 +283,8 @@ public:
     // ---- Files of the program folder (simulator.cpp) ------------------------------------------
 
     // The RAM dialogs' file work, named relative to the program folder; RamFileName becomes `name`
-    // and a file that will not open shows the failure message.
+    // and a file that will not open shows the failure message. A name for a hidden file (starting
+    // with a full stop) is refused with its own message.
     RamFileResult LoadRam(const std::string& name, std::optional<std::uint16_t> address,
                           std::uint16_t length);
     RamFileResult SaveRam(const std::string& name, std::uint16_t address, std::uint16_t length);
@@ -311,6 +317,11 @@ private:
     // Runs `dialog` with the machine held: Running becomes Suspended while it is open, and the
     // state from before comes back after it, with pacing restarted.
     template <typename Dialog> void HoldForDialog(Dialog&& dialog);
+    // Flushes what the machine captured; a failed write turns capture off and is shown.
+    void FlushCapture();
+    // Closes the capture file; a failed final write is shown.
+    void CloseCapture();
+    void CaptureWriteFailed();
     // A RAM dialog held so, acting on the request its OK made.
     template <typename Request, typename Act>
     void RunRamDialog(std::optional<Request> (Dialogs::*run)(const RamDialogFiles&, std::string&), Act act);
