@@ -63,12 +63,13 @@ TEST(CommandLine, HelpAndVersionAnswerAndExitZeroAndAWrongCommandLineExitsTwo) {
 
     // The window's options with values are read before Qt needs a display: --version still answers.
     const CommandResult version =
-        RunCommand(Corvel("--state s.state --load x.bin@0400 --run 0400 --version"));
+        RunCommand(Corvel("--state s.state --load x.bin@0400 --run 0400 --scale 2 --version"));
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.rfind("corvel ", 0), 0u) << version.output;
     EXPECT_NE(version.output.find(CORVEL_VERSION), std::string::npos) << version.output;
 
-    for (const char* wrong : {"--no-such-option", "--headless --no-such-option", "--headless --speed"}) {
+    for (const char* wrong : {"--no-such-option", "--headless --no-such-option", "--headless --speed",
+                              "--scale 5", "--scale 0", "--scale"}) {
         SCOPED_TRACE(wrong);
         EXPECT_EQ(RunCommand(Corvel(wrong)).exitCode, 2);
     }

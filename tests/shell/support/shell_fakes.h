@@ -139,6 +139,18 @@ public:
     std::string log;
 };
 
+// Window controls that keep what was copied where, and the zoom steps asked for.
+class RecordingControls final : public WindowControls {
+public:
+    void CopyText(const std::string& text, CopyTarget target) override {
+        (target == CopyTarget::Clipboard ? clipboard : primarySelection) = text;
+    }
+    void Zoom(int step) override { zoomSteps.push_back(step); }
+    std::optional<std::string> clipboard;
+    std::optional<std::string> primarySelection;
+    std::vector<int> zoomSteps;
+};
+
 // A whole simulator on fakes, its program folder a fresh temporary folder.
 struct SimulatorRig {
     static constexpr std::uint16_t ThisHost = 4660;
