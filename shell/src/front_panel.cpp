@@ -74,6 +74,7 @@ FrontPanel::~FrontPanel() {
 bool FrontPanel::KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers,
                          std::uint8_t character) {
     const bool consumed = virtualKey == vk::F10;
+    shortcutTyped = false;
     if (!Attached()) return consumed;
     const bool panelKey = (virtualKey >= vk::F1 && virtualKey <= vk::F10) ||
                           ((virtualKey == vk::F11 || virtualKey == vk::F12) && modifiers.shift);
@@ -83,7 +84,11 @@ bool FrontPanel::KeyDown(int virtualKey, bool extended, const KeyModifiers& modi
     }
     // Ctrl+Shift+S and Ctrl+Shift+L save and restore the machine's state, as Ctrl+Shift+C copies
     // in a terminal: the machine's keyboard gives the same control codes without Shift.
-    if (modifiers.control && modifiers.shift && WindowShortcut(virtualKey)) return consumed;
+    if (modifiers.control && modifiers.shift && WindowShortcut(virtualKey)) {
+        // The character the key typed (the + of Ctrl+Shift+plus) is not the debugger's.
+        shortcutTyped = true;
+        return consumed;
+    }
     simulator.KeyDown(virtualKey, extended, modifiers, character);
     return consumed;
 }
@@ -120,7 +125,7 @@ void FrontPanel::KeyUp(int virtualKey) {
 }
 
 void FrontPanel::CharTyped(std::uint8_t character) {
-    if (Attached()) simulator.CharTyped(character);
+    if (Attached() && !std::exchange(shortcutTyped, false)) simulator.CharTyped(character);
 }
 
 void FrontPanel::MousePress(int x, int y) {

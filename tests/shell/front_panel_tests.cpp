@@ -490,6 +490,15 @@ TEST(FrontPanelKeys, CopyAndZoomKeysTakeNoCharacterFromTheMachine) {
             << "Ctrl alone is the machine's";
         EXPECT_EQ(rig.simulator.Hardware().keyboard.latch.keyCode, TranslateKey(c.key, ctrl, false, 0));
     }
+
+    // In the debugger the character such a key typed does not reach the command line.
+    PanelRig rig;
+    rig.Enter(RunState::Debugging);
+    rig.panel.KeyDown(vk::OemPlus, false, both);
+    rig.panel.CharTyped('+');
+    rig.panel.KeyDown(vk::OemPlus, false, shift);
+    rig.panel.CharTyped('+');
+    EXPECT_EQ(rig.simulator.DebuggerState().Commands().Line(0), "+");
 }
 
 // A running machine with text on its screen, shown in a window of fakes.

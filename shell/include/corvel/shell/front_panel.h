@@ -58,7 +58,8 @@ public:
     bool KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers, std::uint8_t character = 0);
     // A key-up; releases only ever finish a button press.
     void KeyUp(int virtualKey);
-    // A typed character (the debugger's command line takes it).
+    // A typed character (the debugger's command line takes it); the one a window shortcut's key
+    // typed is dropped.
     void CharTyped(std::uint8_t character);
 
     // The left mouse button in client coordinates. A press runs its button's command when it is
@@ -121,6 +122,7 @@ private:
     WindowControls* controls;
     int heldButton = -1;
     int mouseButton = -1;
+    bool shortcutTyped = false; // the last key-down was a window shortcut
     // What the status panel in the backing image shows; none before the first drawing.
     std::optional<StatusPanelValues> statusShown;
     std::uint32_t lastStatusDraw = 0;
