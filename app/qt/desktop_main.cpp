@@ -41,8 +41,7 @@ DesktopParse ParseDesktopOptions(const std::vector<std::string>& arguments) {
             parse.options.romFile = value();
         else if (argument == "--scale") {
             const auto text = value();
-            if (text && text->size() == 1 && (*text)[0] >= '1' &&
-                (*text)[0] <= '0' + WindowControls::MaxScale)
+            if (text && text->size() == 1 && (*text)[0] >= '1' && (*text)[0] <= '0' + MaxWindowScale)
                 parse.options.scale = (*text)[0] - '0';
             else if (text)
                 parse.error = "--scale takes 1, 2, 3 or 4, not " + *text;
@@ -191,7 +190,7 @@ int DesktopMain(int argc, char** argv) {
     const QUrl manual = FindManual(simulator.Folder());
     QtEventPump events(hosted.clock);
 
-    int scale = parse.options.scale;
+    std::optional<int> scale = parse.options.scale;
     bool firstPass = true;
     do {
         simulator.StartupPass();
@@ -199,7 +198,9 @@ int DesktopMain(int argc, char** argv) {
         // the machine afresh.
         if (firstPass) simulator.ApplyStart(parse.options.start);
         firstPass = false;
-        DesktopWindow window(simulator, keys, pictures, manual, scale);
+        // The first window takes --scale, else the zoom the settings remember.
+        DesktopWindow window(simulator, keys, pictures, manual,
+                             scale.value_or(simulator.CurrentSettings().WindowScale));
         messages.SetOwner(&window);
         window.show();
         MainLoop(simulator, events);

@@ -114,8 +114,8 @@ void QtHelpViewer::CloseHelp() {
 
 DesktopWindow::DesktopWindow(Simulator& shown, EventKeyState& keyState, const PictureSource& pictureSource,
                              QUrl manual, int windowScale)
-    : scale(std::clamp(windowScale, 1, MaxScale)), simulator(shown), keys(keyState), pictures(pictureSource),
-      backing(WindowClientWidth, WindowClientHeight), help(std::move(manual)) {
+    : scale(std::clamp(windowScale, 1, MaxWindowScale)), simulator(shown), keys(keyState),
+      pictures(pictureSource), backing(WindowClientWidth, WindowClientHeight), help(std::move(manual)) {
     setWindowTitle(QString::fromLatin1(SimulatorCaption));
     setFixedSize(WindowClientWidth * scale, WindowClientHeight * scale);
     // The window opens in the middle of the screen's free area (the frame, not yet known before
@@ -144,7 +144,7 @@ DesktopWindow::~DesktopWindow() {
 }
 
 void DesktopWindow::SetScale(int newScale) {
-    newScale = std::clamp(newScale, 1, MaxScale);
+    newScale = std::clamp(newScale, 1, MaxWindowScale);
     if (newScale == scale) return;
     const QSize before = size();
     scale = newScale;

@@ -66,7 +66,10 @@ public:
 
     // WindowControls
     void CopyText(const std::string& text, CopyTarget target) override;
-    void Zoom(int step) override { SetScale(scale + step); }
+    int Zoom(int step) override {
+        SetScale(scale + step);
+        return scale;
+    }
 
 protected:
     bool event(QEvent* event) override;

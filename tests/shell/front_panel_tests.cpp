@@ -484,6 +484,10 @@ TEST(FrontPanelKeys, CopyAndZoomKeysTakeNoCharacterFromTheMachine) {
         rig.panel.KeyDown(c.key, false, both);
         EXPECT_NE(rig.simulator.Hardware().keyboard.latch.lastVirtualKey, c.key) << "the window kept it";
         EXPECT_EQ(rig.controls.zoomSteps, c.zoom ? std::vector<int>{*c.zoom} : std::vector<int>{});
+        // The settings file remembers a new zoom for the next start (minus at 1x changes nothing).
+        const bool zoomedIn = c.zoom == 1;
+        EXPECT_EQ(rig.simulator.CurrentSettings().WindowScale, zoomedIn ? 2 : 1);
+        EXPECT_EQ(rig.folder.Read("corvel.ini").find("[Window]\nScale=2\n") != std::string::npos, zoomedIn);
         EXPECT_FALSE(rig.controls.clipboard) << "nothing is selected, nothing copied";
         rig.panel.KeyDown(c.key, false, ctrl);
         EXPECT_EQ(rig.simulator.Hardware().keyboard.latch.lastVirtualKey, c.key)

@@ -24,7 +24,9 @@ const char* const DefaultFile = "[OS]\n"
                                 "COM1=/dev/ttyS0\n"
                                 "COM2=/dev/ttyS1\n"
                                 "COM3=/dev/ttyS2\n"
-                                "COM4=/dev/ttyS3\n";
+                                "COM4=/dev/ttyS3\n"
+                                "[Window]\n"
+                                "Scale=1\n";
 
 class SettingsFileTest : public ::testing::Test {
 protected:
@@ -70,11 +72,34 @@ TEST_F(SettingsFileTest, AMissingKeyKeepsWhatWasReadAndTheRewriteKeepsForeignLin
                                          "[Configuration]\nBoot ROM=monitor.rom\nSerial Port=-1\n"
                                          "Emulation Speed=0\nFavourite=yes\n[Simulation]\nIRQ Clock=10000\n"
                                          "NMI Clock=77\n[Serial Ports]\nCOM2=/dev/pts/7\nCOM1=/dev/ttyS0\n"
-                                         "COM3=/dev/ttyS2\nCOM4=/dev/ttyS3\n");
+                                         "COM3=/dev/ttyS2\nCOM4=/dev/ttyS3\n[Window]\nScale=1\n");
     Settings again;
     EXPECT_TRUE(ReadSettings(path, ThisHost, again));
     EXPECT_EQ(again.SerialPort, 0xFFFFFFFFu);
     EXPECT_EQ(again.NmiClock, 77u);
+}
+
+TEST_F(SettingsFileTest, TheWindowScaleIsReadWhenTheWindowCanTakeItAndIsNeverNeeded) {
+    const struct {
+        const char* line;
+        int scale;
+    } cases[] = {{"", 3},          {"Scale=2\n", 2}, {"Scale=4\n", 4},   {"Scale=1\n", 1},
+                 {"Scale=0\n", 3}, {"Scale=5\n", 3}, {"Scale=abc\n", 3}, {"Scale=-1\n", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        folder.Write("corvel.ini", std::string("[OS]\nCurrentBuildNumber=21\nRunningOnOS=4660\n"
+                                               "[Configuration]\nSerial Port=0\nEmulation Speed=10\n"
+                                               "[Simulation]\nIRQ Clock=0\nNMI Clock=0\n[Window]\n") +
+                                       c.line);
+        settings.WindowScale = 3;
+        EXPECT_TRUE(ReadSettings(path, ThisHost, settings)) << "a file without it is valid";
+        EXPECT_EQ(settings.WindowScale, c.scale);
+    }
+    settings.WindowScale = 4;
+    ASSERT_TRUE(WriteSettings(path, ThisHost, settings));
+    Settings again;
+    ASSERT_TRUE(ReadSettings(path, ThisHost, again));
+    EXPECT_EQ(again.WindowScale, 4);
 }
 
 TEST_F(SettingsFileTest, ALongFirmwareNameIsKeptWhole) {

@@ -11,6 +11,7 @@
 #include "corvel/test/fake_host.h"
 #include "corvel/test/temporary_folder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -145,7 +146,12 @@ public:
     void CopyText(const std::string& text, CopyTarget target) override {
         (target == CopyTarget::Clipboard ? clipboard : primarySelection) = text;
     }
-    void Zoom(int step) override { zoomSteps.push_back(step); }
+    int Zoom(int step) override {
+        zoomSteps.push_back(step);
+        scale = std::clamp(scale + step, 1, MaxWindowScale);
+        return scale;
+    }
+    int scale = 1;
     std::optional<std::string> clipboard;
     std::optional<std::string> primarySelection;
     std::vector<int> zoomSteps;

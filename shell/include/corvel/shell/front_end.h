@@ -71,13 +71,12 @@ public:
     // Where copied text goes: the clipboard (Ctrl+Shift+C), or the primary selection of hosts that
     // have one (X11), which a selection made with the mouse becomes and the middle button pastes.
     enum class CopyTarget { Clipboard, PrimarySelection };
-    // The window is drawn at 1 to this many times its size, every pixel a square of pixels.
-    static constexpr int MaxScale = 4;
 
     virtual ~WindowControls() = default;
     virtual void CopyText(const std::string& text, CopyTarget target) = 0;
-    // One step larger (+1) or smaller (-1); a step past 1x or MaxScale does nothing.
-    virtual void Zoom(int step) = 0;
+    // The window drawn one step larger (+1) or smaller (-1), every pixel a square of pixels; a step
+    // past 1x or MaxWindowScale does nothing. Returns the scale it is drawn at now.
+    virtual int Zoom(int step) = 0;
 };
 
 // How long the main loop may wait for host events before its next turn.

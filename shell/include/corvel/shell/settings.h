@@ -16,8 +16,8 @@ inline constexpr std::uint32_t SettingsBuildNumber = 21;
 
 // Reads the settings from `path` into `settings`; true when the file is valid and every key was
 // present. The file is valid when it carries the build stamp and `runningOnOs`. Values read before
-// a missing key stay in `settings`, the rest keep what they held; a missing "Boot ROM" or serial
-// device path does not fail the read.
+// a missing key stay in `settings`, the rest keep what they held; a missing "Boot ROM", serial
+// device path or window scale does not fail the read.
 bool ReadSettings(const std::string& path, std::uint16_t runningOnOs, Settings& settings);
 
 // Writes every setting, with the validity stamp, into the file at `path`, keeping every line of it

@@ -145,6 +145,8 @@ public:
     // The full path of the firmware file a pass loads.
     std::string FirmwarePath() const;
     const Settings& CurrentSettings() const { return settings; }
+    // The window is drawn at `scale` now: the settings file remembers it for the next start.
+    void RememberWindowScale(int scale);
     // Loads the program file at `path` (a path of its own, see program_file.h), at `address` when
     // it is raw or should move; nothing is loaded when it cannot be, and the error says why.
     ProgramRead LoadProgram(const std::string& path, std::optional<std::uint16_t> address);
