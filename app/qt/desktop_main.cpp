@@ -122,8 +122,8 @@ const char* const DesktopUsage =
     "  --run ADDR     start it at ADDR (hexadecimal) instead of the reset vector\n"
     "  --state FILE   restore the machine from a saved state at the start (Ctrl+Shift+S saves\n"
     "                 one, Ctrl+Shift+L restores one)\n"
-    "  --scale N      draw the window N times its size (1 to 4), every pixel a square;\n"
-    "                 Ctrl+Shift+plus and Ctrl+Shift+minus zoom in and out\n"
+    "  --scale N      draw the window N times its size (1 to 4), every pixel a square,\n"
+    "                 instead of the zoom that Ctrl+Shift+plus and Ctrl+Shift+minus stored\n"
     "  --version      print the version and exit\n";
 
 } // namespace
