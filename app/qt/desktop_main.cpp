@@ -9,8 +9,10 @@
 #include "desktop_window.h"
 #include "qt_event_pump.h"
 #include "qt_sound.h"
+#include "termination_signals.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,7 +44,13 @@ DesktopParse ParseDesktopOptions(const std::vector<std::string>& arguments) {
             parse.options.folder = value();
         else if (argument == "--rom")
             parse.options.romFile = value();
-        else if (StartOptions::Names(argument)) {
+        else if (argument == "--scale") {
+            const auto text = value();
+            if (text && text->size() == 1 && (*text)[0] >= '1' && (*text)[0] <= '0' + MaxWindowScale)
+                parse.options.scale = (*text)[0] - '0';
+            else if (text)
+                parse.error = "--scale takes 1, 2, 3 or 4, not " + *text;
+        } else if (StartOptions::Names(argument)) {
             if (const auto text = value()) parse.options.start.Take(argument, *text, parse.error);
         } else if (argument == "--window")
             continue;
@@ -106,23 +114,27 @@ QUrl FindManual(const ProgramFolder& folder) {
     return QUrl();
 }
 
-const char* const DesktopUsage =
-    "Usage: corvel [--folder DIR] [--rom FILE] [--state FILE] [--load FILE[@ADDR]] [--run ADDR]\n"
-    "              [--wav FILE] [--no-sound]\n"
-    "       corvel --headless [options]   (see corvel --headless --help)\n"
-    "Starts the simulator's window.\n"
-    "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
-    "  --rom FILE     run this firmware image instead of the \"Boot ROM\" setting\n"
-    "  --load FILE[@ADDR]  load a program at the start: a RAM image, Intel HEX, a .prg with its\n"
-    "                 load address, or raw bytes at @ADDR (see corvel --headless --help)\n"
-    "  --run ADDR     start it at ADDR (hexadecimal) instead of the reset vector\n"
-    "  --state FILE   restore the machine from a saved state at the start (Ctrl+Shift+S saves\n"
-    "                 one, Ctrl+Shift+L restores one)\n"
-    "  --wav FILE     record the speaker and the bell to FILE (WAV, 16-bit mono PCM, 44100 Hz)\n"
-    "                 on the machine's clock, also while the sound is muted\n"
-    "  --no-sound     leave the sound device alone: the speaker is silent, the bell is the\n"
-    "                 desktop's beep\n"
-    "  --version      print the version and exit\n";
+const std::string DesktopUsage =
+    std::string("Usage: corvel [--folder DIR] [--rom FILE] [--state FILE] [--load FILE[@ADDR]] [--run ADDR]\n"
+                "              [--scale N] [--wav FILE] [--no-sound]\n"
+                "       corvel --headless [options]   (see corvel --headless --help)\n"
+                "Starts the simulator's window.\n"
+                "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
+                "  --rom FILE     run this firmware image instead of the \"Boot ROM\" setting\n"
+                "  --load FILE[@ADDR]  load a program at the start: a RAM image, Intel HEX, a .prg with its\n"
+                "                 load address, or raw bytes at @ADDR (see corvel --headless --help)\n"
+                "  --run ADDR     start it at ADDR (hexadecimal) instead of the reset vector\n"
+                "  --state FILE   restore the machine from a saved state at the start (Ctrl+Shift+S saves\n"
+                "                 one, Ctrl+Shift+L restores one)\n"
+                "  --scale N      draw the window N times its size (1 to 4), every pixel a square,\n"
+                "                 instead of the zoom that Ctrl+Shift+plus and Ctrl+Shift+minus stored\n"
+                "  --wav FILE     record the speaker and the bell to FILE (WAV, 16-bit mono PCM, 44100 Hz)\n"
+                "                 on the machine's clock, also while the sound is muted\n"
+                "  --no-sound     leave the sound device alone: the speaker is silent, the bell is the\n"
+                "                 desktop's beep\n"
+                "  --version      print the version and exit\n"
+                "\n") +
+    ProgramFolderHelp;
 
 } // namespace
 
@@ -134,23 +146,30 @@ int DesktopMain(int argc, char** argv) {
         const std::string argument = argv[index];
         if (argument.rfind("--", 0) == 0 || argument == "-h") {
             ours.push_back(argument);
-            if ((argument == "--folder" || argument == "--rom" || StartOptions::Names(argument)) &&
+            if ((argument == "--folder" || argument == "--rom" || argument == "--scale" ||
+                 StartOptions::Names(argument)) &&
                 index + 1 < argc)
                 ours.push_back(argv[++index]);
         }
     }
     const DesktopParse early = ParseDesktopOptions(ours);
     if (!early.error.empty()) {
-        std::fprintf(stderr, "corvel: %s\n%s", early.error.c_str(), DesktopUsage);
+        std::fprintf(stderr, "corvel: %s\n%s", early.error.c_str(), DesktopUsage.c_str());
         return 2;
     }
     if (early.options.help) {
-        std::fputs(DesktopUsage, stdout);
+        std::fputs(DesktopUsage.c_str(), stdout);
         return 0;
     }
     if (early.options.version) {
         std::printf("corvel %s\n", CORVEL_VERSION_TEXT);
         return 0;
+    }
+    if (early.options.folder) {
+        if (const auto problem = ChosenFolderProblem(*early.options.folder)) {
+            std::fprintf(stderr, "corvel: %s\n", problem->c_str());
+            return 2;
+        }
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -159,6 +178,20 @@ int DesktopMain(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    // A termination signal ends the program as the close box does: open dialogs and boxes give way
+    // as Cancel would, then the window closes, from the event loop once they have unwound.
+    QPointer<DesktopWindow> shownWindow;
+    const TerminationSignals terminationSignals([&shownWindow] {
+        for (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr;) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            QWidget* next = QApplication::activeModalWidget();
+            modal = next == modal ? nullptr : next;
+        }
+        if (shownWindow) QMetaObject::invokeMethod(shownWindow.data(), &QWidget::close, Qt::QueuedConnection);
+    });
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(resources::IconPath(size), QSize(size, size));
@@ -168,7 +201,7 @@ int DesktopMain(int argc, char** argv) {
         arguments.push_back(argument.toStdString());
     const DesktopParse parse = ParseDesktopOptions(arguments);
     if (!parse.error.empty()) {
-        std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), DesktopUsage);
+        std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), DesktopUsage.c_str());
         return 2;
     }
 
@@ -198,19 +231,28 @@ int DesktopMain(int argc, char** argv) {
     const QUrl manual = FindManual(simulator.Folder());
     QtEventPump events(hosted.clock);
 
+    std::optional<int> scale = parse.options.scale;
     bool firstPass = true;
-    do {
+    // A signal before a window opens (during the start-up's own boxes) ends the program there.
+    while (!terminationSignals.Received()) {
         simulator.StartupPass();
+        if (terminationSignals.Received()) break;
         // A program named on the command line goes into the first pass only: a restart starts
         // the machine afresh.
         if (firstPass) simulator.ApplyStart(parse.options.start);
         firstPass = false;
-        DesktopWindow window(simulator, keys, pictures, manual);
+        // The first window takes --scale, else the zoom the settings remember.
+        DesktopWindow window(simulator, keys, pictures, manual,
+                             scale.value_or(simulator.CurrentSettings().WindowScale));
+        shownWindow = &window;
         messages.SetOwner(&window);
         window.show();
         MainLoop(simulator, events);
         messages.SetOwner(nullptr);
-    } while (simulator.RestartRequested());
+        // A restart's window keeps the zoom the user chose.
+        scale = window.Scale();
+        if (!simulator.RestartRequested()) break;
+    }
     return simulator.StopRecording() ? 0 : 3;
 }
 

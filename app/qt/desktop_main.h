@@ -21,6 +21,7 @@ struct DesktopOptions {
     std::optional<std::string> romFile; // --rom FILE: firmware instead of the "Boot ROM" setting
     bool noSound = false;               // --no-sound: the sound device is left alone
     StartOptions start;                 // --state, --load, --run, --wav
+    std::optional<int> scale;           // --scale N: the window drawn N times its size
 };
 
 struct DesktopParse {

@@ -3,15 +3,18 @@
 #include "qt_dialogs.h"
 
 #include "corvel/shell/host.h"
+#include "corvel/shell/program_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,6 +37,10 @@ QString ToQString(const std::string& text) {
 std::string FromQString(const QString& text) {
     return text.toStdString();
 }
+
+// The kinds of program file the loader knows, for file choosers.
+const QString ProgramFileFilter =
+    QStringLiteral("Programs (*.ram *.RAM *.hex *.HEX *.ihx *.prg *.PRG *.bin *.BIN);;All files (*)");
 
 QDialogButtonBox* OkCancel(QDialog& dialog) {
     auto* buttons = new QDialogButtonBox(Qt::Vertical, &dialog);
@@ -100,13 +107,30 @@ std::optional<RamLoadRequest> RunRamLoadDialog(QWidget* owner, const RamDialogFi
     form->addRow(QStringLiteral("&File Name"), list);
     form->addRow(QStringLiteral("Load &Address"), address);
     form->addRow(QStringLiteral("&Length"), length);
+    // Browse reaches program files outside the folder's list, of any kind --load takes.
+    QDialogButtonBox* buttons = OkCancel(dialog);
+    auto* browse = buttons->addButton(QStringLiteral("&Browse…"), QDialogButtonBox::ActionRole);
+    browse->setObjectName(QStringLiteral("browse"));
+    std::string browsed;
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, &browsed] {
+        QFileDialog chooser(&dialog, QStringLiteral("Load Program"), QString(), ProgramFileFilter);
+        chooser.setFileMode(QFileDialog::ExistingFile);
+        if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
+        browsed = FromQString(chooser.selectedFiles().front());
+        dialog.accept();
+    });
     auto* layout = new QHBoxLayout(&dialog);
     layout->addLayout(form);
-    layout->addWidget(OkCancel(dialog), 0, Qt::AlignTop);
+    layout->addWidget(buttons, 0, Qt::AlignTop);
     ShowHeader(*list, *address, *length, files, ramFileName);
     QObject::connect(list, &QComboBox::currentIndexChanged, &dialog,
                      [&] { ShowHeader(*list, *address, *length, files, ramFileName); });
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (!browsed.empty()) {
+        RamLoadRequest request;
+        request.browsedPath = browsed;
+        return request;
+    }
     return PlanRamLoad(FromQString(list->currentText()), FromQString(address->text()),
                        FromQString(length->text()));
 }
@@ -154,6 +178,22 @@ std::optional<RamSaveRequest> RunRamSaveDialog(QWidget* owner, const RamDialogFi
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return PlanRamSave(FromQString(address->text()), FromQString(length->text()),
                        FromQString(newName->text()), confirm->isChecked(), FromQString(list->currentText()));
+}
+
+std::optional<std::uint16_t> AskLoadAddress(QWidget* owner, const std::string& fileName) {
+    QInputDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("loadAddress"));
+    dialog.setWindowTitle(QStringLiteral("Load Program"));
+    const QString name = QFileInfo(ToQString(fileName)).fileName();
+    QString prompt = QStringLiteral("%1 holds bare bytes. Load them at (hexadecimal):").arg(name);
+    dialog.setTextValue(QStringLiteral("0200"));
+    while (true) {
+        dialog.setLabelText(prompt);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        if (const auto address = ParseAddress(FromQString(dialog.textValue()))) return address;
+        prompt = QStringLiteral("%1 is not an address from 0 to FFFF. Load %2 at (hexadecimal):")
+                     .arg(dialog.textValue(), name);
+    }
 }
 
 ConfigurationDialog::ConfigurationDialog(QWidget* owner, ConfigurationDialogRules& dialogRules,
@@ -427,6 +467,10 @@ std::optional<std::string> QtDialogs::RunStateFileDialog(bool save, const std::s
     dialog.setDefaultSuffix(QStringLiteral("state"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return FromQString(dialog.selectedFiles().front());
+}
+
+std::optional<std::uint16_t> QtDialogs::AskLoadAddress(const std::string& fileName) {
+    return corvel::AskLoadAddress(owner, fileName);
 }
 
 std::optional<std::string> QtDialogs::RunCaptureDialog(const std::string& lastName) {

@@ -24,6 +24,10 @@ namespace corvel {
 std::optional<RamLoadRequest> RunRamLoadDialog(QWidget* owner, const RamDialogFiles& files,
                                                std::string& ramFileName);
 
+// Asks where the raw binary `fileName` is to be loaded, until a hexadecimal address is given;
+// none on Cancel.
+std::optional<std::uint16_t> AskLoadAddress(QWidget* owner, const std::string& fileName);
+
 // Save RAM, with the same sharing of `ramFileName`. Returns what OK asks to save.
 std::optional<RamSaveRequest> RunRamSaveDialog(QWidget* owner, const RamDialogFiles& files,
                                                std::string& ramFileName);
@@ -51,6 +55,7 @@ public:
                            const std::function<bool(std::uint32_t)>& selectSerialPort) override;
     std::optional<std::string> RunCaptureDialog(const std::string& lastName) override;
     std::optional<std::string> RunStateFileDialog(bool save, const std::string& folder) override;
+    std::optional<std::uint16_t> AskLoadAddress(const std::string& fileName) override;
 
 private:
     QWidget* owner;

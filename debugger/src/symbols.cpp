@@ -46,9 +46,16 @@ struct Cursor {
     }
 };
 
-// One line of a cc65 label file, "al 00E000 .name", from the cursor to its line end; the cursor
-// moves past it when it is one.
-std::optional<Symbol> ReadLabelLine(Cursor& cursor) {
+// One line of a cc65 label file, "al 00E000 .name". The linker adds names of its own for every
+// segment and memory area (__CODE_RUN__, __MAIN_START__, ...); they would take the place of the
+// program's labels at the same addresses, so they are marked to be left out.
+struct LabelLine {
+    Symbol symbol;
+    bool linkerOwn = false;
+};
+
+// The label line at the cursor, up to its line end; the cursor moves past it when it is one.
+std::optional<LabelLine> ReadLabelLine(Cursor& cursor) {
     Cursor line = cursor;
     if (line.text.substr(line.at, 2) != "al") return std::nullopt;
     line.at += 2;
@@ -72,7 +79,9 @@ std::optional<Symbol> ReadLabelLine(Cursor& cursor) {
     line.SkipLine();
     cursor = line;
     const auto value = static_cast<std::uint16_t>(ReadLeadingNumber(digits, 16).value);
-    return Symbol{value, std::string(name.substr(0, Symbol::NameLimit))};
+    const bool linkerOwn =
+        name.size() > 4 && name.substr(0, 2) == "__" && name.substr(name.size() - 2) == "__";
+    return LabelLine{Symbol{value, std::string(name.substr(0, Symbol::NameLimit))}, linkerOwn};
 }
 
 // Adds `symbol`, growing the table by whole steps.
@@ -99,6 +108,13 @@ std::vector<Symbol> SortLabels(std::vector<Symbol> symbols) {
 }
 
 } // namespace
+
+void SymbolTable::Merge(const SymbolTable& more) {
+    const auto middle = static_cast<std::ptrdiff_t>(entries.size());
+    entries.insert(entries.end(), more.entries.begin(), more.entries.end());
+    std::inplace_merge(entries.begin(), entries.begin() + middle, entries.end(),
+                       [](const Symbol& a, const Symbol& b) { return a.address < b.address; });
+}
 
 std::uint16_t SymbolTable::FindSymbolValue(std::string_view text) const {
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
@@ -156,7 +172,8 @@ SymbolFileResult ReadSymbolText(std::string_view text) {
             if (cursor.AtEnd()) break;
             if (auto label = ReadLabelLine(cursor)) {
                 labelFile = true;
-                if (label->address != 0) Append(symbols, std::move(*label));
+                if (label->symbol.address != 0 && !label->linkerOwn)
+                    Append(symbols, std::move(label->symbol));
                 continue;
             }
             // A record: a hexadecimal number, then a name of up to 13 characters as the next word

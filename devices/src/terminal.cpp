@@ -21,8 +21,11 @@ void Terminal::TerminalPutChar(std::uint8_t byte) {
     if (CaptureState == Capture::On) {
         // Counted for the panel's light, which looks once the instructions have run.
         ++capturedBytes;
-        // The file gets all 8 bits; write errors are not the machine's concern.
-        if (captureFile) std::fputc(byte, captureFile.get());
+        // The file gets all 8 bits; a write error shows when the file is flushed.
+        if (captureFile) {
+            std::fputc(byte, captureFile.get());
+            captureUnflushed = true;
+        }
     }
 
     const auto character = static_cast<std::uint8_t>(byte & 0x7F);
@@ -116,7 +119,14 @@ bool Terminal::CloseCapture() {
     const bool written = std::ferror(captureFile.get()) == 0;
     const bool closed = std::fclose(captureFile.release()) == 0;
     capturedBytes = 0;
+    captureUnflushed = false;
     return written && closed;
+}
+
+bool Terminal::FlushCapture() {
+    if (!captureFile || !captureUnflushed) return true;
+    captureUnflushed = false;
+    return std::fflush(captureFile.get()) == 0 && std::ferror(captureFile.get()) == 0;
 }
 
 } // namespace corvel

@@ -9,8 +9,14 @@
 namespace corvel {
 
 int FirstEntryStartingWith(const std::vector<std::string>& names, std::string_view prefix) {
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        if (StartsWithIgnoringCase(names[index], prefix)) return static_cast<int>(index);
+    // File names are case-sensitive here: corvel.rom and CORVEL.ROM are two files, and the one
+    // named exactly wins. Letter case is ignored only when no name matches as it is written.
+    for (const bool ignoreCase : {false, true}) {
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            const bool match = ignoreCase ? StartsWithIgnoringCase(names[index], prefix)
+                                          : std::string_view(names[index]).starts_with(prefix);
+            if (match) return static_cast<int>(index);
+        }
     }
     return -1;
 }
@@ -30,6 +36,7 @@ ConfigurationDialogRules::ConfigurationDialogRules(const Settings& values, std::
     : current(values), firmwareFiles(std::move(firmware)) {
     std::sort(firmwareFiles.begin(), firmwareFiles.end());
     firmwareSelection = FirstEntryStartingWith(firmwareFiles, current.BootRom);
+    openedFirmwareSelection = firmwareSelection;
     portSelection = current.SerialPort <= 4 ? static_cast<int>(current.SerialPort) : 0;
     devicePaths = current.SerialDevicePaths;
     scalePosition = static_cast<int>(
@@ -71,8 +78,11 @@ ConfigurationDialogRules::Confirm(const std::function<bool(std::uint32_t)>& seri
     result.values = current;
     result.restartRequested = restart;
     result.benchmarkRequested = benchmark;
-    // With no firmware listed or none selected the current name stays: no needless restart.
-    if (firmwareSelection >= 0 && firmwareSelection < static_cast<int>(firmwareFiles.size())) {
+    // With no firmware listed or none selected the current name stays: no needless restart. Nor
+    // does an entry the dialog opened on count as a choice: its name may differ from the setting
+    // (a case-blind match, a longer name that starts with it), and OK alone changes nothing.
+    if (firmwareSelection != openedFirmwareSelection && firmwareSelection >= 0 &&
+        firmwareSelection < static_cast<int>(firmwareFiles.size())) {
         const std::string& chosen = firmwareFiles[static_cast<std::size_t>(firmwareSelection)];
         if (chosen != current.BootRom) {
             result.values.BootRom = chosen;

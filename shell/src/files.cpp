@@ -35,15 +35,63 @@ bool IsSeedFile(const fs::directory_entry& entry) {
            HasExtension(entry.path(), ".ram");
 }
 
-// Copies the seed files of `from` into `to`, keeping any file `to` already has.
-void SeedFrom(const fs::path& from, const fs::path& to) {
+// Copies the seed files of `from` that `to` lacks into `to`, each whole or not at all (a full disk
+// leaves no truncated firmware behind); a file `to` already has is kept. Returns the names of the
+// files that could not be copied.
+std::vector<std::string> SeedFrom(const fs::path& from, const fs::path& to) {
+    std::vector<std::string> failed;
     std::error_code error;
-    if (!fs::is_directory(from, error)) return;
+    if (!fs::is_directory(from, error)) return failed;
     for (const auto& entry : fs::directory_iterator(from, error)) {
         if (!IsSeedFile(entry)) continue;
-        std::error_code copyError;
-        fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::skip_existing, copyError);
+        const fs::path target = to / entry.path().filename();
+        std::error_code existsError;
+        if (fs::exists(fs::symlink_status(target, existsError))) continue;
+        const auto bytes = ReadRegularFile(entry.path().string());
+        if (!bytes || !WriteFileWhole(target.string(), *bytes))
+            failed.push_back(entry.path().filename().string());
     }
+    std::sort(failed.begin(), failed.end());
+    return failed;
+}
+
+// The user's data folder ($XDG_DATA_HOME/corvel, else ~/.local/share/corvel), made when missing and
+// given the files installed in `installed` that it lacks.
+ProgramFolderChoice UserDataFolder(const ProgramFolderSources& sources, const fs::path& installed) {
+    ProgramFolderChoice choice;
+    fs::path dataHome;
+    if (sources.xdgDataHome && !sources.xdgDataHome->empty() &&
+        fs::path(*sources.xdgDataHome).is_absolute()) {
+        dataHome = *sources.xdgDataHome;
+    } else if (sources.home && !sources.home->empty()) {
+        dataHome = fs::path(*sources.home) / ".local" / "share";
+    } else {
+        choice.error = "There is no writable folder for the simulator's files: set HOME or use --folder.";
+        choice.folder = installed;
+        return choice;
+    }
+    choice.folder = dataHome / "corvel";
+    std::error_code error;
+    const bool made = !fs::is_directory(choice.folder, error);
+    if (made) fs::create_directories(choice.folder, error);
+    if (error) {
+        choice.error = "The folder " + choice.folder.string() + " cannot be created.";
+        return choice;
+    }
+    const std::vector<std::string> failed = SeedFrom(installed, choice.folder);
+    if (made && failed.empty()) {
+        choice.notice = "The simulator keeps its settings and files in " + WithSeparator(choice.folder) +
+                        ". The firmware, symbol and RAM image files installed with it were copied there.";
+    }
+    if (!failed.empty()) {
+        std::string names;
+        for (const std::string& name : failed)
+            names += (names.empty() ? "" : ", ") + name;
+        choice.warning = "These files installed with the simulator could not be copied into " +
+                         WithSeparator(choice.folder) + ": " + names +
+                         ". Nothing of them was left there; the next start tries again.";
+    }
+    return choice;
 }
 
 } // namespace
@@ -58,51 +106,38 @@ std::string ProgramFolder::ResolveCommandLine(const std::string& name) const {
     return Resolve(name);
 }
 
+std::optional<std::string> ChosenFolderProblem(const fs::path& folder) {
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return std::nullopt;
+    if (fs::exists(folder, error))
+        return "the folder " + folder.string() + " given with --folder is not a folder";
+    return "the folder " + folder.string() + " given with --folder does not exist";
+}
+
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSources& sources) {
     ProgramFolderChoice choice;
     std::error_code error;
     if (sources.chosenFolder) {
-        const fs::path folder = fs::absolute(*sources.chosenFolder, error);
-        if (!error) fs::create_directories(folder, error);
-        if (error || !fs::is_directory(folder)) {
-            choice.error =
-                "The folder " + sources.chosenFolder->string() + " cannot be used: it is not a folder.";
-        }
-        choice.folder = folder;
+        // A mistyped name is the user's to correct: nothing is made for it.
+        choice.error = ChosenFolderProblem(*sources.chosenFolder);
+        choice.chosenFolderMissing = choice.error.has_value();
+        choice.folder = fs::absolute(*sources.chosenFolder, error);
         return choice;
     }
 
+    // An installed program (its data in ../share/corvel) keeps the user's files in the user's data
+    // folder, whether or not it could write its own: nothing but programs belongs in bin/.
     const fs::path executableFolder = sources.executablePath.parent_path();
+    const fs::path installed = executableFolder.parent_path() / "share" / "corvel";
+    if (!executableFolder.empty() && fs::is_directory(installed, error))
+        return UserDataFolder(sources, installed);
+    // A program with its files beside it (the build tree, a copied folder) works from that folder
+    // while it may write there.
     if (!executableFolder.empty() && sources.executableFolderWritable) {
         choice.folder = executableFolder;
         return choice;
     }
-
-    // An installed program: its folder belongs to the system, so the user's files live elsewhere.
-    fs::path dataHome;
-    if (sources.xdgDataHome && !sources.xdgDataHome->empty() &&
-        fs::path(*sources.xdgDataHome).is_absolute()) {
-        dataHome = *sources.xdgDataHome;
-    } else if (sources.home && !sources.home->empty()) {
-        dataHome = fs::path(*sources.home) / ".local" / "share";
-    } else {
-        choice.error = "There is no writable folder for the simulator's files: set HOME or use --folder.";
-        choice.folder = executableFolder;
-        return choice;
-    }
-    choice.folder = dataHome / "corvel";
-    if (fs::is_directory(choice.folder, error)) return choice;
-    fs::create_directories(choice.folder, error);
-    if (error) {
-        choice.error = "The folder " + choice.folder.string() + " cannot be created.";
-        return choice;
-    }
-    SeedFrom(executableFolder, choice.folder);
-    SeedFrom(executableFolder.parent_path() / "share" / "corvel", choice.folder);
-    choice.notice = "The simulator keeps its settings and files in " + WithSeparator(choice.folder) +
-                    " because its own folder cannot be written. The firmware, symbol and RAM image files "
-                    "installed with it were copied there.";
-    return choice;
+    return UserDataFolder(sources, executableFolder);
 }
 
 ProgramFolderSources CurrentProgramFolderSources(std::optional<fs::path> chosenFolder) {
@@ -142,34 +177,57 @@ std::vector<std::string> ListFirmwareFiles(const ProgramFolder& folder) {
     return ListFiles(folder, ".rom");
 }
 
-std::optional<std::string> ReadOrdinaryFile(const std::string& path, std::string* why) {
+FileHandle OpenRegularFile(const std::string& path, std::string* why) {
     const auto fail = [why](const char* reason) {
         if (why) *why = reason;
-        return std::nullopt;
+        return FileHandle();
     };
-    // Opened first and then looked at, so the file checked is the file read; a FIFO is not waited on.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return fail(errno == ENOENT ? "no such file" : "cannot be read");
+    // Looked at before the open, so a device is not even opened (opening some has effects of its
+    // own), and again after it, on what was opened.
     struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return fail(errno == ENOENT ? "no such file" : "cannot be read");
+    if (!S_ISREG(status.st_mode)) return fail("not an ordinary file");
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return fail("cannot be read");
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
         return fail("not an ordinary file");
     }
-    std::string contents;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            ::close(descriptor);
-            return fail("cannot be read");
-        }
-        if (count == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(count));
+    // A regular file never blocks; the flag only kept the open itself from waiting.
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    FileHandle file(::fdopen(descriptor, "rb"));
+    if (!file) {
+        ::close(descriptor);
+        return fail("cannot be read");
     }
-    ::close(descriptor);
-    return contents;
+    return file;
 }
+
+std::optional<std::string> ReadRegularFile(const std::string& path, std::string* why) {
+    const FileHandle file = OpenRegularFile(path, why);
+    if (!file) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, count);
+    if (std::ferror(file.get())) {
+        if (why) *why = "cannot be read";
+        return std::nullopt;
+    }
+    return text;
+}
+
+namespace {
+
+// A file that exists may be replaced only when it is a regular file the user may write: a device
+// or FIFO would become a regular file, and a file made read-only is kept as it is. A file without
+// any write permission counts as read-only also for a user the system lets write everything.
+bool MayReplace(const fs::path& target, const struct stat& existing) {
+    return S_ISREG(existing.st_mode) && (existing.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0;
+}
+
+} // namespace
 
 bool WriteFileWhole(const std::string& path, std::string_view bytes) {
     // A link is followed, so the file it names is replaced and the link stays.
@@ -179,6 +237,10 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes) {
         target = fs::canonical(target, linkError);
         if (linkError) return false;
     }
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !MayReplace(target, existing)) return false;
+
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string temporaryName(1, '.');
     temporaryName.append(target.filename().string()).append(".XXXXXX");
@@ -187,9 +249,8 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes) {
     if (descriptor < 0) return false;
 
     // The new file gets the old one's permissions, or the usual ones for a new file.
-    struct stat existing {};
     mode_t mode;
-    if (::stat(target.c_str(), &existing) == 0) {
+    if (exists) {
         mode = existing.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

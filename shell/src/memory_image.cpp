@@ -1,24 +1,14 @@
 // Building the 64 KB address space from the firmware file.
 #include "corvel/shell/memory_image.h"
 
-#include "corvel/core/file_handle.h"
+#include "corvel/shell/files.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace corvel {
 
 namespace {
-
-// Opens `path` for reading when it names an ordinary file (a folder does not count as a firmware file).
-FileHandle OpenOrdinaryFile(const std::string& path) {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) return nullptr;
-    struct stat status {};
-    if (::fstat(::fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
-    return file;
-}
 
 void StoreVector(Machine& machine, std::uint16_t at, std::uint16_t target) {
     machine.memory[at] = static_cast<std::uint8_t>(target & 0xFF);
@@ -31,7 +21,9 @@ FirmwareLoadResult LoadMemoryImage(Machine& machine, const std::string& firmware
     FirmwareLoadResult result;
     std::fill(machine.memory.begin(), machine.memory.begin() + FirmwareBase, std::uint8_t{0});
     std::fill(machine.memory.begin() + FirmwareBase, machine.memory.end(), std::uint8_t{0xFF});
-    if (const auto file = OpenOrdinaryFile(firmwarePath)) {
+    // Only a regular file is a firmware file: a folder holds none, and a FIFO or device would hang
+    // the start-up at its open or read.
+    if (const auto file = OpenRegularFile(firmwarePath)) {
         result.firmwareOpened = true;
         result.bytesRead = std::fread(machine.memory.data() + FirmwareBase, 1, FirmwareSize, file.get());
     } else {

@@ -10,13 +10,37 @@ namespace corvel {
 
 namespace {
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::string_view Trim(std::string_view text) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!text.empty() && isBlank(text.front()))
+    while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
+    while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// True when `value` starts and ends with the same quote character: reading takes that pair away.
+bool IsQuoted(std::string_view value) {
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+           value.back() == value.front();
+}
+
+// A key line's value as the program sees it: trimmed, without one pair of enclosing quotes.
+std::string_view Unquoted(std::string_view rawValue) {
+    return IsQuoted(rawValue) ? rawValue.substr(1, rawValue.size() - 2) : rawValue;
+}
+
+// How `value` is written so that reading gives it back unchanged: in quotes when reading would
+// otherwise trim its blanks or take away its own enclosing quotes.
+std::string Quoted(std::string_view value) {
+    if (value.empty() || !(IsBlank(value.front()) || IsBlank(value.back()) || IsQuoted(value)))
+        return std::string(value);
+    std::string quoted(1, '"');
+    quoted.append(value).push_back('"');
+    return quoted;
 }
 
 // The section name of a header line, or nullopt when the line is not a header.
@@ -80,11 +104,7 @@ std::optional<std::string> ProfileText::GetString(std::string_view section, std:
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         const auto entry = ParseKeyLine(lines[i]);
         if (!entry || !EqualsIgnoringCase(entry->key, key)) continue;
-        auto value = entry->value;
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front()) {
-            value = value.substr(1, value.size() - 2);
-        }
+        const auto value = Unquoted(entry->value);
         if (value.empty()) return std::nullopt;
         return std::string(value);
     }
@@ -92,11 +112,12 @@ std::optional<std::string> ProfileText::GetString(std::string_view section, std:
 }
 
 void ProfileText::SetString(std::string_view section, std::string_view key, std::string_view value) {
-    value = value.substr(0, value.find_first_of("\r\n"));
+    // A line feed would end the line; a carriage return on its own is an ordinary character.
+    value = value.substr(0, value.find('\n'));
     // A file that uses CR LF line ends gets its new lines in the same style.
     const bool carriageReturns = !lines.empty() && !lines.front().empty() && lines.front().back() == '\r';
     const std::string lineEnd = carriageReturns ? "\r" : "";
-    std::string newLine = std::string(key) + "=" + std::string(value) + lineEnd;
+    std::string newLine = std::string(key) + "=" + Quoted(value) + lineEnd;
 
     const auto span = FindSection(lines, section);
     if (!span) {
@@ -111,7 +132,8 @@ void ProfileText::SetString(std::string_view section, std::string_view key, std:
     for (std::size_t i = span->header + 1; i < span->end; ++i) {
         const auto entry = ParseKeyLine(lines[i]);
         if (entry && EqualsIgnoringCase(entry->key, key)) {
-            lines[i] = std::move(newLine);
+            // A value that stays the same keeps its line exactly as the user wrote it.
+            if (Unquoted(entry->value) != value) lines[i] = std::move(newLine);
             return;
         }
         if (!Trim(lines[i]).empty()) lastEntry = i;

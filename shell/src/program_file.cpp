@@ -36,10 +36,11 @@ ProgramRead Refuse(std::string_view name, const std::string& reason) {
 
 // One block of `bytes` at `address`, checked to lie below the device page.
 ProgramRead OneBlock(std::string_view name, ProgramFormat format, std::uint16_t address,
-                     std::string_view bytes) {
+                     std::string_view bytes, bool moved = false) {
     if (bytes.empty()) return Refuse(name, "holds no bytes to load");
     Program program;
     program.format = format;
+    program.moved = moved;
     program.blocks.push_back(ProgramBlock{address, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
     if (std::uint32_t{address} + bytes.size() > IoPageBase) {
         return Refuse(name,
@@ -148,7 +149,8 @@ ProgramRead ReadRamImage(std::string_view name, std::string_view contents,
         return Refuse(name, "holds " + std::to_string(held) + " bytes after its header, which promises " +
                                 std::to_string(promised) + (held < promised ? ": it may be cut short" : ""));
     }
-    return OneBlock(name, ProgramFormat::RamImage, address.value_or(Word(contents, 0)), contents.substr(4));
+    return OneBlock(name, ProgramFormat::RamImage, address.value_or(Word(contents, 0)), contents.substr(4),
+                    address && *address != Word(contents, 0));
 }
 
 bool LooksLikeIntelHex(std::string_view contents) {
@@ -196,18 +198,21 @@ ProgramRead ReadProgram(std::string_view name, std::string_view contents,
     if (extension == ".prg") {
         if (contents.size() < 2) return Refuse(name, "is shorter than its 2-byte load address");
         return OneBlock(name, ProgramFormat::LoadAddressHeader, address.value_or(Word(contents, 0)),
-                        contents.substr(2));
+                        contents.substr(2), address && *address != Word(contents, 0));
     }
     if (address) return OneBlock(name, ProgramFormat::Raw, *address, contents);
     if (contents.size() > 4 && contents.size() == 4u + Word(contents, 2))
         return ReadRamImage(name, contents, std::nullopt);
-    return Refuse(name, "is not a RAM image, an Intel HEX file or a .prg file, so its bytes need an address: "
-                        "name it as FILE@ADDR");
+    ProgramRead refused =
+        Refuse(name, "is not a RAM image, an Intel HEX file or a .prg file, so its bytes need "
+                     "an address: name it as FILE@ADDR");
+    refused.needsAddress = true;
+    return refused;
 }
 
 ProgramRead ReadProgramFile(const std::string& path, std::optional<std::uint16_t> address) {
     std::string why;
-    const std::optional<std::string> contents = ReadOrdinaryFile(path, &why);
+    const std::optional<std::string> contents = ReadRegularFile(path, &why);
     if (!contents)
         return Refuse(path, why == "no such file" ? "cannot be opened: no such file" : "is " + why);
     return ReadProgram(path, *contents, address);

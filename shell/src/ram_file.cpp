@@ -19,7 +19,7 @@ std::uint16_t CutAtDevicePage(std::uint16_t address, std::uint16_t length) {
 } // namespace
 
 std::optional<RamFileHeader> ReadRamFileHeader(const std::string& path) {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
+    const FileHandle file = OpenRegularFile(path);
     if (!file) return std::nullopt;
     std::uint8_t bytes[4] = {0, 0, 0, 0};
     const std::size_t count = std::fread(bytes, 1, sizeof bytes, file.get());
@@ -30,14 +30,18 @@ std::optional<RamFileHeader> ReadRamFileHeader(const std::string& path) {
 
 RamFileResult LoadRamFile(Machine& machine, const std::string& path, std::optional<std::uint16_t> address,
                           std::uint16_t length) {
+    // A folder, FIFO or device is no RAM image: it takes the path of a file that will not open.
+    const FileHandle file = OpenRegularFile(path);
     RamFileResult result;
-    FileHandle file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         result.outcome = RamFileOutcome::OpenFailed;
         return result;
     }
     std::uint8_t header[4];
-    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return result;
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) {
+        result.outcome = RamFileOutcome::TooShort;
+        return result;
+    }
     result.address = address.value_or(static_cast<std::uint16_t>(header[0] | header[1] << 8));
     result.length = length != 0 ? length : static_cast<std::uint16_t>(header[2] | header[3] << 8);
     if (result.address >= IoPageBase) return result;

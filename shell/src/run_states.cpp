@@ -1,19 +1,24 @@
 // Every change of the RunState, and the commands that make them. This is the only file that assigns
 // the RunState; each transition does what goes with it (pacing, the terminal, the status panel):
 //
-//   from                  event                           to                   also
-//   any                   a start-up pass begins          Title                TitleStart = clock
-//   Title                 time-out (> 4500 ms)            Running              pacing, terminal in full,
-//   status Title, Suspended      Run                             Running              as the time-out Running
-//   Run                             Running              cold start first Debugging, Stepping   Run Running
-//   the debugger left first Running, Suspended    Pause                           the other status, terminal
-//   in full Stepping              Pause, Esc, Debug               Debugging at the next stepper turn Title
-//   Debug                           Debugging            cold start first Running, Suspended    Debug
-//   Debugging            the debugger screen Debugging             Debug, or Esc in the debugger   Running as
-//   Run Running               a dialog, the restart question  Suspended while it is open, then as before
-//   Running               the benchmark report            Suspended while it is open, then Running
-//   Debugging             go, step or trace               Stepping
-//   Stepping              the stepping run ends           Debugging            debugger screen, status
+// clang-format off
+//   from                 event                           to          also
+//   any                  a start-up pass begins          Title       TitleStart = clock
+//   Title                time-out (> 4500 ms)            Running     pacing, terminal in full, status
+//   Title, Suspended     Run                             Running     as the time-out
+//   Running              Run                             Running     cold start first
+//   Debugging, Stepping  Run                             Running     the debugger left first
+//   Running, Suspended   Pause                           the other   status, terminal in full
+//   Stepping             Pause, Esc, Debug               Debugging   at the next stepper turn
+//   Title                Debug                           Debugging   cold start first, unless a
+//                                                                    program or state was loaded
+//   Running, Suspended   Debug                           Debugging   the debugger screen
+//   Debugging            Debug, or Esc in the debugger   Running     as Run
+//   Running              a dialog, the restart question  Suspended   while it is open, then as before
+//   Running              the benchmark report            Suspended   while it is open, then Running
+//   Debugging            go, step or trace               Stepping
+//   Stepping             the stepping run ends           Debugging   debugger screen, status
+// clang-format on
 #include "corvel/devices/terminal_draw.h"
 #include "corvel/shell/simulator.h"
 
@@ -112,8 +117,24 @@ SliceResult Simulator::RunSlice(std::uint64_t cycleAllowance) {
     if (result.benchmark) ShowBenchmarkReport(*result.benchmark);
     if (WindowView* view = View()) view->RefreshStatusPanel(true);
     if (computer.terminal.screenDirty) DrawTerminal(false);
+    FlushCapture();
     computer.serial.SerialIdleCheck(result.cycles);
     return result;
+}
+
+void Simulator::FlushCapture() {
+    // Once per slice, so a reader following the file sees the terminal as it goes.
+    if (!computer.terminal.FlushCapture()) CaptureWriteFailed();
+}
+
+void Simulator::CloseCapture() {
+    if (!computer.terminal.CloseCapture()) CaptureWriteFailed();
+}
+
+void Simulator::CaptureWriteFailed() {
+    computer.terminal.CloseCapture();
+    // The machine is held while the box is open, as for every box of the shell.
+    HoldForDialog([this] { ShowMessage(MessageIcon::Error, CaptureWriteFailureMessage); });
 }
 
 void Simulator::ShowBenchmarkReport(const BenchmarkResult& benchmark) {
@@ -141,6 +162,7 @@ void Simulator::StepperTurn() {
             clock.NowMilliseconds() - start >= StepperTurnMilliseconds)
             break;
     }
+    FlushCapture();
     SoundTurn();
     if (runState != RunState::Stepping) return;
     // The terminal follows the machine's output, the status panel its registers.
@@ -194,8 +216,37 @@ void Simulator::RunRamDialog(std::optional<Request> (Dialogs::*run)(const RamDia
 }
 
 void Simulator::LoadRamDialog() {
-    RunRamDialog(&Dialogs::RunRamLoadDialog,
-                 [this](const RamLoadRequest& load) { LoadRam(load.name, load.address, load.length); });
+    bool programLoaded = false;
+    RunRamDialog(&Dialogs::RunRamLoadDialog, [this, &programLoaded](const RamLoadRequest& load) {
+        if (load.browsedPath.empty())
+            LoadRam(load.name, load.address, load.length);
+        else
+            programLoaded = LoadChosenProgram(load.browsedPath);
+    });
+    if (programLoaded) ShowLoadedProgram();
+}
+
+void Simulator::OpenProgramFile(const std::string& path) {
+    bool loaded = false;
+    HoldForDialog([this, &path, &loaded] { loaded = LoadChosenProgram(path); });
+    if (loaded) ShowLoadedProgram();
+}
+
+bool Simulator::LoadChosenProgram(const std::string& path) {
+    ProgramRead read = LoadProgram(path, std::nullopt);
+    if (read.needsAddress) {
+        Dialogs* dialogs = pass->window.dialogs;
+        const auto address = dialogs ? dialogs->AskLoadAddress(path) : std::nullopt;
+        if (!address) return false; // cancelled: nothing loaded
+        read = LoadProgram(path, address);
+    }
+    if (!read.program) ShowMessage(MessageIcon::Error, "The program cannot be loaded: " + read.error);
+    return read.program.has_value();
+}
+
+void Simulator::ShowLoadedProgram() {
+    // The debugger's listing and panels show the new bytes; the terminal is the program's to change.
+    if (runState == RunState::Debugging) DrawDebugger(DebuggerResult{{}, DebuggerRedraw::ScreenAndPanels});
 }
 
 void Simulator::SaveRamDialog() {
@@ -220,7 +271,7 @@ void Simulator::ToggleCapture() {
         const auto name = answer ? PlanCapture(*answer) : std::nullopt;
         if (!name || !OpenCapture(*name)) terminal.CaptureState = Capture::Off;
     } else {
-        terminal.CloseCapture();
+        CloseCapture();
     }
     // The light shows the outcome at once, also while no slice runs to refresh it.
     RefreshStatusPanel();
@@ -228,7 +279,8 @@ void Simulator::ToggleCapture() {
 
 void Simulator::Debug() {
     if (!pass) return;
-    if (runState == RunState::Title) ColdStart();
+    // A program named on the command line or dropped on the title survives the cold start.
+    if (runState == RunState::Title && !pass->machinePrepared) ColdStart();
     if (runState == RunState::Stepping)
         ApplyDebuggerResult(debugger.KeyDown(vk::Escape, {}));
     else if (runState == RunState::Debugging)
@@ -270,7 +322,7 @@ void Simulator::Help() {
 void Simulator::Quit() {
     if (!pass) return;
     if (pass->helpOpened && pass->window.help) pass->window.help->CloseHelp();
-    if (computer.terminal.CaptureState != Capture::Off) computer.terminal.CloseCapture();
+    if (computer.terminal.CaptureState != Capture::Off) CloseCapture();
     EndPass();
 }
 
@@ -379,11 +431,14 @@ void Simulator::RefreshStatusPanel() {
     if (WindowView* view = View()) view->RefreshStatusPanel(false);
 }
 
+void WindowView::DrawTerminal(const Terminal& terminal, bool full, bool stepping) {
+    TerminalDraw(ScreenArea(), terminal, full, stepping);
+    ScreenAreaChanged();
+}
+
 void Simulator::DrawTerminal(bool full) {
-    if (WindowView* view = View()) {
-        TerminalDraw(view->ScreenArea(), computer.terminal, full, runState == RunState::Stepping);
-        view->ScreenAreaChanged();
-    }
+    if (WindowView* view = View())
+        view->DrawTerminal(computer.terminal, full, runState == RunState::Stepping);
     computer.terminal.MarkPainted();
 }
 

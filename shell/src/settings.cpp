@@ -3,26 +3,18 @@
 //   [Configuration] Boot ROM, Serial Port, Emulation Speed
 //   [Simulation]    IRQ Clock, NMI Clock
 //   [Serial Ports]  COM1-COM4: the device path behind each port number
+//   [Window]        Scale: the window's zoom, 1-4
 #include "corvel/shell/settings.h"
 
 #include "corvel/shell/files.h"
 #include "corvel/shell/profile_file.h"
 
-#include <fstream>
+#include <filesystem>
 #include <optional>
-#include <sstream>
 
 namespace corvel {
 
 namespace {
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 bool ReadNumber(const ProfileText& profile, std::string_view section, std::string_view key,
                 std::uint32_t& value) {
@@ -39,10 +31,13 @@ std::string SerialKey(std::size_t index) {
 } // namespace
 
 bool ReadSettings(const std::string& path, std::uint16_t runningOnOs, Settings& settings) {
-    const auto text = ReadWholeFile(path);
-    if (!text) return false;
-    const ProfileText profile(*text);
+    // A FIFO or device in the file's place is not waited on: it counts as no file.
+    const auto text = ReadRegularFile(path);
+    return text && ReadSettingsText(*text, runningOnOs, settings);
+}
 
+bool ReadSettingsText(std::string_view text, std::uint16_t runningOnOs, Settings& settings) {
+    const ProfileText profile(text);
     std::uint32_t number = 0;
     if (!ReadNumber(profile, "OS", "CurrentBuildNumber", number) || number != SettingsBuildNumber)
         return false;
@@ -54,18 +49,35 @@ bool ReadSettings(const std::string& path, std::uint16_t runningOnOs, Settings& 
             settings.SerialDevicePaths[i] = *devicePath;
         }
     }
+    // So is the window's zoom; a value the window cannot take keeps the current one.
+    std::uint32_t scale = 0;
+    if (ReadNumber(profile, "Window", "Scale", scale) && scale >= 1 && scale <= MaxWindowScale)
+        settings.WindowScale = static_cast<int>(scale);
     const auto bootRom = profile.GetString("Configuration", "Boot ROM");
     settings.BootRom = bootRom ? bootRom->substr(0, BootRomMaxLength) : DefaultBootRom;
     settings.SerialPort = 0;
     settings.EmulationSpeed = AuthenticSpeed;
-    return ReadNumber(profile, "Configuration", "Serial Port", settings.SerialPort) &&
-           ReadNumber(profile, "Configuration", "Emulation Speed", settings.EmulationSpeed) &&
-           ReadNumber(profile, "Simulation", "IRQ Clock", settings.IrqClock) &&
+    if (!ReadNumber(profile, "Configuration", "Serial Port", settings.SerialPort)) return false;
+    const bool speedPresent =
+        ReadNumber(profile, "Configuration", "Emulation Speed", settings.EmulationSpeed);
+    // A speed no dialog offers (a hand-edited file, a negative number read modulo 2^32) would make
+    // a slice's instruction budget wrap and the machine stall for seconds at a time: it runs at
+    // the authentic speed instead. The file keeps what it says until the next confirmed dialog.
+    if (settings.EmulationSpeed > FastestSpeed) settings.EmulationSpeed = AuthenticSpeed;
+    return speedPresent && ReadNumber(profile, "Simulation", "IRQ Clock", settings.IrqClock) &&
            ReadNumber(profile, "Simulation", "NMI Clock", settings.NmiClock);
 }
 
 bool WriteSettings(const std::string& path, std::uint16_t runningOnOs, const Settings& settings) {
-    ProfileText profile(ReadWholeFile(path).value_or(""));
+    const auto previous = ReadRegularFile(path);
+    // A file that is there but cannot be read is not replaced by one without the user's own lines.
+    std::error_code error;
+    if (!previous && std::filesystem::exists(path, error)) return false;
+    return WriteFileWhole(path, SettingsText(previous.value_or(""), runningOnOs, settings));
+}
+
+std::string SettingsText(std::string_view previous, std::uint16_t runningOnOs, const Settings& settings) {
+    ProfileText profile(previous);
     profile.SetString("OS", "CurrentBuildNumber", ProfileNumberText(SettingsBuildNumber));
     profile.SetString("OS", "RunningOnOS", ProfileNumberText(runningOnOs));
     profile.SetString("Configuration", "Boot ROM", settings.BootRom);
@@ -76,7 +88,11 @@ bool WriteSettings(const std::string& path, std::uint16_t runningOnOs, const Set
     for (std::size_t i = 0; i < settings.SerialDevicePaths.size(); ++i) {
         profile.SetString("Serial Ports", SerialKey(i), settings.SerialDevicePaths[i]);
     }
-    return WriteFileWhole(path, profile.Text());
+    // The zoom is ours alone: a file that never had it gains it only once the window is zoomed.
+    if (settings.WindowScale != 1 || profile.GetString("Window", "Scale"))
+        profile.SetString("Window", "Scale",
+                          ProfileNumberText(static_cast<std::uint32_t>(settings.WindowScale)));
+    return profile.Text();
 }
 
 std::uint16_t RunningOnOsFromOsRelease(std::string_view osReleaseText) {
@@ -110,9 +126,9 @@ std::uint16_t RunningOnOsFromOsRelease(std::string_view osReleaseText) {
     return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
 }
 
-std::uint16_t HostRunningOnOs() {
-    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-        if (const auto text = ReadWholeFile(path)) return RunningOnOsFromOsRelease(*text);
+std::uint16_t HostRunningOnOs(const std::string& osReleasePath, const std::string& fallbackPath) {
+    for (const std::string* path : {&osReleasePath, &fallbackPath}) {
+        if (const auto text = ReadRegularFile(*path)) return RunningOnOsFromOsRelease(*text);
     }
     return RunningOnOsFromOsRelease("");
 }

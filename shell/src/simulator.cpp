@@ -2,7 +2,10 @@
 // run states and the commands that change them are in run_states.cpp.
 #include "corvel/shell/simulator.h"
 
+#include "corvel/debugger/symbols.h"
 #include "corvel/shell/save_state.h"
+
+#include <filesystem>
 
 namespace corvel {
 
@@ -78,6 +81,13 @@ bool Simulator::SaveSettings() {
     return WriteSettings(folder.Resolve(SettingsFileName), runningOnOs, settings);
 }
 
+void Simulator::RememberWindowScale(int scale) {
+    if (scale == settings.WindowScale) return;
+    settings.WindowScale = scale;
+    // A zoom that cannot be remembered is no reason to interrupt the user: the window is zoomed.
+    SaveSettings();
+}
+
 void Simulator::OverrideSpeed(std::optional<std::uint32_t> speed, bool unpaced) {
     speedOverride = speed;
     scheduler.unpaced = unpaced;
@@ -111,8 +121,28 @@ RamDialogFiles Simulator::RamFiles() const {
 
 ProgramRead Simulator::LoadProgram(const std::string& path, std::optional<std::uint16_t> address) {
     ProgramRead read = ReadProgramFile(path, address);
-    if (read.program) StoreProgram(computer.machine, *read.program);
+    if (!read.program) return read;
+    StoreProgram(computer.machine, *read.program);
+    if (pass) pass->machinePrepared = true;
+    // The labels the program was built with, from the label file the linker wrote beside it; they
+    // name the wrong places once the program is moved.
+    if (!read.program->moved) LoadProgramSymbols(path);
     return read;
+}
+
+void Simulator::LoadProgramSymbols(const std::string& programPath) {
+    for (const char* extension : {".lbl", ".sym", ".LBL", ".SYM"}) {
+        const std::string symbolPath =
+            std::filesystem::path(programPath).replace_extension(extension).string();
+        std::error_code error;
+        if (symbolPath == programPath || !std::filesystem::is_regular_file(symbolPath, error)) continue;
+        const SymbolFileResult loaded = LoadSymbolFile(symbolPath);
+        if (loaded.message)
+            ShowMessage(MessageIcon::Warning, symbolPath + ": " + *loaded.message);
+        else
+            debugger.AddSymbols(loaded.table);
+        return;
+    }
 }
 
 bool Simulator::SaveStateFile(const std::string& path) {
@@ -123,7 +153,7 @@ bool Simulator::SaveStateFile(const std::string& path) {
 
 bool Simulator::RestoreStateFile(const std::string& path) {
     std::string why;
-    const std::optional<std::string> contents = ReadOrdinaryFile(path, &why);
+    const std::optional<std::string> contents = ReadRegularFile(path, &why);
     const std::optional<std::string> refused =
         contents ? RestoreState(*contents, computer, scheduler) : std::optional<std::string>("is " + why);
     if (refused) {
@@ -133,6 +163,7 @@ bool Simulator::RestoreStateFile(const std::string& path) {
     }
     typed.Clear();
     scheduler.ResetPacing();
+    if (pass) pass->machinePrepared = true;
     return true;
 }
 
@@ -160,6 +191,10 @@ RamFileResult Simulator::LoadRam(const std::string& name, std::optional<std::uin
 
 RamFileResult Simulator::SaveRam(const std::string& name, std::uint16_t address, std::uint16_t length) {
     if (length == 0 || address >= IoPageBase) return RamFileResult{RamFileOutcome::Nothing, address, 0, 0};
+    if (name.starts_with('.')) {
+        ShowMessage(MessageIcon::Error, HiddenRamFileMessage);
+        return RamFileResult{RamFileOutcome::Nothing, address, 0, 0};
+    }
     ramFileName = name;
     const RamFileResult result = SaveRamFile(computer.machine, folder.Resolve(name), address, length);
     if (result.outcome == RamFileOutcome::OpenFailed) ShowMessage(MessageIcon::Error, RamFileFailureMessage);

@@ -3,7 +3,8 @@
 // keyboard layout; the window's pixels, taken from the display with xwd, must show the typed text
 // in the terminal font on the screen area, and a register the debugger's command line set. Without
 // a sound device the window says so once and records the tune demo it plays; with one (a private
-// sound server whose only device records what it is given) the tune is heard at its pitches.
+// sound server whose only device records what it is given) the tune is heard at its pitches. And
+// the real program ended by a signal, as a logout or kill ends it.
 #include "corvel/debugger/debugger.h"
 #include "corvel/devices/terminal_draw.h"
 #include "corvel/shell/panel_drawing.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -454,6 +456,42 @@ TEST_F(DesktopEndToEnd, WithASoundDeviceTheTuneIsHeardAtItsPitches) {
     const QString errors = QString::fromLocal8Bit(desktop.Exit());
     EXPECT_FALSE(errors.contains(QStringLiteral("sound"))) << errors.toStdString();
     ExpectTheTuneHeard(heard);
+}
+
+TEST(DesktopSignals, TerminationSignalsEndTheProgramAsTheCloseBoxDoes) {
+    App();
+    const QString program = QStringLiteral(CORVEL_PROGRAM);
+    const QString firmware = QFileInfo(program).dir().filePath(QStringLiteral("corvel.rom"));
+    const struct {
+        int signalNumber;
+        bool withFirmware; // without, the start-up's message box is open when the signal comes
+    } cases[] = {{SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}, {SIGTERM, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "signal " << c.signalNumber << (c.withFirmware ? "" : ", box open"));
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        if (c.withFirmware) {
+            ASSERT_TRUE(QFile::copy(firmware, folder.filePath(QStringLiteral("corvel.rom"))));
+        }
+        QProcess simulator;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        simulator.setProcessEnvironment(environment);
+        simulator.start(program, {QStringLiteral("--folder"), folder.path()});
+        ASSERT_TRUE(simulator.waitForStarted(20000));
+        // The settings file is written by the start-up pass, after the signals are caught.
+        for (int attempt = 0; attempt < 200 && !QFile::exists(folder.filePath(QStringLiteral("corvel.ini")));
+             ++attempt)
+            QThread::msleep(25);
+        QThread::msleep(300);
+        ::kill(static_cast<pid_t>(simulator.processId()), c.signalNumber);
+        const bool ended = simulator.waitForFinished(10000);
+        if (!ended) simulator.kill();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(simulator.exitStatus(), QProcess::NormalExit) << "the signal killed the program";
+        EXPECT_EQ(simulator.exitCode(), 0);
+    }
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The installed layout of the program: an install puts the program, its desktop entry, icons,
-// manual with its pictures and the manual page where the desktop and `man` look for them.
+// manual with its pictures and the manual page where the desktop and `man` look for them; and the
+// program finds its firmware and keeps the user's files where they belong in each layout (the
+// build tree, an install into a prefix the user may write, a read-only install).
 #include "corvel/test/child_process.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -54,12 +58,74 @@ void ExpectLinksResolve(const fs::path& page) {
     }
 }
 
-TEST(Install, PutsProgramDesktopEntryIconsManualAndManualPageInPlace) {
-    const fs::path prefix = fs::temp_directory_path() / ("corvel-install-test-" + std::to_string(::getpid()));
-    fs::remove_all(prefix);
+// Installs the build tree into `prefix`.
+void Install(const fs::path& prefix) {
     const CommandResult install = RunCommand(std::string("\"") + CORVEL_CMAKE + "\" --install \"" +
                                              CORVEL_BUILD_DIR + "\" --prefix \"" + prefix.string() + "\"");
     ASSERT_EQ(install.exitCode, 0) << install.output;
+}
+
+// Runs `program` headless for a moment as a user whose home folder is `home`.
+CommandResult RunAsUser(const fs::path& program, const fs::path& home) {
+    return RunCommand("env -u XDG_DATA_HOME HOME=\"" + home.string() + "\" \"" + program.string() +
+                      "\" --headless --speed max --cycles 300000");
+}
+
+std::vector<std::string> FileNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Install, EachLayoutFindsItsFirmwareAndKeepsTheUsersFilesWhereTheyBelong) {
+    const fs::path root = fs::temp_directory_path() / ("corvel-layout-test-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const std::string greeting = "Corvel Monitor";
+
+    // The build tree: the program works from its own folder and leaves the home folder alone.
+    const fs::path tree = root / "tree/bin";
+    fs::create_directories(tree);
+    fs::create_directories(root / "home-tree");
+    fs::copy_file(fs::path(CORVEL_BUILD_DIR) / "bin/corvel", tree / "corvel");
+    fs::copy_file(fs::path(CORVEL_BUILD_DIR) / "bin/corvel.rom", tree / "corvel.rom");
+    const CommandResult built = RunAsUser(tree / "corvel", root / "home-tree");
+    EXPECT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_NE(built.output.find(greeting), std::string::npos) << built.output;
+    EXPECT_TRUE(fs::exists(tree / "corvel.ini"));
+    EXPECT_TRUE(fs::is_empty(root / "home-tree"));
+
+    // Installed, into a prefix the user may write and then made read-only: the firmware installed
+    // with the program runs, the user's files go to the data folder and bin/ keeps only programs.
+    const fs::path prefix = root / "prefix";
+    Install(prefix);
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only install" : "writable install");
+        if (readOnly) {
+            for (const auto& entry : fs::recursive_directory_iterator(prefix))
+                fs::permissions(entry.path(),
+                                fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                fs::perm_options::remove);
+        }
+        const fs::path home = root / (readOnly ? "home-read-only" : "home-writable");
+        fs::create_directories(home);
+        const CommandResult installed = RunAsUser(prefix / "bin/corvel", home);
+        EXPECT_EQ(installed.exitCode, 0) << installed.output;
+        EXPECT_NE(installed.output.find(greeting), std::string::npos) << installed.output;
+        EXPECT_TRUE(fs::exists(home / ".local/share/corvel/corvel.ini"));
+        EXPECT_TRUE(fs::exists(home / ".local/share/corvel/corvel.rom"));
+        EXPECT_EQ(FileNames(prefix / "bin"), std::vector<std::string>{"corvel"});
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(prefix))
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(root);
+}
+
+TEST(Install, PutsProgramDesktopEntryIconsManualAndManualPageInPlace) {
+    const fs::path prefix = fs::temp_directory_path() / ("corvel-install-test-" + std::to_string(::getpid()));
+    fs::remove_all(prefix);
+    Install(prefix);
 
     EXPECT_TRUE(fs::exists(prefix / "bin/corvel"));
     EXPECT_TRUE(fs::exists(prefix / "share/man/man1/corvel.1"));

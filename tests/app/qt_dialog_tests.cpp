@@ -1,8 +1,11 @@
 // The Qt dialogs bound to their rules, driven with real mouse and key events offscreen.
+#include "corvel/test/temporary_folder.h"
 #include "qt_app.h"
 #include "qt_dialogs.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -208,6 +211,63 @@ TEST(QtRamDialogs, FieldsShowTheChosenFilesHeaderAndOkAsksForTheBlock) {
     EXPECT_EQ(load->name, "PROG.RAM");
     EXPECT_EQ(load->address, std::optional<std::uint16_t>(0x0400));
     EXPECT_EQ(load->length, 0x0100);
+}
+
+TEST(QtRamDialogs, BrowseChoosesAProgramFileOutsideTheList) {
+    TemporaryFolder folder;
+    folder.Write("far.hex", ":00000001FF\n");
+    RamDialogFiles files;
+    files.names = {"PROG.RAM"};
+    std::string ramFileName;
+    QTimer::singleShot(0, [&folder] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* browse = dialog->findChild<QPushButton*>(QStringLiteral("browse"));
+        ASSERT_NE(browse, nullptr);
+        // The file chooser opens on the click; it is answered once it is up.
+        QTimer::singleShot(0, [&folder] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            chooser->selectFile(QString::fromStdString(folder.File("far.hex")));
+            static_cast<QDialog*>(chooser)->accept();
+        });
+        browse->click();
+    });
+    const auto load = RunRamLoadDialog(nullptr, files, ramFileName);
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load->browsedPath, folder.File("far.hex"));
+}
+
+TEST(QtLoadAddress, AskedUntilAnAddressOrCancel) {
+    std::vector<std::string> prompts;
+    const auto answer = [&prompts](std::vector<QString> typed) {
+        QTimer::singleShot(0, [&prompts, typed] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            prompts.push_back(dialog->labelText().toStdString());
+            if (typed.empty()) return dialog->reject();
+            dialog->setTextValue(typed.front());
+            // A wrong address asks again: the next answer waits for the dialog to come back.
+            if (typed.size() > 1) {
+                QTimer::singleShot(
+                    0, [&prompts, rest = std::vector<QString>(typed.begin() + 1, typed.end())] {
+                        auto* again = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                        ASSERT_NE(again, nullptr);
+                        prompts.push_back(again->labelText().toStdString());
+                        again->setTextValue(rest.front());
+                        again->accept();
+                    });
+            }
+            dialog->accept();
+        });
+    };
+    answer({QStringLiteral("12345"), QStringLiteral("$0800")});
+    EXPECT_EQ(AskLoadAddress(nullptr, "/tmp/code.bin"), std::optional<std::uint16_t>(0x0800));
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0], "code.bin holds bare bytes. Load them at (hexadecimal):");
+    EXPECT_EQ(prompts[1], "12345 is not an address from 0 to FFFF. Load code.bin at (hexadecimal):");
+    answer({});
+    EXPECT_EQ(AskLoadAddress(nullptr, "/tmp/code.bin"), std::nullopt);
 }
 
 } // namespace

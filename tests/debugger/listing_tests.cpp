@@ -177,6 +177,10 @@ TEST(SymbolFile, RecordsOrderZerosAndLongNames) {
         {"al 00F000 .irq\nal 00E000 .reset\nal 00F000 .irq\nal 00E000 .start\nal 000000 .zp\n",
          {{0xE000, "reset"}, {0xE000, "start"}, {0xF000, "irq"}},
          false},
+        // The linker's own names give way to the program's; a name merely starting "__" stays.
+        {"al 000400 .__MAIN_START__\nal 000400 .start\nal 000410 .__hidden\nal 009C00 .__MAIN_SIZE__\n",
+         {{0x0400, "start"}, {0x0410, "__hidden"}},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -192,6 +196,22 @@ TEST(SymbolFile, RecordsOrderZerosAndLongNames) {
     }
     EXPECT_EQ(SymbolFilePath("/opt/corvel/corvel.rom"), "/opt/corvel/corvel.sym");
     EXPECT_EQ(SymbolFilePath("/opt/my.roms/firmware"), "/opt/my.roms/firmware.sym");
+}
+
+TEST(SymbolFile, AProgramsLabelsMergeIntoTheFirmwaresInAddressOrder) {
+    SymbolTable table = Symbols("0080 PTR\nE000 RESET\nF000 IRQ\n");
+    table.Merge(Symbols("al 000400 .start\nal 00E000 .entry\nal 000080 .ptr\n"));
+    std::vector<std::pair<std::uint16_t, std::string>> merged;
+    for (const Symbol& symbol : table.Entries())
+        merged.emplace_back(symbol.address, symbol.name);
+    EXPECT_EQ(merged, (std::vector<std::pair<std::uint16_t, std::string>>{{0x0080, "PTR"},
+                                                                          {0x0080, "ptr"},
+                                                                          {0x0400, "start"},
+                                                                          {0xE000, "RESET"},
+                                                                          {0xE000, "entry"},
+                                                                          {0xF000, "IRQ"}}));
+    EXPECT_EQ(table.SymbolText(0x0400, 3), "start") << "found by the listing's bisection";
+    EXPECT_EQ(table.FindSymbolValue("entry"), 0xE000);
 }
 
 TEST(SymbolFile, LookupsByNameAndByAddress) {

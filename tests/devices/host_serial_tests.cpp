@@ -214,6 +214,27 @@ TEST_F(HostSerialTest, LineThatTakesNothingDoesNotStallTheMachine) {
     EXPECT_EQ(ReceiveAtFarEnd(4), "back") << "once the line takes bytes again, every write goes through";
 }
 
+TEST_F(HostSerialTest, AFarEndSendingFasterThanTheMachineReadsIsHeldBackWhileAnEventLoopRuns) {
+    computer->BusRead(Status); // the port is open; the machine reads nothing from here on
+    const std::string chunk(4096, 'y');
+    std::size_t sent = 0;
+    const auto end = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < end) {
+        const ssize_t count = ::write(farEndDescriptor, chunk.data(), chunk.size());
+        if (count > 0) sent += static_cast<std::size_t>(count);
+        QCoreApplication::processEvents(); // the window's loop, where Qt reads the port
+    }
+    EXPECT_LE(port->BufferedInput(), static_cast<std::size_t>(corvel::QtHostSerialPort::ReadBufferLimit));
+    EXPECT_LT(sent, 1'000'000u) << "the far end is held back once the buffers are full";
+
+    // Nothing taken is lost: the machine reads what waits, in order, once it reads again.
+    std::string received;
+    while (received.size() < 10'000 && MachineSeesData())
+        received.push_back(static_cast<char>(computer->BusRead(Data)));
+    EXPECT_EQ(received, std::string(received.size(), 'y'));
+    EXPECT_GE(received.size(), 10'000u);
+}
+
 TEST_F(HostSerialTest, IdlePortClosesAndReopens) {
     computer->BusWrite(Control, 0x1E); // 9600 baud: kept across the close
     ASSERT_TRUE(computer->serial.IsOpen());

@@ -20,7 +20,8 @@ const auto AcceptPort = [](std::uint32_t) { return true; };
 TEST(ConfigurationRules, OpeningShowsTheSettings) {
     const ConfigurationDialogRules authentic(Current(10), {"zeta.rom", "CORVEL.ROM", "corvel.rom"});
     EXPECT_EQ(authentic.FirmwareFiles(), (std::vector<std::string>{"CORVEL.ROM", "corvel.rom", "zeta.rom"}));
-    EXPECT_EQ(authentic.firmwareSelection, 0) << "the first entry starting with BootRom, case ignored";
+    EXPECT_EQ(authentic.firmwareSelection, 1) << "the name as written wins over its case-blind match";
+    EXPECT_EQ(ConfigurationDialogRules(Current(10), {"CORVEL.ROM"}).firmwareSelection, 0) << "the fallback";
     EXPECT_EQ(authentic.portSelection, 1);
     EXPECT_TRUE(authentic.authenticSpeed);
     EXPECT_FALSE(authentic.scaleEnabled);
@@ -95,7 +96,9 @@ TEST(ConfigurationRules, ConfirmationDecidesRestartPortAndClocks) {
     };
     const Case cases[] = {
         {{"corvel.rom"}, 0, false, false, "corvel.rom"},
-        {{"Corvel.rom"}, 0, false, true, "Corvel.rom"}, // a case difference is a change
+        {{"Corvel.rom"}, 0, false, false, "corvel.rom"}, // shown as the case-blind match: OK keeps it
+        {{"corvel.rom", "Corvel.rom"}, 0, false, true, "Corvel.rom"},  // choosing another spelling
+        {{"corvel.rom", "CORVEL.ROM"}, 1, false, false, "corvel.rom"}, // opened on the exact name
         {{"corvel.rom", "other.rom"}, 1, false, true, "other.rom"},
         {{}, -1, false, false, "corvel.rom"},          // nothing listed: the name stays
         {{"corvel.rom"}, 0, true, true, "corvel.rom"}, // the Restart button answered Yes
@@ -144,9 +147,19 @@ TEST(RamDialogRules, LoadTakesTheFieldsOnlyWhereTheyAreFilled) {
     EXPECT_EQ(open->length, 0);
     EXPECT_EQ(HeaderFieldsFor(0x0200, 0x0100).address, "0x0200");
     EXPECT_EQ(HeaderFieldsFor(std::nullopt, std::nullopt).length, "0x0000");
-    EXPECT_EQ(FirstEntryStartingWith({"A.RAM", "prog.ram", "PROG2.RAM"}, "PROG"), 1);
-    EXPECT_EQ(FirstEntryStartingWith({"A.RAM", "B.RAM"}, ""), 0);
-    EXPECT_EQ(FirstEntryStartingWith({"A.RAM"}, "zz"), -1);
+    const struct {
+        std::vector<std::string> names;
+        std::string_view last;
+        int offered;
+    } offers[] = {
+        {{"A.RAM", "prog.ram", "PROG2.RAM"}, "PROG", 2}, // as written, though later in the list
+        {{"A.RAM", "prog.ram"}, "PROG", 1},              // else with case ignored
+        {{"PROG.RAM", "prog.ram"}, "prog.ram", 1},       // the file last saved, not its namesake
+        {{"A.RAM", "B.RAM"}, "", 0},
+        {{"A.RAM"}, "zz", -1},
+    };
+    for (const auto& offer : offers)
+        EXPECT_EQ(FirstEntryStartingWith(offer.names, offer.last), offer.offered) << offer.last;
 }
 
 TEST(RamDialogRules, SaveNeedsAddressLengthAndAName) {

@@ -2,9 +2,11 @@
 // that never leave a half-written file.
 #include "corvel/shell/files.h"
 #include "corvel/shell/ram_file.h"
+#include "corvel/test/hang_guard.h"
 #include "shell_fakes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace corvel {
 namespace {
@@ -80,7 +82,7 @@ TEST_F(RamFileTest, LoadsGoPastTheWriteRulesIntoTheFirmwareArea) {
 
 TEST_F(RamFileTest, ShortAndMissingFiles) {
     folder.Write("short.ram", std::string("\x00\x02\x10", 3));
-    EXPECT_EQ(LoadRamFile(target, folder.File("short.ram"), 0x0300, 0x10).outcome, RamFileOutcome::Nothing);
+    EXPECT_EQ(LoadRamFile(target, folder.File("short.ram"), 0x0300, 0x10).outcome, RamFileOutcome::TooShort);
     EXPECT_EQ(ReadRamFileHeader(folder.File("short.ram"))->length, 0x0010);
 
     // Fewer data bytes than the header says: the rest of memory is left as it was.
@@ -106,6 +108,31 @@ TEST_F(RamFileTest, SavingReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
     SaveRamFile(machine, folder.File("link.ram"), 0x0000, 0x0020);
     EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.ram")));
     EXPECT_EQ(folder.Read("prog.ram").size(), 36u);
+}
+
+TEST_F(RamFileTest, OnlyRegularFilesAreReadAndOnlyWritableOnesReplaced) {
+    const test::HangGuard guard; // a FIFO used to hang the open
+    const std::filesystem::path fifo = folder.Path() / "pipe.ram";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::filesystem::create_symlink(fifo, folder.Path() / "link.ram");
+    std::filesystem::create_directory(folder.Path() / "dir.ram");
+    folder.Write("locked.ram", "keep");
+    std::filesystem::permissions(folder.Path() / "locked.ram", std::filesystem::perms::owner_read);
+
+    for (const char* name : {"pipe.ram", "link.ram", "dir.ram"}) {
+        EXPECT_EQ(LoadRamFile(target, folder.File(name), std::nullopt, 0).outcome, RamFileOutcome::OpenFailed)
+            << name;
+        EXPECT_FALSE(ReadRamFileHeader(folder.File(name))) << name;
+    }
+    for (const char* name : {"pipe.ram", "link.ram", "dir.ram", "locked.ram"}) {
+        EXPECT_EQ(SaveRamFile(machine, folder.File(name), 0x0200, 0x10).outcome, RamFileOutcome::OpenFailed)
+            << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "a FIFO is not replaced by a regular file";
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "link.ram"));
+    EXPECT_EQ(folder.Read("locked.ram"), "keep");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 4)
+        << "no temporary left";
 }
 
 TEST_F(RamFileTest, TheListOfRamFilesTakesTheExtensionInAnyCase) {

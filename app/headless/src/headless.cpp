@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
@@ -194,15 +195,20 @@ public:
     void WriteOutput() {
         if (pending.empty()) return;
         outputEndsLine = pending.back() == '\n';
-        if (!outputFailed) outputFailed = !headless::WriteAll(output, pending);
+        Write(pending);
         pending.clear();
     }
-    bool OutputEndsLine() const { return outputEndsLine; }
+    // Writes `bytes` to the output, unless it already failed.
+    void Write(std::string_view bytes) {
+        if (outputError == 0) headless::WriteAll(output, bytes, &outputError);
+    }
+    // The error number of the write that failed; 0 while every write went through.
+    int OutputError() const { return outputError; }
 
     // Prints `text` after the machine's output so far, on a line of its own.
     void WriteReport(const std::string& text) {
         WriteOutput();
-        if (!outputFailed) outputFailed = !headless::WriteAll(output, (outputEndsLine ? "" : "\n") + text);
+        Write((outputEndsLine ? "" : "\n") + text);
         outputEndsLine = true;
     }
 
@@ -225,7 +231,7 @@ private:
     }
 
     bool StopDue() {
-        return headless::StopSignals::StopRequested() || outputFailed ||
+        return headless::StopSignals::StopRequested() || outputError != 0 ||
                (runEnd && static_cast<std::int32_t>(clock.NowMilliseconds() - *runEnd) >= 0);
     }
 
@@ -247,7 +253,7 @@ private:
     std::optional<std::uint32_t> runEnd;
     DebugScript* script;
     std::string pending;
-    bool outputFailed = false;
+    int outputError = 0;
     bool outputEndsLine = true;
 };
 
@@ -287,13 +293,18 @@ std::string HeadlessUsage() {
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
-           "The run ends at a limit or on SIGINT/SIGTERM, not at the end of input.\n"
-           "Exit 0: it ended at its limit, at --until, or on a signal. Exit 2: wrong command line.\n"
-           "Exit 3: the firmware, a program, a state, the folder, a command file, a dump file or the\n"
-           "sound file cannot be used (without a firmware file the run goes on with the fallback image\n"
-           "only when --load or --state gives it a program). Exit 5: --until was given and the run ended "
-           "before PC\n"
-           "reached it. Exit 6: --exit-on-brk and the run came to a BRK.\n";
+           "The run ends at a limit or on SIGINT/SIGTERM, not at the end of input; output a blocked\n"
+           "reader has not taken when a signal comes is dropped. Ctrl+Z gives the terminal back while\n"
+           "the run is stopped.\n"
+           "Exit 0: it ended at its limit, at --until, or on a signal. Exit 2: wrong command line (a\n"
+           "--folder that does not exist included). Exit 3: the firmware, a program, a state, the\n"
+           "folder, a command file, a dump file or the sound file cannot be used (without a firmware\n"
+           "file the run goes on with the fallback image only when --load or --state gives it a\n"
+           "program). Exit 4: the terminal output could not be written (a full disk, a closed pipe);\n"
+           "the run ends there. Exit 5: --until was given and the run ended before PC reached it.\n"
+           "Exit 6: --exit-on-brk and the run came to a BRK.\n"
+           "\n" +
+           std::string(ProgramFolderHelp);
 }
 
 namespace {
@@ -518,6 +529,12 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         events.WriteReport(RegisterLine(simulator, report.cycles));
     // The debugger screen as the run left the machine.
     if (options.dumpDebugger) events.WriteReport(DebuggerDump(simulator.DebuggerView()));
+    if (events.OutputError() != 0) {
+        // A script must be able to tell that what the machine printed did not all arrive.
+        headless::WriteAll(streams.errors, std::string("corvel: the terminal output could not be written: ") +
+                                               std::strerror(events.OutputError()) + "\n");
+        report.exitCode = HeadlessExitOutputError;
+    }
     return report;
 }
 
@@ -535,6 +552,12 @@ int HeadlessMain(int argc, char** argv) {
     if (parse.options.version) {
         std::fputs(VersionText, stdout);
         return HeadlessExitOk;
+    }
+    if (parse.options.folder) {
+        if (const auto problem = ChosenFolderProblem(*parse.options.folder)) {
+            std::fprintf(stderr, "corvel: %s\n", problem->c_str());
+            return HeadlessExitUsage;
+        }
     }
     return RunHeadless(parse.options, HeadlessStreams{}).exitCode;
 }

@@ -13,8 +13,16 @@
 
 namespace corvel::headless {
 
-// Writes all of `bytes` to `descriptor`, going on after interruptions; false when it could not.
-bool WriteAll(int descriptor, std::string_view bytes);
+enum class WriteOutcome : std::uint8_t {
+    Written, // every byte was written
+    Stopped, // a stop signal came while the descriptor took no more: the rest was dropped
+    Failed,  // the descriptor refused the bytes (a full disk, a closed pipe): see the error number
+};
+
+// Writes all of `bytes` to `descriptor`, going on after interruptions. Once SIGINT or SIGTERM has
+// asked the run to stop, it no longer waits for a reader that takes nothing: what the descriptor
+// does not take at once is dropped. `error` receives the error number of a failure.
+WriteOutcome WriteAll(int descriptor, std::string_view bytes, int* error = nullptr);
 
 // Messages as lines on a file descriptor: "caption: text". Questions are answered no.
 class StreamMessageBoxes final : public MessageBoxes {
@@ -43,7 +51,8 @@ private:
 };
 
 // Raw input on a terminal for the guard's lifetime: characters arrive one by one, unechoed,
-// Return as CR; Ctrl+C still interrupts. Restored on destruction and on a fatal signal.
+// Return as CR; Ctrl+C still interrupts. Restored on destruction and on a fatal signal; restored
+// while the run is stopped with Ctrl+Z (SIGTSTP) and raw again when it continues in the foreground.
 class RawTerminalInput {
 public:
     explicit RawTerminalInput(int descriptor);

@@ -13,6 +13,7 @@ std::optional<std::filesystem::path> ChooseFolder(MessageBoxes& messages,
         return std::nullopt;
     }
     if (choice.notice) messages.ShowMessage(MessageIcon::Information, SimulatorCaption, *choice.notice);
+    if (choice.warning) messages.ShowMessage(MessageIcon::Warning, SimulatorCaption, *choice.warning);
     return choice.folder;
 }
 

@@ -47,6 +47,7 @@ bool QtHostSerialPort::Open(unsigned portNumber) {
     if (opened) {
         auto candidate = std::make_unique<QSerialPort>();
         candidate->setPortName(QString::fromStdString(path)); // an absolute path is taken as it is
+        candidate->setReadBufferSize(ReadBufferLimit);
         // QSerialPort opens exclusively (a lock file and TIOCEXCL) and non-blocking.
         opened = candidate->open(QIODevice::ReadWrite);
         if (opened) {
@@ -76,6 +77,10 @@ bool QtHostSerialPort::Open(unsigned portNumber) {
 
 bool QtHostSerialPort::IsOpen() const {
     return port && port->isOpen();
+}
+
+std::size_t QtHostSerialPort::BufferedInput() const {
+    return IsOpen() ? static_cast<std::size_t>(port->bytesAvailable()) : 0;
 }
 
 void QtHostSerialPort::Close() {

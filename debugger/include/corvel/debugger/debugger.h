@@ -103,6 +103,8 @@ public:
     // A start-up pass begins: breakpoints and watches emptied, the symbol file at `symbolPath`
     // read. Returns the warning to show when the file was refused.
     std::optional<std::string> Startup(const std::string& symbolPath);
+    // The labels of a program loaded in this pass join the firmware's symbols until the pass ends.
+    void AddSymbols(const SymbolTable& more) { symbols.Merge(more); }
     // The pass ends: the debugger is left, the screen model keeps the machine as the pass left it
     // (for a text front end's last look), and the symbols are let go.
     void Shutdown();

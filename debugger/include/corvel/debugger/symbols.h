@@ -1,10 +1,12 @@
-// The symbol table: names for addresses, read from the firmware's symbol file. One table belongs to
-// one start-up pass; a restart reads the file of the firmware then chosen.
+// The symbol table: names for addresses, read from the firmware's symbol file and the label files
+// of programs loaded in the pass. One table belongs to one start-up pass; a restart reads the file
+// of the firmware then chosen.
 //
 // The file holds records of a hexadecimal address and a name ("E000 RESET"), one a line, in
 // ascending order of address. The label files the cc65 linker writes with -Ln ("al 00E000
 // .reset") are read too, line by line; they are in no particular order and may repeat a label, so
-// they are sorted by address and exact repeats dropped.
+// they are sorted by address and exact repeats dropped, and the linker's own names (__NAME__) are
+// left out.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,9 @@ public:
     std::size_t Count() const { return entries.size(); }
     const std::vector<Symbol>& Entries() const { return entries; }
     void Release() { entries = {}; }
+    // Adds the entries of `more` in address order; at an address both name, the names already
+    // here come first in the listing and `more`'s win a search by name.
+    void Merge(const SymbolTable& more);
 
     // The address of the symbol named `text` (ASCII letters compared without regard to case), the
     // last in the file winning; 0 when there is none.

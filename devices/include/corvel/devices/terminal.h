@@ -51,6 +51,8 @@ public:
     std::string CaptureFileName;
     // Bytes captured since TakeCaptureActivity last looked.
     std::uint32_t capturedBytes = 0;
+    // Bytes went to the capture file since it was last flushed.
+    bool captureUnflushed = false;
 
     // Called with every byte written to the terminal register, all 8 bits, before the screen
     // sees it (the headless front end prints them).
@@ -79,6 +81,9 @@ public:
     // Flushes and closes the capture file if one is open; capture is Off afterwards. Returns
     // false when buffered output could not be written (a full disk), so the user can be told.
     bool CloseCapture();
+    // Hands what was captured since the last flush to the file, so a reader following the file
+    // (tail -f) sees it. Returns false when it could not be written (a full disk).
+    bool FlushCapture();
     // True while a capture file is open.
     bool IsCaptureFileOpen() const { return captureFile != nullptr; }
     // The capture state as the panel's light shows it: Busy when bytes were captured since the

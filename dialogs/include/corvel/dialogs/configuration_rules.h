@@ -23,8 +23,8 @@ inline constexpr int SpeedScaleTickInterval = 10;
 inline constexpr std::string_view RestartQuestion = "Would you like to restart the Simulator now?";
 inline constexpr std::string_view PortInUseWarning = "You cannot change the serial port while it is in use.";
 
-// The index of the first of `names` that starts with `prefix`, letter case ignored; -1 when none
-// does. An empty prefix matches the first name.
+// The index of the first of `names` that starts with `prefix` as written, else the first that
+// does with letter case ignored; -1 when none does. An empty prefix matches the first name.
 int FirstEntryStartingWith(const std::vector<std::string>& names, std::string_view prefix);
 
 // A clock field: its first 8 characters read as a signed decimal number (leading blanks, a sign,
@@ -79,15 +79,16 @@ public:
     // the same click.
     void PressDisabledScale(int position);
 
-    // OK: the values to store. `serialSelectPort` takes a port number and returns false when the
-    // serial port is in use and keeps its port. `restart` is true after the restart question was
-    // answered Yes, `benchmark` after the Benchmark button.
+    // OK: the values to store; what the user left as the dialog showed it stays as it was. `serialSelectPort`
+    // takes a port number and returns false when the serial port is in use and keeps its port. `restart` is
+    // true after the restart question was answered Yes, `benchmark` after the Benchmark button.
     ConfigurationConfirmation Confirm(const std::function<bool(std::uint32_t)>& serialSelectPort,
                                       bool restart, bool benchmark) const;
 
 private:
     Settings current;
     std::vector<std::string> firmwareFiles;
+    int openedFirmwareSelection = -1;
 };
 
 } // namespace corvel

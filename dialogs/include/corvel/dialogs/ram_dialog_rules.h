@@ -42,6 +42,9 @@ struct RamLoadRequest {
     std::string name;
     std::optional<std::uint16_t> address;
     std::uint16_t length = 0;
+    // A file found with Browse instead, anywhere: loaded as a program file of any kind; the
+    // fields above are then unused.
+    std::string browsedPath;
 };
 // The load request from the list's selection and the two fields; none when no file is selected.
 std::optional<RamLoadRequest> PlanRamLoad(const std::string& selectedName, std::string_view addressField,

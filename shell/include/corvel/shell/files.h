@@ -1,7 +1,9 @@
 // Where the program's files live. Every file the program opens is named relative to one folder,
-// the program folder, and resolved here: the executable's own folder, a folder given on the command
-// line, or, for an installed program whose folder is not writable, the user's data folder.
+// the program folder, and resolved here: a folder given on the command line, the user's data folder
+// for an installed program, or the executable's own folder for a program run where it was built.
 #pragma once
+
+#include "corvel/core/file_handle.h"
 
 #include <filesystem>
 #include <optional>
@@ -10,6 +12,13 @@
 #include <vector>
 
 namespace corvel {
+
+// How the program folder is chosen, as --help tells it.
+inline constexpr const char* ProgramFolderHelp =
+    "Files: settings, firmware, RAM images and captures live in the program folder: DIR of --folder\n"
+    "(it must exist); for an installed program $XDG_DATA_HOME/corvel (~/.local/share/corvel), given the\n"
+    "installed firmware, symbol file and demos it lacks at each start; else the program's own folder\n"
+    "(the build tree) while it is writable.\n";
 
 class ProgramFolder {
 public:
@@ -39,16 +48,29 @@ struct ProgramFolderSources {
 
 struct ProgramFolderChoice {
     std::filesystem::path folder;
-    // Set once, when the user's data folder was made and seeded on this run: what to tell the user.
+    // Set when the user's data folder was made and seeded on this run: what to tell the user.
     std::optional<std::string> notice;
+    // Set when installed files could not be copied into the user's data folder: what to warn of.
+    std::optional<std::string> warning;
     // Set when no usable folder could be found or made: what went wrong.
     std::optional<std::string> error;
+    // The error is about the folder named on the command line (a usage error).
+    bool chosenFolderMissing = false;
 };
 
-// Chooses the program folder: the chosen folder when given (it must exist), else the executable's
-// folder when it is writable, else the user's data folder ($XDG_DATA_HOME/corvel or
-// ~/.local/share/corvel), created on first use and seeded with the firmware (*.rom), symbol (*.sym)
-// and RAM image (*.RAM) files found beside the executable or in its share folder.
+// What is wrong with `folder` as a folder named on the command line (it must exist); none when it
+// is one.
+std::optional<std::string> ChosenFolderProblem(const std::filesystem::path& folder);
+
+// Chooses the program folder:
+//   - the chosen folder (--folder) when given; it must exist and is never made;
+//   - for an installed program, whose data lies in ../share/corvel beside its folder, the user's
+//     data folder ($XDG_DATA_HOME/corvel or ~/.local/share/corvel);
+//   - else the executable's own folder when it is writable (the build tree, a copied folder);
+//   - else the user's data folder.
+// The user's data folder is made on first use; the firmware (*.rom), symbol (*.sym) and RAM image
+// (*.RAM) files installed with the program (in ../share/corvel, else beside the executable) that it
+// lacks are copied into it at every start, each whole or not at all. Files already there are kept.
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSources& sources);
 
 // The sources of this process: /proc/self/exe and the environment.
@@ -61,13 +83,19 @@ std::vector<std::string> ListRamFiles(const ProgramFolder& folder);
 // case, sorted.
 std::vector<std::string> ListFirmwareFiles(const ProgramFolder& folder);
 
-// Writes `bytes` to `path` whole or not at all: a temporary file in the same folder is written,
-// flushed and renamed over the target. False, with the target untouched, when anything failed.
-bool WriteFileWhole(const std::string& path, std::string_view bytes);
+// Opens `path` for reading when it names a regular file (a link to one included); null for anything
+// else, with `why` set when given: "no such file", "not an ordinary file" (a folder or a device is
+// never read as a file) or "cannot be read". A FIFO or a device is never waited on: the program
+// would hang at its open or first read.
+FileHandle OpenRegularFile(const std::string& path, std::string* why = nullptr);
+// The whole content of the regular file at `path`; nullopt when it is not one or cannot be read,
+// with `why` set as OpenRegularFile sets it.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::string* why = nullptr);
 
-// The contents of the ordinary file at `path`. None when it cannot be read, with `why` set when
-// given: "no such file", "not an ordinary file" (a folder or a device is never read as a file),
-// or "cannot be read".
-std::optional<std::string> ReadOrdinaryFile(const std::string& path, std::string* why = nullptr);
+// Writes `bytes` to `path` whole or not at all: a temporary file in the same folder is written,
+// flushed and renamed over the target. Only a regular file the user may write is replaced (a link is
+// followed to the file it names): a device, a FIFO, a folder or a read-only file is refused. False,
+// with the target untouched, when anything failed or was refused.
+bool WriteFileWhole(const std::string& path, std::string_view bytes);
 
 } // namespace corvel

@@ -25,7 +25,7 @@ struct FirmwareLoadResult {
 };
 
 // Builds the address space from the firmware file at `firmwarePath` (or the fallback image when it
-// cannot be opened as an ordinary file), then ClearRamAndReset.
+// is no regular file that can be opened), then ClearRamAndReset.
 FirmwareLoadResult LoadMemoryImage(Machine& machine, const std::string& firmwarePath);
 
 // Empties the address space at the end of a start-up pass: nothing of the firmware or RAM is left.

@@ -21,9 +21,10 @@ public:
     // The value of `key` in `section`, trimmed of blanks and of one pair of enclosing quotes;
     // nullopt when the section or key is missing or the value is empty.
     std::optional<std::string> GetString(std::string_view section, std::string_view key) const;
-    // Sets `key` in `section` to `value` (cut at its first line break): the key's line is
-    // replaced in place, a new key goes after the last entry of its section, a new section goes
-    // at the end of the text.
+    // Sets `key` in `section` to `value` (cut at its first line feed), so that GetString gives it
+    // back unchanged: quoted when it has blanks at either end or enclosing quotes of its own. The
+    // key's line is replaced in place (and kept as it is when the value does not change), a new key
+    // goes after the last entry of its section, a new section goes at the end of the text.
     void SetString(std::string_view section, std::string_view key, std::string_view value);
     // The whole text as it would be written to the file.
     std::string Text() const;

@@ -33,12 +33,17 @@ struct Program {
     std::vector<ProgramBlock> blocks;
     // The entry an Intel HEX start-address record gives, if any.
     std::optional<std::uint16_t> start;
+    // Loaded somewhere else than the file's own address (FILE@ADDR on a RAM image or .prg file):
+    // the labels the program was built with do not fit it.
+    bool moved = false;
 };
 
 // A program, or why there is none.
 struct ProgramRead {
     std::optional<Program> program;
     std::string error; // names the file and the reason; empty with a program
+    // The file was refused only because its bytes need an address (a raw binary without @ADDR).
+    bool needsAddress = false;
 };
 
 // An address as the command line gives it: 1-4 hexadecimal digits, with or without 0x or $.

@@ -59,9 +59,12 @@ public:
     // few milliseconds is enough.
     virtual void RefreshStatusPanel(bool atDisplayPace) = 0;
     // The screen area's surface, its origin moved so that the area starts at (0, ScreenDrawTop),
-    // and the news that its pixels changed.
+    // and the news that the debugger drew there.
     virtual Surface& ScreenArea() = 0;
     virtual void ScreenAreaChanged() = 0;
+    // The terminal drawn into the screen area (see TerminalDraw), and the news of it. A window that
+    // shows more than the terminal's rows (a mouse selection) draws it itself.
+    virtual void DrawTerminal(const Terminal& terminal, bool full, bool stepping);
 };
 
 // The window a start-up pass shows and the services that come with it.
@@ -89,10 +92,18 @@ public:
 
     WindowBinding window;
     bool helpOpened = false; // the help viewer was opened, so it is closed with the window
+    // A program was loaded or a state restored into this pass's machine: the title's cold start
+    // (Debug pressed while the title shows) keeps it.
+    bool machinePrepared = false;
 
 private:
     Machine& imageOwner;
 };
+
+// Shown when the capture file could not be written; capture is off afterwards.
+inline constexpr const char* CaptureWriteFailureMessage =
+    "The capture file could not be written (the disk may be full). Capture has been turned off; "
+    "output captured since the last write is lost.";
 
 class Simulator {
 public:
@@ -143,11 +154,17 @@ public:
     // The full path of the firmware file a pass loads.
     std::string FirmwarePath() const;
     const Settings& CurrentSettings() const { return settings; }
+    // The window is drawn at `scale` now: the settings file remembers it for the next start.
+    void RememberWindowScale(int scale);
     // Loads the program file at `path` (a path of its own, see program_file.h), at `address` when
     // it is raw or should move; nothing is loaded when it cannot be, and the error says why.
     ProgramRead LoadProgram(const std::string& path, std::optional<std::uint16_t> address);
     // LoadProgram, telling the user why when nothing could be loaded; true when it was.
     bool LoadProgramOrTell(const std::string& path, std::optional<std::uint16_t> address);
+    // A program file the user chose in the window (dropped on it, or found with the RAM load
+    // dialog's Browse button), loaded as LoadProgramOrTell does with the machine held; a raw
+    // binary asks for its address first.
+    void OpenProgramFile(const std::string& path);
     // Saves the whole machine to the state file at `path`; false, after a message, when it cannot.
     bool SaveStateFile(const std::string& path);
     // Puts the machine into the state saved at `path`; false, after a message and with nothing
@@ -217,8 +234,8 @@ public:
     // The title ends: Running, pacing restarted, the terminal painted in full.
     void EndTitle();
     // One run slice (see RunScheduler::RunSlice), then the benchmark report when one completed,
-    // the window's terminal and status panel, and the serial port's idle check. A machine without
-    // a pass does not run.
+    // the window's terminal and status panel, the capture file flushed when the slice wrote to it,
+    // and the serial port's idle check. A machine without a pass does not run.
     SliceResult RunSlice(std::uint64_t cycleAllowance = UINT64_MAX);
     // One turn of the debugger's stepper: bursts of steps for about a millisecond, or until the
     // run ends or reaches the cycle limit.
@@ -290,7 +307,8 @@ public:
     // ---- Files of the program folder (simulator.cpp) ------------------------------------------
 
     // The RAM dialogs' file work, named relative to the program folder; RamFileName becomes `name`
-    // and a file that will not open shows the failure message.
+    // and a file that will not open shows the failure message. A name for a hidden file (starting
+    // with a full stop) is refused with its own message.
     RamFileResult LoadRam(const std::string& name, std::optional<std::uint16_t> address,
                           std::uint16_t length);
     RamFileResult SaveRam(const std::string& name, std::uint16_t address, std::uint16_t length);
@@ -301,6 +319,14 @@ public:
     // ClearRamAndReset, then the serial port closed and its line settings restored, and text still
     // waiting to be typed dropped: it belonged to the program that is gone.
     void ColdStart();
+    // The label or symbol file beside a program just loaded (PROG.lbl, PROG.sym) joins the
+    // debugger's symbols; a file that cannot be used is named in a warning.
+    void LoadProgramSymbols(const std::string& programPath);
+    // Loads a program file the user chose, asking for a raw binary's address and telling why
+    // nothing was loaded; true when it was. Runs with the machine held.
+    bool LoadChosenProgram(const std::string& path);
+    // The screen after a program was loaded from the window.
+    void ShowLoadedProgram();
     // Shows a message under the simulator's caption.
     void ShowMessage(MessageIcon icon, const std::string& text);
 
@@ -315,6 +341,11 @@ private:
     // Runs `dialog` with the machine held: Running becomes Suspended while it is open, and the
     // state from before comes back after it, with pacing restarted.
     template <typename Dialog> void HoldForDialog(Dialog&& dialog);
+    // Flushes what the machine captured; a failed write turns capture off and is shown.
+    void FlushCapture();
+    // Closes the capture file; a failed final write is shown.
+    void CloseCapture();
+    void CaptureWriteFailed();
     // A RAM dialog held so, acting on the request its OK made.
     template <typename Request, typename Act>
     void RunRamDialog(std::optional<Request> (Dialogs::*run)(const RamDialogFiles&, std::string&), Act act);

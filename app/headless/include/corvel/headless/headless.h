@@ -1,6 +1,7 @@
 // The headless front end: the simulator's start-up pass and run loop without a window. Terminal
 // output goes to standard output, standard input is typed into the keyboard latch one character
-// at a time, and the run ends at a cycle or time limit or on SIGINT/SIGTERM.
+// at a time, and the run ends at a cycle or time limit, on SIGINT/SIGTERM or when the output cannot
+// be written.
 #pragma once
 
 #include "corvel/shell/start_options.h"
@@ -16,6 +17,7 @@ namespace corvel {
 inline constexpr int HeadlessExitOk = 0;          // ran to its limit or to --until, or a signal stopped it
 inline constexpr int HeadlessExitUsage = 2;       // the command line was wrong
 inline constexpr int HeadlessExitFileError = 3;   // firmware, program, folder, command or dump file unusable
+inline constexpr int HeadlessExitOutputError = 4; // the terminal output could not be written
 inline constexpr int HeadlessExitUntilMissed = 5; // --until was given, and the run ended elsewhere
 inline constexpr int HeadlessExitBrk = 6;         // --exit-on-brk, and the machine came to a BRK
 

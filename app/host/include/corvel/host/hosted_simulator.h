@@ -12,8 +12,8 @@
 namespace corvel {
 
 // The program folder: `chosen` (--folder) or the one ChooseProgramFolder finds. A folder made and
-// seeded on first use is told through `messages`; none when no folder can be used, after the
-// error was shown.
+// seeded on first use, and installed files that could not be copied, are told through `messages`;
+// none when no folder can be used, after the error was shown.
 std::optional<std::filesystem::path> ChooseFolder(MessageBoxes& messages,
                                                   std::optional<std::filesystem::path> chosen);
 

@@ -32,6 +32,11 @@ public:
     static constexpr std::chrono::microseconds InputPollInterval{100};
     // The modem lines change at human speed; a reading serves this long.
     static constexpr std::chrono::milliseconds ModemLinePollInterval{1};
+    // The most received bytes held for the machine, as a UART's FIFO and its driver hold them.
+    // Where an event loop runs (the window), Qt reads the port in the background; without a bound
+    // a far end sending faster than the firmware reads would grow memory without end. Once this
+    // much waits, nothing more is taken from the device and the far end is held back.
+    static constexpr long long ReadBufferLimit = 4096;
 
     // A closed port that looks up device paths in `paths`, which must outlive it.
     explicit QtHostSerialPort(const SerialPortPaths& paths);
@@ -46,6 +51,9 @@ public:
     std::size_t ReadAvailable(std::uint8_t* buffer, std::size_t capacity) override;
     void Write(std::uint8_t byte) override;
     SerialModemLines ReadModemLines() override;
+
+    // Received bytes Qt holds for the machine, not yet read.
+    std::size_t BufferedInput() const;
 
 private:
     // Hands queued bytes to the driver without waiting.

@@ -1,0 +1,112 @@
+// The 65C02 on random memory with the interval clocks pulling IRQ and NMI: the run scheduler, which
+// runs the machine in batches, must leave exactly what running it one instruction at a time
+// leaves, and every instruction keeps the machine's own rules: 1 to 15 cycles, the stack in page 1,
+// the firmware area read-only to the CPU.
+#include "corvel/shell/scheduler.h"
+#include "fuzz_support.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace corvel;
+
+class StoppedClock final : public Clock {
+public:
+    std::uint32_t NowMilliseconds() override { return 0; }
+};
+
+struct Start {
+    MachineState registers;
+    std::uint32_t irqClock = 0;
+    std::uint32_t nmiClock = 0;
+    std::uint32_t irqAccumulator = 0;
+    std::uint32_t nmiAccumulator = 0;
+    std::uint64_t allowance = 0;
+};
+
+void Prepare(Machine& machine, const Start& start, const std::uint8_t* image, std::size_t size) {
+    // The image repeated: copied once, then the filled part doubled until all 64 KB are full.
+    auto* memory = machine.memory.data();
+    std::size_t filled = std::min<std::size_t>(size, 0x10000);
+    std::copy_n(image, filled, memory);
+    if (filled == 0) memory[filled++] = 0;
+    while (filled < 0x10000) {
+        const std::size_t count = std::min(filled, 0x10000 - filled);
+        std::copy_n(memory, count, memory + filled);
+        filled += count;
+    }
+    machine.state = start.registers;
+}
+
+bool SameState(const MachineState& a, const MachineState& b) {
+    return a.A == b.A && a.X == b.X && a.Y == b.Y && a.P == b.P && a.PC == b.PC && a.S == b.S &&
+           a.irqLine == b.irqLine && a.nmiLine == b.nmiLine && a.waiting == b.waiting &&
+           a.stopped == b.stopped;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const auto batched = std::make_unique<Machine>();
+    static const auto stepped = std::make_unique<Machine>();
+    constexpr std::size_t HeaderSize = 16;
+    if (size < HeaderSize) return 0;
+    // The first bytes give the registers, the two clocks with their accumulators and the cycles to
+    // run; the rest, repeated, fills the 64 KB.
+    Start start;
+    start.registers.A = data[0];
+    start.registers.X = data[1];
+    start.registers.Y = data[2];
+    start.registers.P = data[3];
+    start.registers.S = static_cast<std::uint16_t>(0x0100 | data[4]);
+    start.registers.PC = static_cast<std::uint16_t>(data[5] | data[6] << 8);
+    start.registers.irqLine = data[7] & 1;
+    start.registers.nmiLine = (data[7] >> 1) & 1;
+    start.irqClock = data[8] | (data[9] & 0x3F) << 8;
+    start.nmiClock = data[10] | (data[11] & 0x3F) << 8;
+    start.irqAccumulator = data[12];
+    start.nmiAccumulator = data[13];
+    start.allowance = (data[14] | (data[15] & 0x1F) << 8) + 1u;
+    Prepare(*batched, start, data + HeaderSize, size - HeaderSize);
+    Prepare(*stepped, start, data + HeaderSize, size - HeaderSize);
+    const auto loaded = stepped->memory;
+
+    StoppedClock clock;
+    RunScheduler scheduler(*batched, clock);
+    scheduler.unpaced = true;
+    scheduler.IrqClock = start.irqClock;
+    scheduler.NmiClock = start.nmiClock;
+    scheduler.IrqAccumulator = start.irqAccumulator;
+    scheduler.NmiAccumulator = start.nmiAccumulator;
+    const SliceResult slice = scheduler.RunSlice(start.allowance);
+
+    // The same, one instruction at a time with the clocks counted after each.
+    std::uint64_t cycles = 0;
+    std::uint32_t instructions = 0;
+    std::uint32_t irqAccumulator = start.irqAccumulator;
+    std::uint32_t nmiAccumulator = start.nmiAccumulator;
+    while (cycles < start.allowance && instructions < RunScheduler::UnpacedBudget) {
+        const std::uint32_t taken = stepped->ExecuteInstruction();
+        fuzz::Check(taken >= 1 && taken <= 15, "an instruction takes 1 to 15 cycles");
+        fuzz::Check(stepped->state.S >= 0x0100 && stepped->state.S <= 0x01FF, "the stack stays in page 1");
+        cycles += taken;
+        ++instructions;
+        if (start.irqClock != 0 && (irqAccumulator += taken) >= start.irqClock) {
+            stepped->state.irqLine = 0;
+            irqAccumulator -= start.irqClock;
+        }
+        if (start.nmiClock != 0 && (nmiAccumulator += taken) >= start.nmiClock) {
+            stepped->state.nmiLine = 0;
+            nmiAccumulator -= start.nmiClock;
+        }
+    }
+    fuzz::Check(slice.cycles == cycles && slice.instructions == instructions, "the batches run the same");
+    fuzz::Check(SameState(batched->state, stepped->state), "and leave the same registers and lines");
+    fuzz::Check(batched->memory == stepped->memory, "and the same memory");
+    fuzz::Check(scheduler.IrqAccumulator == irqAccumulator && scheduler.NmiAccumulator == nmiAccumulator,
+                "and the same clocks");
+    fuzz::CheckFirmwareAreaKept(*stepped, loaded);
+    return 0;
+}
