@@ -195,8 +195,13 @@ void PseudoTerminalBridge::Look() {
         farEnd = true;
         Tell("");
     } else {
-        // What the program that closed the terminal had not read is not for the next one.
-        ::tcflush(master, TCOFLUSH);
+        // What the program that closed the terminal had not read is not for the next one: the
+        // terminal's input is emptied through a descriptor of its own, closed again at once.
+        const int terminal = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (terminal >= 0) {
+            ::tcflush(terminal, TCIFLUSH);
+            ::close(terminal);
+        }
         FarEndGone("");
     }
 }

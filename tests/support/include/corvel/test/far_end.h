@@ -1,0 +1,20 @@
+// The far end of the machine's serial line as a test plays it: reads that wait a bounded time, and
+// TCP clients on the loopback address for the TCP bridge.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvel::test {
+
+// Reads from `descriptor` until `wanted` has arrived, the far end closes, or nothing comes for
+// `quietMilliseconds`; everything read.
+std::string ReadUntil(int descriptor, const std::string& wanted, int quietMilliseconds);
+
+// A TCP port on 127.0.0.1 that nothing listens on now, as the system hands them out.
+std::uint16_t FreeLoopbackPort();
+
+// A client connected to `port` of 127.0.0.1 (or ::1), not blocking; -1 when refused.
+int ConnectLoopback(std::uint16_t port, bool ipv6 = false);
+
+} // namespace corvel::test
