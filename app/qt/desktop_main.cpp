@@ -41,7 +41,13 @@ DesktopParse ParseDesktopOptions(const std::vector<std::string>& arguments) {
             parse.options.folder = value();
         else if (argument == "--rom")
             parse.options.romFile = value();
-        else if (StartOptions::Names(argument)) {
+        else if (argument == "--scale") {
+            const auto text = value();
+            if (text && text->size() == 1 && (*text)[0] >= '1' && (*text)[0] <= '0' + MaxWindowScale)
+                parse.options.scale = (*text)[0] - '0';
+            else if (text)
+                parse.error = "--scale takes 1, 2, 3 or 4, not " + *text;
+        } else if (StartOptions::Names(argument)) {
             if (const auto text = value()) parse.options.start.Take(argument, *text, parse.error);
         } else if (argument == "--window")
             continue;
@@ -108,6 +114,7 @@ QUrl FindManual(const ProgramFolder& folder) {
 
 const std::string DesktopUsage =
     std::string("Usage: corvel [--folder DIR] [--rom FILE] [--state FILE] [--load FILE[@ADDR]] [--run ADDR]\n"
+                "              [--scale N]\n"
                 "       corvel --headless [options]   (see corvel --headless --help)\n"
                 "Starts the simulator's window.\n"
                 "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
@@ -117,6 +124,8 @@ const std::string DesktopUsage =
                 "  --run ADDR     start it at ADDR (hexadecimal) instead of the reset vector\n"
                 "  --state FILE   restore the machine from a saved state at the start (Ctrl+Shift+S saves\n"
                 "                 one, Ctrl+Shift+L restores one)\n"
+                "  --scale N      draw the window N times its size (1 to 4), every pixel a square,\n"
+                "                 instead of the zoom that Ctrl+Shift+plus and Ctrl+Shift+minus stored\n"
                 "  --version      print the version and exit\n"
                 "\n") +
     ProgramFolderHelp;
@@ -131,7 +140,8 @@ int DesktopMain(int argc, char** argv) {
         const std::string argument = argv[index];
         if (argument.rfind("--", 0) == 0 || argument == "-h") {
             ours.push_back(argument);
-            if ((argument == "--folder" || argument == "--rom" || StartOptions::Names(argument)) &&
+            if ((argument == "--folder" || argument == "--rom" || argument == "--scale" ||
+                 StartOptions::Names(argument)) &&
                 index + 1 < argc)
                 ours.push_back(argv[++index]);
         }
@@ -204,6 +214,7 @@ int DesktopMain(int argc, char** argv) {
     const QUrl manual = FindManual(simulator.Folder());
     QtEventPump events(hosted.clock);
 
+    std::optional<int> scale = parse.options.scale;
     bool firstPass = true;
     // A signal before a window opens (during the start-up's own boxes) ends the program there.
     while (!terminationSignals.Received()) {
@@ -213,12 +224,16 @@ int DesktopMain(int argc, char** argv) {
         // the machine afresh.
         if (firstPass) simulator.ApplyStart(parse.options.start);
         firstPass = false;
-        DesktopWindow window(simulator, keys, pictures, manual);
+        // The first window takes --scale, else the zoom the settings remember.
+        DesktopWindow window(simulator, keys, pictures, manual,
+                             scale.value_or(simulator.CurrentSettings().WindowScale));
         shownWindow = &window;
         messages.SetOwner(&window);
         window.show();
         MainLoop(simulator, events);
         messages.SetOwner(nullptr);
+        // A restart's window keeps the zoom the user chose.
+        scale = window.Scale();
         if (!simulator.RestartRequested()) break;
     }
     return 0;

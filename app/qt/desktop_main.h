@@ -20,6 +20,7 @@ struct DesktopOptions {
     std::optional<std::string> folder;  // --folder DIR: the program folder
     std::optional<std::string> romFile; // --rom FILE: firmware instead of the "Boot ROM" setting
     StartOptions start;                 // --state, --load, --run
+    std::optional<int> scale;           // --scale N: the window drawn N times its size
 };
 
 struct DesktopParse {

@@ -19,7 +19,10 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTransform>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 
 namespace corvel {
 
@@ -111,17 +114,18 @@ void QtHelpViewer::CloseHelp() {
 }
 
 DesktopWindow::DesktopWindow(Simulator& shown, EventKeyState& keyState, const PictureSource& pictureSource,
-                             QUrl manual)
-    : simulator(shown), keys(keyState), pictures(pictureSource),
-      backing(WindowClientWidth, WindowClientHeight), help(std::move(manual)) {
+                             QUrl manual, int windowScale)
+    : scale(std::clamp(windowScale, 1, MaxWindowScale)), simulator(shown), keys(keyState),
+      pictures(pictureSource), backing(WindowClientWidth, WindowClientHeight), help(std::move(manual)) {
     setWindowTitle(QString::fromLatin1(SimulatorCaption));
-    setFixedSize(WindowClientWidth, WindowClientHeight);
+    setFixedSize(WindowClientWidth * scale, WindowClientHeight * scale);
     // The window opens in the middle of the screen's free area (the frame, not yet known before
-    // the window is shown, is left out of the sum).
+    // the window is shown, is left out of the sum). One larger than the screen keeps its title
+    // bar on it.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect free = screen->availableGeometry();
-        move(free.left() + (free.width() - WindowClientWidth) / 2,
-             free.top() + (free.height() - WindowClientHeight) / 2);
+        move(std::max(free.left(), free.left() + (free.width() - width()) / 2),
+             std::max(free.top(), free.top() + (free.height() - height()) / 2));
     }
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -134,12 +138,41 @@ DesktopWindow::DesktopWindow(Simulator& shown, EventKeyState& keyState, const Pi
     sincePresent.start();
     panel.emplace(simulator, *this,
                   LoadPanelGraphics(pictures, PanelColoursFromPalette(QApplication::palette())), &dialogs,
-                  &help);
+                  &help, this);
 }
 
 DesktopWindow::~DesktopWindow() {
     // The panel lets go of the simulator before the dialogs and help viewer it handed over go.
     panel.reset();
+}
+
+void DesktopWindow::SetScale(int newScale) {
+    newScale = std::clamp(newScale, 1, MaxWindowScale);
+    if (newScale == scale) return;
+    const QSize before = size();
+    scale = newScale;
+    setFixedSize(WindowClientWidth * scale, WindowClientHeight * scale);
+    // The window grows and shrinks about its middle, its title bar kept on the screen.
+    QPoint place = pos() - QPoint((width() - before.width()) / 2, (height() - before.height()) / 2);
+    if (const QScreen* shownOn = screen()) {
+        const QRect free = shownOn->availableGeometry();
+        place = QPoint(std::max(place.x(), free.left()), std::max(place.y(), free.top()));
+    }
+    move(place);
+    update();
+}
+
+void DesktopWindow::CopyText(const std::string& text, CopyTarget target) {
+    QClipboard* clipboard = QApplication::clipboard();
+    const QClipboard::Mode mode =
+        target == CopyTarget::Clipboard ? QClipboard::Clipboard : QClipboard::Selection;
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return;
+    clipboard->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), mode);
+}
+
+QPoint DesktopWindow::ClientPoint(const QPointF& position) const {
+    return QPoint(static_cast<int>(std::floor(position.x() / scale)),
+                  static_cast<int>(std::floor(position.y() / scale)));
 }
 
 void DesktopWindow::ShowChanges(const PixelRect& area) {
@@ -156,7 +189,7 @@ void DesktopWindow::ShowChanges(const PixelRect& area) {
 void DesktopWindow::Present() {
     repaintTimer.stop();
     if (changed.isEmpty()) return;
-    update(changed);
+    update(scale == 1 ? changed : QTransform::fromScale(scale, scale).map(changed));
     changed = QRegion();
     sincePresent.restart();
 }
@@ -165,7 +198,8 @@ bool DesktopWindow::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     // Each panel button's tip tells its name and key, shown while the mouse rests on the button.
     const auto* tipEvent = static_cast<QHelpEvent*>(event);
-    const int button = PanelButtonAt(tipEvent->pos().x(), tipEvent->pos().y());
+    const QPoint at = ClientPoint(tipEvent->pos());
+    const int button = PanelButtonAt(at.x(), at.y());
     if (button == -1) {
         QToolTip::hideText();
         event->ignore();
@@ -174,14 +208,23 @@ bool DesktopWindow::event(QEvent* event) {
     const std::string_view tip = ButtonToolTips[static_cast<std::size_t>(button)];
     QToolTip::showText(tipEvent->globalPos(),
                        QString::fromLatin1(tip.data(), static_cast<qsizetype>(tip.size())), this,
-                       QRect(ButtonSlotLeft(button), 0, 47, 46));
+                       QRect(ButtonSlotLeft(button) * scale, 0, 47 * scale, 46 * scale));
     return true;
 }
 
 void DesktopWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect area = event->rect();
-    painter.drawImage(area, backing.Image(), area);
+    if (scale == 1) {
+        const QRect area = event->rect();
+        painter.drawImage(area, backing.Image(), area);
+        return;
+    }
+    // Zoomed: each backing pixel fills a square of scale x scale, copied without smoothing.
+    for (const QRect& area : event->region()) {
+        const QRect source(QPoint(area.left() / scale, area.top() / scale),
+                           QPoint(area.right() / scale, area.bottom() / scale));
+        painter.drawImage(QRect(source.topLeft() * scale, source.size() * scale), backing.Image(), source);
+    }
 }
 
 void DesktopWindow::keyPressEvent(QKeyEvent* event) {
@@ -211,7 +254,7 @@ void DesktopWindow::keyReleaseEvent(QKeyEvent* event) {
 
 void DesktopWindow::mousePressEvent(QMouseEvent* event) {
     keys.SetModifiers(event->modifiers());
-    const QPoint at = event->position().toPoint();
+    const QPoint at = ClientPoint(event->position());
     if (event->button() == Qt::LeftButton) {
         panel->MousePress(at.x(), at.y());
     } else if (event->button() == Qt::MiddleButton && panel->AcceptsPaste() && at.x() >= ScreenAreaLeft &&
@@ -221,14 +264,21 @@ void DesktopWindow::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+void DesktopWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return mousePressEvent(event);
+    keys.SetModifiers(event->modifiers());
+    const QPoint at = ClientPoint(event->position());
+    panel->MouseDoubleClick(at.x(), at.y());
+}
+
 void DesktopWindow::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = ClientPoint(event->position());
     panel->MouseMove(at.x(), at.y());
 }
 
 void DesktopWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    const QPoint at = event->position().toPoint();
+    const QPoint at = ClientPoint(event->position());
     panel->MouseRelease(at.x(), at.y());
 }
 

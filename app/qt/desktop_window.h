@@ -1,7 +1,8 @@
 // The simulator's one top-level window: a fixed 572 x 465 client area showing a backing image that
-// the shell's front panel draws into. It turns Qt's key and mouse events into the panel's
-// virtual-key and button events, shows the changed pixels at the display's pace, and owns the
-// dialogs and help viewer of its start-up pass.
+// the shell's front panel draws into, at 1x or zoomed to 2x, 3x or 4x with every pixel a square.
+// It turns Qt's key and mouse events into the panel's virtual-key and button events, shows the
+// changed pixels at the display's pace, hands selected text to the clipboard, and owns the dialogs
+// and help viewer of its start-up pass.
 #pragma once
 
 #include "corvel/shell/front_panel.h"
@@ -42,20 +43,33 @@ private:
     QPointer<QWidget> viewer;
 };
 
-class DesktopWindow final : public QWidget, public Display {
+class DesktopWindow final : public QWidget, public Display, public WindowControls {
 public:
-    // A window on the running start-up pass of `simulator`. `keys` is the key state the emulated
-    // keyboard reads; the window keeps it current.
-    DesktopWindow(Simulator& simulator, EventKeyState& keys, const PictureSource& pictures, QUrl manual);
+    // A window on the running start-up pass of `simulator`, drawn at `scale` (1 to 4) times its
+    // size. `keys` is the key state the emulated keyboard reads; the window keeps it current.
+    DesktopWindow(Simulator& simulator, EventKeyState& keys, const PictureSource& pictures, QUrl manual,
+                  int scale = 1);
     ~DesktopWindow() override;
 
     FrontPanel& Panel() { return *panel; }
     // The backing image as last drawn.
     const QImage& BackingImage() { return backing.Image(); }
 
+    // How many times its size the window is drawn.
+    int Scale() const { return scale; }
+    // Draws the window at `newScale` (kept within 1 to 4) times its size, its middle where it was.
+    void SetScale(int newScale);
+
     // Display
     Surface& BackingSurface() override { return backing; }
     void ShowChanges(const PixelRect& area) override;
+
+    // WindowControls
+    void CopyText(const std::string& text, CopyTarget target) override;
+    int Zoom(int step) override {
+        SetScale(scale + step);
+        return scale;
+    }
 
 protected:
     bool event(QEvent* event) override;
@@ -63,6 +77,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -74,7 +89,10 @@ protected:
 
 private:
     void PasteClipboard(bool selection);
+    // The client pixel (in the backing image) under a point of the zoomed window.
+    QPoint ClientPoint(const QPointF& position) const;
 
+    int scale = 1;
     Simulator& simulator;
     EventKeyState& keys;
     const PictureSource& pictures;

@@ -4,6 +4,7 @@
 
 #include "corvel/devices/terminal_draw.h"
 
+#include <bit>
 #include <utility>
 
 namespace corvel {
@@ -25,6 +26,20 @@ int SlotAt(int x) {
     return (x - 4) / 47;
 }
 
+// The window rows that hold the terminal rows of `rows` (bit r for row r), from the first to the
+// last of them.
+PixelRect TerminalRowsPixels(std::uint32_t rows) {
+    const int first = std::countr_zero(rows);
+    const int last = 31 - std::countl_zero(rows);
+    return PixelRect{ScreenAreaLeft, ScreenAreaTop + first * TextCellHeight, ScreenAreaLeft + ScreenAreaWidth,
+                     ScreenAreaTop + (last + 1) * TextCellHeight};
+}
+
+bool OnScreenArea(int x, int y) {
+    return x >= ScreenAreaLeft && x < ScreenAreaLeft + ScreenAreaWidth && y >= ScreenAreaTop &&
+           y < ScreenAreaTop + ScreenAreaHeight;
+}
+
 // The button a held mouse button points at, -1 for none: below the strip and outside the window
 // there is none. The window keeps the mouse while its button is held, so such points do arrive.
 int ButtonUnderHeldMouse(int x, int y) {
@@ -44,10 +59,10 @@ int PanelButtonAt(int x, int y) {
 }
 
 FrontPanel::FrontPanel(Simulator& shown, Display& windowDisplay, PanelGraphics panelGraphics,
-                       Dialogs* dialogs, HelpViewer* help)
+                       Dialogs* dialogs, HelpViewer* help, WindowControls* windowControls)
     : simulator(shown), display(windowDisplay),
       screenArea(windowDisplay.BackingSurface(), ScreenDrawOriginX, ScreenDrawOriginY),
-      graphics(std::move(panelGraphics)) {
+      graphics(std::move(panelGraphics)), controls(windowControls) {
     simulator.AttachWindow(WindowBinding{this, dialogs, help});
     PaintPanel();
 }
@@ -59,6 +74,7 @@ FrontPanel::~FrontPanel() {
 bool FrontPanel::KeyDown(int virtualKey, bool extended, const KeyModifiers& modifiers,
                          std::uint8_t character) {
     const bool consumed = virtualKey == vk::F10;
+    shortcutTyped = false;
     if (!Attached()) return consumed;
     const bool panelKey = (virtualKey >= vk::F1 && virtualKey <= vk::F10) ||
                           ((virtualKey == vk::F11 || virtualKey == vk::F12) && modifiers.shift);
@@ -68,16 +84,37 @@ bool FrontPanel::KeyDown(int virtualKey, bool extended, const KeyModifiers& modi
     }
     // Ctrl+Shift+S and Ctrl+Shift+L save and restore the machine's state, as Ctrl+Shift+C copies
     // in a terminal: the machine's keyboard gives the same control codes without Shift.
-    if (modifiers.control && modifiers.shift &&
-        (virtualKey == SaveStateKey || virtualKey == RestoreStateKey)) {
-        if (virtualKey == SaveStateKey)
-            simulator.SaveStateDialog();
-        else
-            simulator.RestoreStateDialog();
+    if (modifiers.control && modifiers.shift && WindowShortcut(virtualKey)) {
+        // The character the key typed (the + of Ctrl+Shift+plus) is not the debugger's.
+        shortcutTyped = true;
         return consumed;
     }
     simulator.KeyDown(virtualKey, extended, modifiers, character);
     return consumed;
+}
+
+bool FrontPanel::WindowShortcut(int virtualKey) {
+    switch (virtualKey) {
+    case SaveStateKey: simulator.SaveStateDialog(); return true;
+    case RestoreStateKey: simulator.RestoreStateDialog(); return true;
+    case CopyKey:
+        if (controls && !selection.Cells().Empty()) {
+            controls->CopyText(SelectedText(simulator.TerminalScreen(), selection.Cells()),
+                               WindowControls::CopyTarget::Clipboard);
+        }
+        return true;
+    // Plus and minus with Ctrl and Shift give the machine what plus gives without Ctrl and what
+    // minus gives without Shift: the zoom takes nothing from it.
+    case vk::OemPlus:
+    case vk::Add:
+        if (controls) simulator.RememberWindowScale(controls->Zoom(1));
+        return true;
+    case vk::OemMinus:
+    case vk::Subtract:
+        if (controls) simulator.RememberWindowScale(controls->Zoom(-1));
+        return true;
+    default: return false;
+    }
 }
 
 void FrontPanel::KeyUp(int virtualKey) {
@@ -88,17 +125,26 @@ void FrontPanel::KeyUp(int virtualKey) {
 }
 
 void FrontPanel::CharTyped(std::uint8_t character) {
-    if (Attached()) simulator.CharTyped(character);
+    if (Attached() && !std::exchange(shortcutTyped, false)) simulator.CharTyped(character);
 }
 
 void FrontPanel::MousePress(int x, int y) {
+    if (!Attached()) return;
     const int index = PanelButtonAt(x, y);
-    if (!Attached() || heldButton != -1 || index == -1) return;
+    if (index == -1) return BeginSelection(x, y, false);
+    if (heldButton != -1) return;
     mouseButton = index;
     PressButton(index);
 }
 
+void FrontPanel::MouseDoubleClick(int x, int y) {
+    // On a button the second click is a press like the first.
+    if (PanelButtonAt(x, y) != -1) return MousePress(x, y);
+    if (Attached()) BeginSelection(x, y, true);
+}
+
 void FrontPanel::MouseMove(int x, int y) {
+    if (selection.Dragging()) DragSelection(x, y);
     if (heldButton == -1) return;
     // A key-held button is cancelled by any movement, a mouse-held one when the mouse leaves it.
     if (mouseButton == -1 || ButtonUnderHeldMouse(x, y) != mouseButton) {
@@ -108,6 +154,14 @@ void FrontPanel::MouseMove(int x, int y) {
 }
 
 void FrontPanel::MouseRelease(int x, int y) {
+    if (selection.Dragging()) {
+        DragSelection(x, y);
+        selection.EndDrag();
+        if (controls && !selection.Cells().Empty()) {
+            controls->CopyText(SelectedText(simulator.TerminalScreen(), selection.Cells()),
+                               WindowControls::CopyTarget::PrimarySelection);
+        }
+    }
     if (mouseButton == -1) return;
     const int pressed = mouseButton;
     mouseButton = -1;
@@ -115,6 +169,35 @@ void FrontPanel::MouseRelease(int x, int y) {
     RaiseHeldButton();
     // Released away from its button (no movement was seen on the way there): nothing runs.
     if (ButtonUnderHeldMouse(x, y) == pressed) ExecutePanelCommand(static_cast<unsigned>(pressed));
+}
+
+void FrontPanel::BeginSelection(int x, int y, bool byWords) {
+    RepaintSelectionRows(selection.Clear());
+    if (!terminalShown || !OnScreenArea(x, y)) return;
+    if (byWords) {
+        selection.BeginWords(simulator.TerminalScreen(), x - ScreenAreaLeft, y - ScreenAreaTop);
+        RepaintSelectionRows(selection.Cells().Rows());
+    } else {
+        selection.BeginCharacters(x - ScreenAreaLeft, y - ScreenAreaTop);
+    }
+}
+
+void FrontPanel::DragSelection(int x, int y) {
+    const CellSpan before = selection.Cells();
+    selection.DragTo(simulator.TerminalScreen(), x - ScreenAreaLeft, y - ScreenAreaTop);
+    if (selection.Cells() != before) RepaintSelectionRows(before.Rows() | selection.Cells().Rows());
+}
+
+void FrontPanel::RepaintSelectionRows(std::uint32_t rows) {
+    if (rows == 0 || !terminalShown || !Attached()) return;
+    TerminalDrawRows(screenArea, simulator.TerminalScreen(), rows, simulator.State() == RunState::Stepping,
+                     selection.Cells());
+    display.ShowChanges(TerminalRowsPixels(rows));
+}
+
+void FrontPanel::TerminalHidden() {
+    terminalShown = false;
+    selection.Clear();
 }
 
 bool FrontPanel::AcceptsPaste() const {
@@ -195,15 +278,36 @@ void FrontPanel::ReplaceGraphics(PanelGraphics replacement) {
 
 void FrontPanel::DrawScreenArea() {
     switch (simulator.State()) {
-    case RunState::Title: DrawLogo(display.BackingSurface(), graphics); break;
-    case RunState::Debugging: DrawDebuggerScreen(screenArea, simulator.DebuggerView(), true); break;
+    case RunState::Title:
+        TerminalHidden();
+        DrawLogo(display.BackingSurface(), graphics);
+        break;
+    case RunState::Debugging:
+        TerminalHidden();
+        DrawDebuggerScreen(screenArea, simulator.DebuggerView(), true);
+        break;
     case RunState::Suspended:
     case RunState::Running:
     case RunState::Stepping:
-        TerminalDraw(screenArea, simulator.Hardware().terminal, true,
-                     simulator.State() == RunState::Stepping);
+        PaintTerminal(simulator.TerminalScreen(), true, simulator.State() == RunState::Stepping);
         break;
     }
+}
+
+void FrontPanel::PaintTerminal(const Terminal& terminal, bool full, bool stepping) {
+    terminalShown = true;
+    // Output into a selected row replaces what was selected: the selection goes.
+    const std::uint32_t stale = selection.RowsChanged(terminal.dirtyRows);
+    if (full)
+        TerminalDraw(screenArea, terminal, true, stepping, selection.Cells());
+    else
+        TerminalDrawRows(screenArea, terminal, terminal.dirtyRows | stale, stepping, selection.Cells());
+}
+
+void FrontPanel::DrawTerminal(const Terminal& terminal, bool full, bool stepping) {
+    if (!Attached()) return;
+    PaintTerminal(terminal, full, stepping);
+    display.ShowChanges(ScreenAreaPixels);
 }
 
 void FrontPanel::RefreshStatusPanel(bool atDisplayPace) {
@@ -223,7 +327,10 @@ void FrontPanel::RefreshStatusPanel(bool atDisplayPace) {
 }
 
 void FrontPanel::ScreenAreaChanged() {
-    if (Attached()) display.ShowChanges(ScreenAreaPixels);
+    if (!Attached()) return;
+    // The debugger drew over the terminal.
+    TerminalHidden();
+    display.ShowChanges(ScreenAreaPixels);
 }
 
 } // namespace corvel

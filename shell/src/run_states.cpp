@@ -427,11 +427,14 @@ void Simulator::RefreshStatusPanel() {
     if (WindowView* view = View()) view->RefreshStatusPanel(false);
 }
 
+void WindowView::DrawTerminal(const Terminal& terminal, bool full, bool stepping) {
+    TerminalDraw(ScreenArea(), terminal, full, stepping);
+    ScreenAreaChanged();
+}
+
 void Simulator::DrawTerminal(bool full) {
-    if (WindowView* view = View()) {
-        TerminalDraw(view->ScreenArea(), computer.terminal, full, runState == RunState::Stepping);
-        view->ScreenAreaChanged();
-    }
+    if (WindowView* view = View())
+        view->DrawTerminal(computer.terminal, full, runState == RunState::Stepping);
     computer.terminal.MarkPainted();
 }
 

@@ -3,6 +3,7 @@
 //   [Configuration] Boot ROM, Serial Port, Emulation Speed
 //   [Simulation]    IRQ Clock, NMI Clock
 //   [Serial Ports]  COM1-COM4: the device path behind each port number
+//   [Window]        Scale: the window's zoom, 1-4
 #include "corvel/shell/settings.h"
 
 #include "corvel/shell/files.h"
@@ -48,6 +49,10 @@ bool ReadSettingsText(std::string_view text, std::uint16_t runningOnOs, Settings
             settings.SerialDevicePaths[i] = *devicePath;
         }
     }
+    // So is the window's zoom; a value the window cannot take keeps the current one.
+    std::uint32_t scale = 0;
+    if (ReadNumber(profile, "Window", "Scale", scale) && scale >= 1 && scale <= MaxWindowScale)
+        settings.WindowScale = static_cast<int>(scale);
     const auto bootRom = profile.GetString("Configuration", "Boot ROM");
     settings.BootRom = bootRom ? bootRom->substr(0, BootRomMaxLength) : DefaultBootRom;
     settings.SerialPort = 0;
@@ -83,6 +88,10 @@ std::string SettingsText(std::string_view previous, std::uint16_t runningOnOs, c
     for (std::size_t i = 0; i < settings.SerialDevicePaths.size(); ++i) {
         profile.SetString("Serial Ports", SerialKey(i), settings.SerialDevicePaths[i]);
     }
+    // The zoom is ours alone: a file that never had it gains it only once the window is zoomed.
+    if (settings.WindowScale != 1 || profile.GetString("Window", "Scale"))
+        profile.SetString("Window", "Scale",
+                          ProfileNumberText(static_cast<std::uint32_t>(settings.WindowScale)));
     return profile.Text();
 }
 

@@ -81,6 +81,13 @@ bool Simulator::SaveSettings() {
     return WriteSettings(folder.Resolve(SettingsFileName), runningOnOs, settings);
 }
 
+void Simulator::RememberWindowScale(int scale) {
+    if (scale == settings.WindowScale) return;
+    settings.WindowScale = scale;
+    // A zoom that cannot be remembered is no reason to interrupt the user: the window is zoomed.
+    SaveSettings();
+}
+
 void Simulator::OverrideSpeed(std::optional<std::uint32_t> speed, bool unpaced) {
     speedOverride = speed;
     scheduler.unpaced = unpaced;

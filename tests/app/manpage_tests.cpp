@@ -66,16 +66,21 @@ TEST(CommandLine, HelpAndVersionAnswerAndExitZeroAndAWrongCommandLineExitsTwo) {
 
     // The window's options with values are read before Qt needs a display: --version still answers.
     const CommandResult version =
-        RunCommand(Corvel("--state s.state --load x.bin@0400 --run 0400 --version"));
+        RunCommand(Corvel("--state s.state --load x.bin@0400 --run 0400 --scale 2 --version"));
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.rfind("corvel ", 0), 0u) << version.output;
     EXPECT_NE(version.output.find(CORVEL_VERSION), std::string::npos) << version.output;
 
     // A mistyped --folder is a wrong command line too: nothing is made for it.
     const std::string missing = "/tmp/corvel-no-such-folder-" + std::to_string(::getpid());
-    const std::vector<std::string> wrongLines = {"--no-such-option", "--headless --no-such-option",
-                                                 "--headless --speed", "--folder " + missing,
-                                                 "--headless --cycles 10 --folder " + missing};
+    const std::vector<std::string> wrongLines = {"--no-such-option",
+                                                 "--headless --no-such-option",
+                                                 "--headless --speed",
+                                                 "--folder " + missing,
+                                                 "--headless --cycles 10 --folder " + missing,
+                                                 "--scale 5",
+                                                 "--scale 0",
+                                                 "--scale"};
     for (const std::string& wrong : wrongLines) {
         SCOPED_TRACE(wrong);
         EXPECT_EQ(RunCommand(Corvel(wrong)).exitCode, 2);

@@ -551,3 +551,159 @@ TEST_F(DebuggerWindow, TheMemoryPanelNeverReadsTheDevicePage) {
 
 } // namespace
 } // namespace corvel::test
+
+// ---- Copying text out of the terminal with the mouse, and the window drawn zoomed.
+
+namespace corvel::test {
+namespace {
+
+// A left-button mouse event at a point of the window, with the left button held down after it
+// (for presses and moves) or released (for the release).
+void SendMouse(QWidget& window, QEvent::Type type, QPoint at) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), window.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&window, &event);
+}
+
+// A point in the left part of a terminal cell, `scale` times zoomed.
+QPoint CellPoint(int row, int column, int scale = 1) {
+    return QPoint(ScreenAreaLeft + column * TextCellWidth + 1, ScreenAreaTop + row * TextCellHeight + 8) *
+           scale;
+}
+
+// A running machine whose terminal shows two lines of text at its bottom, in a window drawn
+// `scale` times its size.
+struct SelectionWindow {
+    explicit SelectionWindow(int scale = 1) : window(rig.simulator, keys, pictures, QUrl(), scale) {
+        rig.simulator.EndTitle();
+        for (const char byte : std::string("ABC DEF\r\nGHI"))
+            rig.simulator.Hardware().terminal.TerminalPutChar(static_cast<std::uint8_t>(byte));
+        rig.simulator.RunSlice(0);
+    }
+    void Drag(QPoint from, QPoint to) {
+        SendMouse(window, QEvent::MouseButtonPress, from);
+        SendMouse(window, QEvent::MouseMove, (from + to) / 2);
+        SendMouse(window, QEvent::MouseMove, to);
+        SendMouse(window, QEvent::MouseButtonRelease, to);
+    }
+    std::string Copied() {
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        return QApplication::clipboard()->text().toStdString();
+    }
+    // How many pixels of a terminal cell have `colour`.
+    int CellPixels(int row, int column, QRgb colour) {
+        const QImage& image = window.BackingImage();
+        const QPoint corner = CellPoint(row, column) - QPoint(1, 8);
+        int count = 0;
+        for (int y = 0; y < TextCellHeight; ++y)
+            for (int x = 0; x < TextCellWidth; ++x)
+                count += image.pixel(corner + QPoint(x, y)) == colour;
+        return count;
+    }
+
+    PassStarted rig;
+    EventKeyState keys;
+    NoPictures pictures;
+    DesktopWindow window;
+};
+
+constexpr QRgb White = 0xFFFFFFFF, Black = 0xFF000000;
+
+TEST(QtSelection, ADragCopiesTheCellsItCrossedAndShowsThemInverted) {
+    SelectionWindow shown;
+    const QImage before = shown.window.BackingImage().copy();
+    shown.Drag(CellPoint(22, 4), CellPoint(23, 2) + QPoint(4, 0)); // "DEF", and "GHI" up to the I
+    const std::string copied = shown.Copied();
+    EXPECT_EQ(copied, "DEF\nGHI");
+    EXPECT_EQ(shown.rig.simulator.Hardware().keyboard.latch.keyCode, 0) << "Ctrl+Shift+C typed nothing";
+
+    // A selected letter is black on white, a selected blank past the text all white, the cells
+    // beside the selection as they were.
+    EXPECT_GT(shown.CellPixels(22, 4, White), shown.CellPixels(22, 4, Black));
+    EXPECT_GT(shown.CellPixels(22, 4, Black), 0) << "the D's strokes";
+    EXPECT_EQ(shown.CellPixels(22, 60, White), TextCellWidth * TextCellHeight);
+    EXPECT_EQ(shown.CellPixels(23, 3, Black), TextCellWidth * TextCellHeight);
+    EXPECT_EQ(shown.CellPixels(22, 3, Black), TextCellWidth * TextCellHeight);
+
+    // A click elsewhere on the terminal lets it go: the picture is the one before.
+    shown.Drag(CellPoint(5, 5), CellPoint(5, 5));
+    EXPECT_EQ(shown.window.BackingImage(), before);
+    EXPECT_EQ(shown.Copied(), "") << "nothing is selected";
+    QTest::keyClick(&shown.window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(shown.rig.simulator.Hardware().keyboard.latch.keyCode, 0x03) << "Ctrl+C is the machine's";
+}
+
+TEST(QtSelection, ADoubleClickCopiesAWord) {
+    SelectionWindow shown;
+    QTest::mouseDClick(&shown.window, Qt::LeftButton, Qt::NoModifier, CellPoint(22, 5));
+    EXPECT_EQ(shown.Copied(), "DEF");
+    EXPECT_EQ(shown.CellPixels(22, 3, Black), TextCellWidth * TextCellHeight) << "the blank before it";
+    EXPECT_GT(shown.CellPixels(22, 6, White), shown.CellPixels(22, 6, Black));
+}
+
+// The window's picture `scale` times enlarged, each pixel a square of pixels.
+QImage Enlarged(const QImage& image, int scale) {
+    QImage enlarged(image.size() * scale, QImage::Format_RGB32);
+    for (int y = 0; y < enlarged.height(); ++y)
+        for (int x = 0; x < enlarged.width(); ++x)
+            enlarged.setPixel(x, y, image.pixel(x / scale, y / scale));
+    return enlarged;
+}
+
+TEST(QtZoom, TheZoomedPictureIsTheOneTimesPictureWithSquarePixels) {
+    SelectionWindow shown(2);
+    DesktopWindow& window = shown.window;
+    EXPECT_EQ(window.size(), QSize(2 * WindowClientWidth, 2 * WindowClientHeight));
+    shown.Drag(CellPoint(22, 4, 2), CellPoint(23, 1, 2)); // the mouse maps back by 2
+    EXPECT_EQ(shown.Copied(), "DEF\nG");
+    window.show();
+    QImage picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(picture, Enlarged(window.BackingImage(), 2));
+
+    // Ctrl+Shift+minus zooms out, not below 1x; Ctrl+Shift+plus zooms in, not beyond 4x.
+    QTest::keyClick(&window, Qt::Key_Underscore, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window.Scale(), 1);
+    EXPECT_EQ(window.size(), QSize(WindowClientWidth, WindowClientHeight));
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier);
+    EXPECT_EQ(window.Scale(), 1);
+    for (int step = 0; step < 4; ++step)
+        QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window.Scale(), 4);
+    EXPECT_EQ(window.size(), QSize(4 * WindowClientWidth, 4 * WindowClientHeight));
+    picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(picture, Enlarged(window.BackingImage(), 4));
+    EXPECT_EQ(shown.rig.simulator.Hardware().keyboard.latch.keyCode, 0) << "the zoom keys typed nothing";
+}
+
+TEST(QtZoom, PanelButtonsAreHitWhereTheyAreDrawn) {
+    PassStarted rig;
+    EventKeyState keys;
+    NoPictures pictures;
+    DesktopWindow window{rig.simulator, keys, pictures, QUrl(), 2};
+    Simulator& simulator = rig.simulator;
+    // At 2x the point (100, 20) lies on Run (on NMI at 1x); (120, 40) on IRQ.
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(100, 20));
+    EXPECT_EQ(simulator.State(), RunState::Running) << "Run ended the title";
+    EXPECT_EQ(simulator.Hardware().machine.state.nmiLine, 1);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(120, 40));
+    EXPECT_EQ(simulator.Hardware().machine.state.irqLine, 0);
+    // Pressed on Reset and let go below the strip (y 46 at 1x): cancelled.
+    simulator.Hardware().machine.state.PC = 0x4000;
+    SendMouse(window, QEvent::MouseButtonPress, QPoint(2 * (ButtonSlotLeft(3) + 20), 2 * 20));
+    EXPECT_EQ(window.Panel().HeldButton(), 3);
+    SendMouse(window, QEvent::MouseMove, QPoint(2 * (ButtonSlotLeft(3) + 20), 2 * 46));
+    SendMouse(window, QEvent::MouseButtonRelease, QPoint(2 * (ButtonSlotLeft(3) + 20), 2 * 20));
+    EXPECT_EQ(simulator.Hardware().machine.state.PC, 0x4000);
+    // The tip of a button stands over the button as drawn.
+    window.show();
+    const QPoint onReset(2 * (ButtonSlotLeft(3) + 20), 2 * 30);
+    QHelpEvent tip(QEvent::ToolTip, onReset, window.mapToGlobal(onReset));
+    QApplication::sendEvent(&window, &tip);
+    EXPECT_EQ(QToolTip::text().toStdString(), "Reset (F4)");
+    QToolTip::hideText();
+}
+
+} // namespace
+} // namespace corvel::test

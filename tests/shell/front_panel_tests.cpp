@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace corvel::test {
@@ -45,7 +46,8 @@ struct PanelRig : PassStarted {
     FakeDisplay display;
     ScriptedDialogs dialogs{simulator};
     RecordingHelp help;
-    FrontPanel panel{simulator, display, PanelGraphics{}, &dialogs, &help};
+    RecordingControls controls;
+    FrontPanel panel{simulator, display, PanelGraphics{}, &dialogs, &help, &controls};
 };
 
 TEST(KeyRouting, KeysGoWhereTheirStateSends) {
@@ -554,6 +556,172 @@ TEST(PanelCommands, QuitClosesCaptureAndHelpWhileTheWindowsCloseKeepsTheCaptureO
     EXPECT_TRUE(closing.simulator.Hardware().terminal.IsCaptureFileOpen())
         << "capture goes on after a restart";
     EXPECT_FALSE(closing.simulator.PassActive());
+}
+
+TEST(FrontPanelKeys, CopyAndZoomKeysTakeNoCharacterFromTheMachine) {
+    const KeyModifiers ctrl{true, false, false}, shift{false, true, false}, both{true, true, false};
+    const struct {
+        int key;
+        std::optional<int> zoom; // none: the copy key
+    } cases[] = {{FrontPanel::CopyKey, std::nullopt},
+                 {vk::OemPlus, 1},
+                 {vk::Add, 1},
+                 {vk::OemMinus, -1},
+                 {vk::Subtract, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        // What the machine's keyboard makes of the key with Ctrl and Shift, it makes of it with one
+        // of them alone.
+        const std::uint8_t taken = TranslateKey(c.key, both, false, 0);
+        EXPECT_TRUE(taken == TranslateKey(c.key, ctrl, false, 0) ||
+                    taken == TranslateKey(c.key, shift, false, 0));
+
+        PanelRig rig;
+        rig.Enter(RunState::Running);
+        rig.panel.KeyDown(c.key, false, both);
+        EXPECT_NE(rig.simulator.Hardware().keyboard.latch.lastVirtualKey, c.key) << "the window kept it";
+        EXPECT_EQ(rig.controls.zoomSteps, c.zoom ? std::vector<int>{*c.zoom} : std::vector<int>{});
+        // The settings file remembers a new zoom for the next start (minus at 1x changes nothing).
+        const bool zoomedIn = c.zoom == 1;
+        EXPECT_EQ(rig.simulator.CurrentSettings().WindowScale, zoomedIn ? 2 : 1);
+        EXPECT_EQ(rig.folder.Read("corvel.ini").find("[Window]\nScale=2\n") != std::string::npos, zoomedIn);
+        EXPECT_FALSE(rig.controls.clipboard) << "nothing is selected, nothing copied";
+        rig.panel.KeyDown(c.key, false, ctrl);
+        EXPECT_EQ(rig.simulator.Hardware().keyboard.latch.lastVirtualKey, c.key)
+            << "Ctrl alone is the machine's";
+        EXPECT_EQ(rig.simulator.Hardware().keyboard.latch.keyCode, TranslateKey(c.key, ctrl, false, 0));
+    }
+
+    // In the debugger the character such a key typed does not reach the command line.
+    PanelRig rig;
+    rig.Enter(RunState::Debugging);
+    rig.panel.KeyDown(vk::OemPlus, false, both);
+    rig.panel.CharTyped('+');
+    rig.panel.KeyDown(vk::OemPlus, false, shift);
+    rig.panel.CharTyped('+');
+    EXPECT_EQ(rig.simulator.DebuggerState().Commands().Line(0), "+");
+}
+
+// A running machine with text on its screen, shown in a window of fakes.
+struct SelectionRig : PanelRig {
+    SelectionRig() {
+        Enter(RunState::Running);
+        Show(3, "D 0200 0210");
+        Show(4, "0200  A9 FF 8D 10 A0");
+        Show(5, "ready");
+    }
+    void Show(int row, const char* text) {
+        auto& line = simulator.Hardware().terminal.rows[static_cast<std::size_t>(row)];
+        std::copy(text, text + std::strlen(text) + 1, line.begin());
+    }
+    // Client pixels in the left part of a terminal cell (its nearest boundary lies before it).
+    static int X(int column) { return ScreenAreaLeft + column * TextCellWidth + 1; }
+    static int Y(int row) { return ScreenAreaTop + row * TextCellHeight + 8; }
+    void Drag(int fromRow, int fromColumn, int toRow, int toColumn) {
+        panel.MousePress(X(fromColumn), Y(fromRow));
+        panel.MouseMove(X(toColumn), Y(toRow));
+        panel.MouseRelease(X(toColumn), Y(toRow));
+    }
+    bool Selected() const { return !panel.SelectedCells().Empty(); }
+    // Output written to the terminal, then a slice that shows it.
+    void Output(const std::string& bytes) {
+        for (const char byte : bytes)
+            simulator.Hardware().terminal.TerminalPutChar(static_cast<std::uint8_t>(byte));
+        simulator.RunSlice(0);
+    }
+};
+
+TEST(FrontPanelSelection, ADragOrADoubleClickSelectsTextForThePrimarySelectionAndCtrlShiftC) {
+    SelectionRig rig;
+    rig.display.surface.texts.clear();
+    rig.Drag(3, 7, 4, 11);
+    EXPECT_EQ(rig.controls.primarySelection, "0210\n0200  A9 FF");
+    EXPECT_FALSE(rig.controls.clipboard) << "the clipboard waits for Ctrl+Shift+C";
+    const auto& texts = rig.display.surface.texts;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "0210"), texts.end()) << "row 3's selected part drawn";
+    rig.panel.KeyDown(FrontPanel::CopyKey, false, KeyModifiers{true, true, false});
+    EXPECT_EQ(rig.controls.clipboard, "0210\n0200  A9 FF");
+    EXPECT_NE(rig.simulator.Hardware().keyboard.latch.keyCode, 0x03);
+
+    // The second click of a double-click selects the word under it.
+    rig.panel.MousePress(SelectionRig::X(13), SelectionRig::Y(4));
+    rig.panel.MouseRelease(SelectionRig::X(13), SelectionRig::Y(4));
+    EXPECT_FALSE(rig.Selected()) << "a click selects nothing";
+    rig.panel.MouseDoubleClick(SelectionRig::X(13), SelectionRig::Y(4));
+    rig.panel.MouseRelease(SelectionRig::X(13), SelectionRig::Y(4));
+    EXPECT_EQ(rig.controls.primarySelection, "8D");
+    rig.panel.KeyDown(FrontPanel::CopyKey, false, KeyModifiers{true, true, false});
+    EXPECT_EQ(rig.controls.clipboard, "8D");
+}
+
+TEST(FrontPanelSelection, OutputInItsRowsAPressOffItOrTheDebuggerEndsIt) {
+    SelectionRig rig;
+    rig.Drag(4, 0, 5, 3);
+    rig.Output("x"); // on the bottom row
+    EXPECT_TRUE(rig.Selected()) << "output elsewhere leaves it";
+    rig.simulator.KeyDown(vk::Pause, false, {});
+    rig.simulator.KeyDown(vk::Pause, false, {});
+    EXPECT_TRUE(rig.Selected()) << "the terminal drawn again in full keeps it";
+    rig.panel.MousePress(200, StatusPanelTop + 10);
+    rig.panel.MouseRelease(200, StatusPanelTop + 10);
+    EXPECT_FALSE(rig.Selected()) << "a click on the status panel";
+
+    rig.Drag(4, 0, 5, 3);
+    rig.simulator.Debug();
+    EXPECT_FALSE(rig.Selected()) << "the debugger screen took the area";
+    rig.Drag(4, 0, 5, 3);
+    EXPECT_FALSE(rig.Selected()) << "nothing is selected on the debugger screen";
+    rig.simulator.SubmitDebuggerLine("VO");
+    rig.Drag(4, 0, 5, 3);
+    EXPECT_EQ(rig.controls.primarySelection, "0200  A9 FF 8D 10 A0\nrea")
+        << "the debugger's view of the terminal";
+    rig.simulator.KeyDown('A', false, {});
+    EXPECT_FALSE(rig.Selected()) << "the debugger screen came back";
+    rig.simulator.Run();
+
+    rig.Drag(22, 0, 23, 3);
+    rig.Output("y");
+    EXPECT_FALSE(rig.Selected()) << "output into its last row";
+    rig.Drag(4, 0, 5, 3);
+    rig.Output("\n");
+    EXPECT_FALSE(rig.Selected()) << "every row moved up";
+
+    PanelRig title;
+    title.panel.MousePress(SelectionRig::X(0), SelectionRig::Y(0));
+    title.panel.MouseRelease(SelectionRig::X(9), SelectionRig::Y(2));
+    EXPECT_TRUE(title.panel.SelectedCells().Empty()) << "the title shows no terminal";
+}
+
+TEST(FrontPanelSelection, SelectingKeepsThePanelsMouseRules) {
+    SelectionRig rig;
+    rig.MarkRam();
+    // A press on Run let go on the terminal runs nothing and selects nothing.
+    rig.panel.MousePress(20, 20);
+    rig.panel.MouseMove(SelectionRig::X(5), SelectionRig::Y(4));
+    rig.panel.MouseRelease(SelectionRig::X(5), SelectionRig::Y(4));
+    EXPECT_FALSE(rig.RamCleared());
+    EXPECT_FALSE(rig.Selected());
+    // A selection dragged up over IRQ and let go there reaches the screen's start; no IRQ.
+    rig.panel.MousePress(SelectionRig::X(2), SelectionRig::Y(3));
+    rig.panel.MouseMove(60, 20);
+    rig.panel.MouseRelease(60, 20);
+    EXPECT_EQ(rig.simulator.Hardware().machine.state.irqLine, 1);
+    EXPECT_EQ(rig.panel.HeldButton(), -1);
+    EXPECT_EQ(rig.panel.SelectedCells(), (CellSpan{0, 3 * Terminal::Columns + 2}));
+    // A double-click on a button presses it as a click does: the press runs on its release.
+    rig.panel.MouseDoubleClick(60, 20);
+    EXPECT_EQ(rig.panel.HeldButton(), 1);
+    rig.panel.MouseRelease(60, 20);
+    EXPECT_EQ(rig.simulator.Hardware().machine.state.irqLine, 0);
+    EXPECT_TRUE(rig.Selected()) << "a button leaves the selection standing";
+    // A key-held button goes with the first move of a drag, as with any move.
+    rig.panel.KeyDown(vk::F1 + 2, false, {});
+    rig.panel.MousePress(SelectionRig::X(0), SelectionRig::Y(5));
+    rig.panel.MouseMove(SelectionRig::X(4), SelectionRig::Y(5));
+    rig.panel.KeyUp(vk::F1 + 2);
+    rig.panel.MouseRelease(SelectionRig::X(4), SelectionRig::Y(5));
+    EXPECT_EQ(rig.simulator.Hardware().machine.state.nmiLine, 1);
+    EXPECT_EQ(rig.controls.primarySelection, "read");
 }
 
 TEST(FrontPanelDrawing, TheScreenAreaFollowsTheRunState) {

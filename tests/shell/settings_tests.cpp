@@ -77,6 +77,33 @@ TEST_F(SettingsFileTest, AMissingKeyKeepsWhatWasReadAndTheRewriteKeepsForeignLin
     EXPECT_EQ(again.NmiClock, 77u);
 }
 
+TEST_F(SettingsFileTest, TheWindowScaleIsReadWhenTheWindowCanTakeItAndIsNeverNeeded) {
+    const struct {
+        const char* line;
+        int scale;
+    } cases[] = {{"", 3},          {"Scale=2\n", 2}, {"Scale=4\n", 4},   {"Scale=1\n", 1},
+                 {"Scale=0\n", 3}, {"Scale=5\n", 3}, {"Scale=abc\n", 3}, {"Scale=-1\n", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        folder.Write("corvel.ini", std::string("[OS]\nCurrentBuildNumber=21\nRunningOnOS=4660\n"
+                                               "[Configuration]\nSerial Port=0\nEmulation Speed=10\n"
+                                               "[Simulation]\nIRQ Clock=0\nNMI Clock=0\n[Window]\n") +
+                                       c.line);
+        settings.WindowScale = 3;
+        EXPECT_TRUE(ReadSettings(path, ThisHost, settings)) << "a file without it is valid";
+        EXPECT_EQ(settings.WindowScale, c.scale);
+    }
+    settings.WindowScale = 4;
+    ASSERT_TRUE(WriteSettings(path, ThisHost, settings));
+    Settings again;
+    ASSERT_TRUE(ReadSettings(path, ThisHost, again));
+    EXPECT_EQ(again.WindowScale, 4);
+    // Back at 1 the key stays, saying so: a file gains the key only once the window was zoomed.
+    again.WindowScale = 1;
+    ASSERT_TRUE(WriteSettings(path, ThisHost, again));
+    EXPECT_NE(folder.Read("corvel.ini").find("[Window]\nScale=1\n"), std::string::npos);
+}
+
 TEST_F(SettingsFileTest, ALongFirmwareNameIsKeptWhole) {
     settings.BootRom = std::string(40, 'f') + ".rom";
     ASSERT_TRUE(WriteSettings(path, ThisHost, settings));

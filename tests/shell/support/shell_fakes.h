@@ -11,6 +11,7 @@
 #include "corvel/test/fake_host.h"
 #include "corvel/test/temporary_folder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -144,6 +145,23 @@ public:
     void OpenHelp() override { log += "open;"; }
     void CloseHelp() override { log += "close;"; }
     std::string log;
+};
+
+// Window controls that keep what was copied where, and the zoom steps asked for.
+class RecordingControls final : public WindowControls {
+public:
+    void CopyText(const std::string& text, CopyTarget target) override {
+        (target == CopyTarget::Clipboard ? clipboard : primarySelection) = text;
+    }
+    int Zoom(int step) override {
+        zoomSteps.push_back(step);
+        scale = std::clamp(scale + step, 1, MaxWindowScale);
+        return scale;
+    }
+    int scale = 1;
+    std::optional<std::string> clipboard;
+    std::optional<std::string> primarySelection;
+    std::vector<int> zoomSteps;
 };
 
 // A whole simulator on fakes, its program folder a fresh temporary folder.

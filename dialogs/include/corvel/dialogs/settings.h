@@ -1,6 +1,7 @@
 // The simulator's settings: the firmware file, the serial port and the device path behind each port
-// number, the speed and the interval clocks. The settings file keeps them (shell) and the
-// configuration dialog edits them (configuration_rules.h).
+// number, the speed and the interval clocks, and the window's zoom. The settings file keeps them
+// (shell) and the configuration dialog edits them (configuration_rules.h), all but the zoom, which
+// the window's zoom keys change.
 #pragma once
 
 #include "corvel/devices/host.h"
@@ -19,6 +20,8 @@ inline constexpr std::size_t BootRomMaxLength = 259;
 inline constexpr std::uint32_t AuthenticSpeed = 10;
 // The fastest speed the configuration dialog offers, 25 MHz.
 inline constexpr std::uint32_t FastestSpeed = 250;
+// The window is drawn at 1 to this many times its size.
+inline constexpr int MaxWindowScale = 4;
 
 struct Settings {
     std::string BootRom = DefaultBootRom;          // firmware file, relative to the program folder
@@ -28,6 +31,7 @@ struct Settings {
     std::uint32_t NmiClock = 0;                    // CPU cycles between NMI pulls, 0 off
     // The device behind each serial port number COM1-COM4.
     std::array<std::string, SerialPortPaths::PortCount> SerialDevicePaths = SerialPortPaths::Defaults();
+    int WindowScale = 1; // the window drawn 1 to MaxWindowScale times its size
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

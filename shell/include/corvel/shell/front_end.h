@@ -1,6 +1,7 @@
 // What a front end gives the shell, one small interface per service: the window's picture, the
-// modal dialogs, the help viewer, and the wait for host events between turns of the main loop.
-// The Qt window implements the first three; both front ends implement the wait; tests use fakes.
+// modal dialogs, the help viewer, the window's clipboard and zoom, and the wait for host events
+// between turns of the main loop. The Qt window implements the first four; both front ends
+// implement the wait; tests use fakes.
 #pragma once
 
 #include "corvel/devices/surface.h"
@@ -63,6 +64,21 @@ public:
     virtual ~HelpViewer() = default;
     virtual void OpenHelp() = 0;
     virtual void CloseHelp() = 0;
+};
+
+// What the window does at the panel's word besides drawing: hands copied text to the host and
+// draws itself larger or smaller.
+class WindowControls {
+public:
+    // Where copied text goes: the clipboard (Ctrl+Shift+C), or the primary selection of hosts that
+    // have one (X11), which a selection made with the mouse becomes and the middle button pastes.
+    enum class CopyTarget { Clipboard, PrimarySelection };
+
+    virtual ~WindowControls() = default;
+    virtual void CopyText(const std::string& text, CopyTarget target) = 0;
+    // The window drawn one step larger (+1) or smaller (-1), every pixel a square of pixels; a step
+    // past 1x or MaxWindowScale does nothing. Returns the scale it is drawn at now.
+    virtual int Zoom(int step) = 0;
 };
 
 // How long the main loop may wait for host events before its next turn.

@@ -17,9 +17,9 @@ inline constexpr std::uint32_t SettingsBuildNumber = 21;
 // Reads the settings from `path` into `settings`; true when the file is valid and every key was
 // present. The file is valid when it carries the build stamp and `runningOnOs`. Once the stamp is
 // valid the serial port and speed start from 0 and 10; values read before a missing key stay in
-// `settings`, the rest keep what they held; a missing "Boot ROM" or serial device path does not
-// fail the read. A speed above the fastest the dialog offers is read as the authentic speed.
-// Anything but a regular file at `path` counts as no file.
+// `settings`, the rest keep what they held; a missing "Boot ROM", serial device path or window
+// scale does not fail the read. A speed above the fastest the dialog offers is read as the
+// authentic speed. Anything but a regular file at `path` counts as no file.
 bool ReadSettings(const std::string& path, std::uint16_t runningOnOs, Settings& settings);
 // The same, from the file's text.
 bool ReadSettingsText(std::string_view text, std::uint16_t runningOnOs, Settings& settings);

@@ -58,9 +58,12 @@ public:
     // few milliseconds is enough.
     virtual void RefreshStatusPanel(bool atDisplayPace) = 0;
     // The screen area's surface, its origin moved so that the area starts at (0, ScreenDrawTop),
-    // and the news that its pixels changed.
+    // and the news that the debugger drew there.
     virtual Surface& ScreenArea() = 0;
     virtual void ScreenAreaChanged() = 0;
+    // The terminal drawn into the screen area (see TerminalDraw), and the news of it. A window that
+    // shows more than the terminal's rows (a mouse selection) draws it itself.
+    virtual void DrawTerminal(const Terminal& terminal, bool full, bool stepping);
 };
 
 // The window a start-up pass shows and the services that come with it.
@@ -150,6 +153,8 @@ public:
     // The full path of the firmware file a pass loads.
     std::string FirmwarePath() const;
     const Settings& CurrentSettings() const { return settings; }
+    // The window is drawn at `scale` now: the settings file remembers it for the next start.
+    void RememberWindowScale(int scale);
     // Loads the program file at `path` (a path of its own, see program_file.h), at `address` when
     // it is raw or should move; nothing is loaded when it cannot be, and the error says why.
     ProgramRead LoadProgram(const std::string& path, std::optional<std::uint16_t> address);
