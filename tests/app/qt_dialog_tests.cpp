@@ -42,6 +42,16 @@ void AnswerNextBox(QMessageBox::StandardButton answer) {
     });
 }
 
+// Keeps the next message box's text in `text` once it is open, and closes it.
+void ReadNextBox(std::string& text) {
+    QTimer::singleShot(0, [&text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text().toStdString();
+        box->accept();
+    });
+}
+
 TEST(QtConfigurationDialog, AClickOnTheDisabledScaleEnablesItAndMovesTheThumb) {
     ConfigurationDialogRules rules(AuthenticSettings(), {"corvel.rom"});
     ConfigurationDialog dialog(nullptr, rules, nullptr, QStringLiteral("Version test"));
@@ -133,12 +143,7 @@ TEST(QtConfigurationDialog, PortChangeWhileThePortIsInUseWarnsAndKeepsThePort) {
     path->clear();
     QTest::keyClicks(path, "/dev/pts/4");
     std::string warning;
-    QTimer::singleShot(0, [&warning] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        warning = box->text().toStdString();
-        box->accept();
-    });
+    ReadNextBox(warning);
     dialog.accept();
     EXPECT_EQ(warning, "You cannot change the serial port while it is in use.");
     ASSERT_TRUE(dialog.Result());
@@ -165,12 +170,7 @@ TEST(QtConfigurationDialog, ShowsWhatTheHostMadeOfAPortAndKeepsOkForAPathThatCan
     path->clear();
     QTest::keyClicks(path, "tcp:70000");
     std::string warning;
-    QTimer::singleShot(0, [&warning] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        warning = box->text().toStdString();
-        box->accept();
-    });
+    ReadNextBox(warning);
     dialog.accept();
     EXPECT_EQ(warning, "COM1: tcp:70000 names no TCP port: write tcp:PORT with a PORT from 1 to 65535.");
     EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open with what was typed";

@@ -25,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Kind = SerialPortTarget::Kind;
+using test::WaitFor;
 
 constexpr std::uint16_t Data = 0xA030, Status = 0xA031, Control = 0xA033;
 // Status with nothing received and the modem lines as a bridge shows them.
@@ -56,16 +57,6 @@ TEST(SerialPortSetting, NamesADeviceOrABridge) {
     }
     EXPECT_EQ(ParseSerialPortSetting("tcp:70000").problem,
               "tcp:70000 names no TCP port: write tcp:PORT with a PORT from 1 to 65535.");
-}
-
-// Waits for `condition`; the bridges answer within a millisecond, the limit only stops a hung test.
-template <typename Condition> bool WaitFor(Condition condition) {
-    const auto limit = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
 }
 
 // A computer on the switch, COM1 chosen, the test's own listener free to take a TCP port.

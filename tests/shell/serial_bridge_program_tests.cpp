@@ -41,6 +41,19 @@ test::ChildResult Stop(test::RunningChild& machine) {
     return machine.Finish();
 }
 
+// A later far end is served as the first was, its carrier coming and going; then the run stops,
+// having shown `firstShown` for the first far end.
+test::ChildResult ServeTheNextFarEndAndStop(test::RunningChild& machine, int farEnd,
+                                            const std::string& firstShown) {
+    EXPECT_EQ(Exchange(farEnd, "xyz"), "yz{");
+    ::close(farEnd);
+    EXPECT_TRUE(machine.WaitForOutput("-\\+xyz-$", 5));
+    test::ChildResult result = Stop(machine);
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.output, firstShown + "+xyz-");
+    return result;
+}
+
 TEST(SerialBridgeProgramTest, APseudoTerminalNamedOnStandardErrorReachesTheProgram) {
     test::TemporaryFolder folder;
     test::RunningChild machine = StartEchoProgram(folder, "pty");
@@ -57,13 +70,7 @@ TEST(SerialBridgeProgramTest, APseudoTerminalNamedOnStandardErrorReachesTheProgr
 
     const int again = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(again, 0) << "the same path serves the next program";
-    EXPECT_EQ(Exchange(again, "xyz"), "yz{");
-    ::close(again);
-    EXPECT_TRUE(machine.WaitForOutput("-\\+xyz-$", 5));
-
-    const test::ChildResult result = Stop(machine);
-    EXPECT_EQ(result.exitCode, 0) << result.errors;
-    EXPECT_EQ(result.output, "+abc-+xyz-");
+    const test::ChildResult result = ServeTheNextFarEndAndStop(machine, again, "+abc-");
     EXPECT_EQ(result.errors.find("pseudo-terminal"), result.errors.rfind("pseudo-terminal")) << "told once";
 }
 
@@ -96,13 +103,7 @@ TEST(SerialBridgeProgramTest, TcpClientsReachTheProgramOneAtATime) {
     EXPECT_TRUE(machine.WaitForOutput("\\+abcde-$", 5)) << "a client that goes takes the carrier with it";
     const int third = test::ConnectLoopback(port);
     ASSERT_GE(third, 0) << "a new client can connect later";
-    EXPECT_EQ(Exchange(third, "xyz"), "yz{");
-    ::close(third);
-    EXPECT_TRUE(machine.WaitForOutput("-\\+xyz-$", 5));
-
-    const test::ChildResult result = Stop(machine);
-    EXPECT_EQ(result.exitCode, 0) << result.errors;
-    EXPECT_EQ(result.output, "+abcde-+xyz-");
+    const test::ChildResult result = ServeTheNextFarEndAndStop(machine, third, "+abcde-");
     EXPECT_NE(result.errors.find("COM1: turned away 127.0.0.1:"), std::string::npos) << result.errors;
 }
 

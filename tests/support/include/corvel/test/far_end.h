@@ -2,10 +2,23 @@
 // TCP clients on the loopback address for the TCP bridge.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace corvel::test {
+
+// Waits for `condition`, looking every millisecond: the machine sees the far end's bytes and its
+// coming and going within microseconds; the limit of five seconds only stops a hung test.
+template <typename Condition> bool WaitFor(Condition condition) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // Reads from `descriptor` until `wanted` has arrived, the far end closes, or nothing comes for
 // `quietMilliseconds`; everything read.
