@@ -213,12 +213,19 @@ ConfigurationDialog::ConfigurationDialog(QWidget* owner, ConfigurationDialogRule
     }
     devicePath = new QLineEdit(this);
     devicePath->setObjectName(QStringLiteral("devicePath"));
-    devicePath->setToolTip(QStringLiteral("The host device behind the chosen COM port"));
+    devicePath->setToolTip(QStringLiteral("The host device behind the chosen COM port, or pty for a "
+                                          "pseudo-terminal, or tcp:PORT for a listener on this computer"));
+    // A pseudo-terminal's path is for the user to copy into a terminal program.
+    portConnection = new QLabel(this);
+    portConnection->setObjectName(QStringLiteral("portConnection"));
+    portConnection->setWordWrap(true);
+    portConnection->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* top = new QFormLayout;
     top->addRow(QStringLiteral("R&OM Select:"), firmwareList);
     top->addRow(QStringLiteral("Serial &Port:"), portList);
     top->addRow(QStringLiteral("De&vice:"), devicePath);
+    top->addRow(QString(), portConnection);
 
     auto* speedGroup = new QGroupBox(QStringLiteral("Emulation Speed Control"), this);
     authenticRadio = new QRadioButton(QStringLiteral("Use &Authentic Speed (1 MHz)"), speedGroup);
@@ -344,6 +351,9 @@ void ConfigurationDialog::ShowRules() {
     devicePath->setText(hasPort
                             ? ToQString(rules.devicePaths[static_cast<std::size_t>(rules.portSelection - 1)])
                             : QString());
+    portConnection->setText(
+        hasPort ? ToQString(rules.connections[static_cast<std::size_t>(rules.portSelection - 1)])
+                : QString());
 }
 
 QPoint ConfigurationDialog::ScalePlace(int speed) const {
@@ -405,6 +415,11 @@ void ConfigurationDialog::accept() {
 }
 
 void ConfigurationDialog::ConfirmWith(bool restart, bool benchmark) {
+    // A bridge that cannot be made is said now, while the dialog is open to mend it.
+    if (const auto problem = rules.DevicePathProblem()) {
+        QMessageBox::warning(this, QString::fromLatin1(ConfigurationCaption), ToQString(*problem));
+        return;
+    }
     confirmation = rules.Confirm(serialSelectPort, restart, benchmark);
     if (confirmation->portChangeRefused) {
         QMessageBox::warning(

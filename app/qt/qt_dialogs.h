@@ -94,6 +94,7 @@ private:
     QComboBox* firmwareList = nullptr;
     QComboBox* portList = nullptr;
     QLineEdit* devicePath = nullptr;
+    QLabel* portConnection = nullptr; // what the host made of the chosen port
     QRadioButton* authenticRadio = nullptr;
     QRadioButton* customRadio = nullptr;
     QLineEdit* speedField = nullptr;

@@ -1,9 +1,36 @@
-// The serial port number to device path mapping.
+// The serial port number to device path mapping, and the reading of a port's setting.
 #include "corvel/devices/host.h"
 
+#include "corvel/core/text.h"
+
+#include <algorithm>
 #include <utility>
 
 namespace corvel {
+
+SerialPortTarget ParseSerialPortSetting(std::string_view setting) {
+    SerialPortTarget target;
+    if (EqualsIgnoringCase(setting, "pty")) {
+        target.kind = SerialPortTarget::Kind::PseudoTerminal;
+        return target;
+    }
+    if (!StartsWithIgnoringCase(setting, "tcp:") && !EqualsIgnoringCase(setting, "tcp")) return target;
+    const std::string_view digits = setting.substr(std::min<std::size_t>(setting.size(), 4));
+    unsigned long port = 0;
+    const bool number = !digits.empty() && std::all_of(digits.begin(), digits.end(), [&port](char c) {
+        if (c < '0' || c > '9') return false;
+        port = std::min(port * 10 + static_cast<unsigned long>(c - '0'), 65536ul);
+        return true;
+    });
+    if (number && port >= 1 && port <= 65535) {
+        target.kind = SerialPortTarget::Kind::Tcp;
+        target.tcpPort = static_cast<std::uint16_t>(port);
+        return target;
+    }
+    target.kind = SerialPortTarget::Kind::Invalid;
+    target.problem = std::string(setting) + " names no TCP port: write tcp:PORT with a PORT from 1 to 65535.";
+    return target;
+}
 
 SerialPortPaths::SerialPortPaths() : paths(Defaults()) {}
 
@@ -22,6 +49,16 @@ std::string SerialPortPaths::DevicePath(unsigned portNumber) const {
 void SerialPortPaths::SetDevicePath(unsigned portNumber, std::string path) {
     if (portNumber < 1 || portNumber > PortCount) return;
     paths[portNumber - 1] = std::move(path);
+}
+
+std::string SerialPortPaths::Connection(unsigned portNumber) const {
+    if (portNumber < 1 || portNumber > PortCount) return {};
+    return connections[portNumber - 1];
+}
+
+void SerialPortPaths::SetConnection(unsigned portNumber, std::string text) {
+    if (portNumber < 1 || portNumber > PortCount) return;
+    connections[portNumber - 1] = std::move(text);
 }
 
 std::string SerialPortPaths::DefaultDevicePath(unsigned portNumber) {

@@ -71,6 +71,16 @@ void ConfigurationDialogRules::PressDisabledScale(int position) {
     MoveScale(position);
 }
 
+std::optional<std::string> ConfigurationDialogRules::DevicePathProblem() const {
+    for (std::size_t index = 0; index < devicePaths.size(); ++index) {
+        if (devicePaths[index] == current.SerialDevicePaths[index]) continue;
+        const SerialPortTarget target = ParseSerialPortSetting(devicePaths[index]);
+        if (target.kind == SerialPortTarget::Kind::Invalid)
+            return "COM" + std::to_string(index + 1) + ": " + target.problem;
+    }
+    return std::nullopt;
+}
+
 ConfigurationConfirmation
 ConfigurationDialogRules::Confirm(const std::function<bool(std::uint32_t)>& serialSelectPort, bool restart,
                                   bool benchmark) const {

@@ -98,6 +98,8 @@ bool Simulator::RunConfiguration() {
     Dialogs* dialogs = pass ? pass->window.dialogs : nullptr;
     if (!dialogs) return false;
     ConfigurationDialogRules rules(settings, ListFirmwareFiles(folder));
+    for (unsigned port = 1; serialPortPaths && port <= SerialPortPaths::PortCount; ++port)
+        rules.connections[port - 1] = serialPortPaths->Connection(port);
     const auto confirmation = dialogs->RunConfigurationDialog(
         rules, [this](std::uint32_t port) { return computer.serial.SerialSelectPort(port); });
     if (!confirmation) return false;

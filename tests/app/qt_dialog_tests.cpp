@@ -42,6 +42,16 @@ void AnswerNextBox(QMessageBox::StandardButton answer) {
     });
 }
 
+// Keeps the next message box's text in `text` once it is open, and closes it.
+void ReadNextBox(std::string& text) {
+    QTimer::singleShot(0, [&text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text().toStdString();
+        box->accept();
+    });
+}
+
 TEST(QtConfigurationDialog, AClickOnTheDisabledScaleEnablesItAndMovesTheThumb) {
     ConfigurationDialogRules rules(AuthenticSettings(), {"corvel.rom"});
     ConfigurationDialog dialog(nullptr, rules, nullptr, QStringLiteral("Version test"));
@@ -133,17 +143,46 @@ TEST(QtConfigurationDialog, PortChangeWhileThePortIsInUseWarnsAndKeepsThePort) {
     path->clear();
     QTest::keyClicks(path, "/dev/pts/4");
     std::string warning;
-    QTimer::singleShot(0, [&warning] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        warning = box->text().toStdString();
-        box->accept();
-    });
+    ReadNextBox(warning);
     dialog.accept();
     EXPECT_EQ(warning, "You cannot change the serial port while it is in use.");
     ASSERT_TRUE(dialog.Result());
     EXPECT_EQ(dialog.Result()->values.SerialPort, 0u);
     EXPECT_EQ(dialog.Result()->values.SerialDevicePaths[1], "/dev/pts/4");
+}
+
+TEST(QtConfigurationDialog, ShowsWhatTheHostMadeOfAPortAndKeepsOkForAPathThatCannotBeBridged) {
+    ConfigurationDialogRules rules(AuthenticSettings(), {"corvel.rom"});
+    rules.connections[1] = "pseudo-terminal /dev/pts/9, waiting for a program to open it";
+    ConfigurationDialog dialog(nullptr, rules, nullptr, QStringLiteral("Version test"));
+    dialog.show();
+    auto* ports = dialog.findChild<QComboBox*>(QStringLiteral("portList"));
+    auto* path = dialog.findChild<QLineEdit*>(QStringLiteral("devicePath"));
+    auto* connection = dialog.findChild<QLabel*>(QStringLiteral("portConnection"));
+    ASSERT_NE(ports, nullptr);
+    ASSERT_NE(path, nullptr);
+    ASSERT_NE(connection, nullptr);
+    ports->setCurrentIndex(2);
+    EXPECT_EQ(connection->text(), "pseudo-terminal /dev/pts/9, waiting for a program to open it");
+    ports->setCurrentIndex(1);
+    EXPECT_EQ(connection->text(), "");
+
+    path->clear();
+    QTest::keyClicks(path, "tcp:70000");
+    std::string warning;
+    ReadNextBox(warning);
+    dialog.accept();
+    EXPECT_EQ(warning, "COM1: tcp:70000 names no TCP port: write tcp:PORT with a PORT from 1 to 65535.");
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open with what was typed";
+    EXPECT_FALSE(dialog.Result());
+    EXPECT_EQ(path->text(), "tcp:70000");
+
+    path->clear();
+    QTest::keyClicks(path, "tcp:2323");
+    dialog.accept();
+    ASSERT_TRUE(dialog.Result());
+    EXPECT_EQ(dialog.Result()->values.SerialDevicePaths[0], "tcp:2323");
+    EXPECT_EQ(dialog.Result()->values.SerialPort, 1u);
 }
 
 } // namespace

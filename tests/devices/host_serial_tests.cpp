@@ -3,6 +3,7 @@
 #include "corvel/devices/computer.h"
 #include "corvel/host/qt_serial_port.h"
 #include "corvel/test/fake_host.h"
+#include "corvel/test/far_end.h"
 
 #include <QCoreApplication>
 #include <cerrno>
@@ -26,6 +27,7 @@ extern char** environ;
 namespace {
 
 using corvel::Computer;
+using corvel::test::WaitFor;
 using namespace std::chrono_literals;
 
 constexpr std::uint16_t Data = 0xA030, Status = 0xA031, Control = 0xA033;
@@ -53,16 +55,6 @@ std::string FindSocat() {
     for (const char* candidate : {"/usr/bin/socat", "/usr/local/bin/socat", "/bin/socat"})
         if (::access(candidate, X_OK) == 0) return candidate;
     return {};
-}
-
-// Waits for `condition`; I/O through socat takes microseconds, the limit only stops a hung test.
-template <typename Condition> bool WaitFor(Condition condition) {
-    const auto limit = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
 }
 
 class HostSerialTest : public ::testing::Test {

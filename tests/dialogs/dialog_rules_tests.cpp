@@ -135,6 +135,19 @@ TEST(ConfigurationRules, ConfirmationDecidesRestartPortAndClocks) {
     EXPECT_EQ(taken.values.SerialPort, 3u);
 }
 
+TEST(ConfigurationRules, ATypedBridgeThatCannotBeMadeIsNamedBeforeOk) {
+    Settings stored = Current();
+    stored.SerialDevicePaths[1] = "tcp:99999"; // as a hand-edited file has it
+    ConfigurationDialogRules rules(stored, {"corvel.rom"});
+    EXPECT_EQ(rules.DevicePathProblem(), std::nullopt) << "a path left as it was does not hold OK up";
+    rules.devicePaths[0] = "pty";
+    rules.devicePaths[3] = "tcp:2323";
+    EXPECT_EQ(rules.DevicePathProblem(), std::nullopt);
+    rules.devicePaths[2] = "tcp:abc";
+    EXPECT_EQ(rules.DevicePathProblem(),
+              "COM3: tcp:abc names no TCP port: write tcp:PORT with a PORT from 1 to 65535.");
+}
+
 TEST(RamDialogRules, LoadTakesTheFieldsOnlyWhereTheyAreFilled) {
     EXPECT_FALSE(PlanRamLoad("", "0x0200", "0x0100"));
     const auto asShown = PlanRamLoad("prog.ram", "0x0400", "0x0010");

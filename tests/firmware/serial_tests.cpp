@@ -1,5 +1,6 @@
 // The monitor's serial terminal mode over a pseudo-terminal pair made by socat: keys typed in the
 // machine come out of the far end, and bytes written there appear on the machine's screen.
+#include "corvel/test/far_end.h"
 #include "corvel/test/pseudo_terminal_pair.h"
 #include "headless_session.h"
 
@@ -7,7 +8,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
@@ -16,20 +16,6 @@
 
 namespace corvel::test {
 namespace {
-
-// Reads from `fd` until `wanted` has arrived or the far end stays silent for `quietSeconds`.
-std::string ReadUntil(int fd, const std::string& wanted, int quietSeconds) {
-    std::string received;
-    while (received.find(wanted) == std::string::npos) {
-        pollfd readable{fd, POLLIN, 0};
-        if (poll(&readable, 1, quietSeconds * 1000) <= 0) break;
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        received.append(buffer, static_cast<std::size_t>(n));
-    }
-    return received;
-}
 
 TEST(MonitorSerialTerminal, PassesKeysOutAndReceivedBytesToTheScreen) {
     HeadlessSession session;
@@ -46,7 +32,7 @@ TEST(MonitorSerialTerminal, PassesKeysOutAndReceivedBytesToTheScreen) {
 
     const int far = open(ports.farSide.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(far, 0);
-    const std::string received = ReadUntil(far, "hi", 10);
+    const std::string received = ReadUntil(far, "hi", 10'000);
     const std::string answer = "OK\r\n";
     const ssize_t written = write(far, answer.data(), answer.size());
     machine.join();

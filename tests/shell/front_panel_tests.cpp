@@ -5,6 +5,7 @@
 #include "shell_fakes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -403,13 +404,19 @@ TEST(PanelCommands, FilesTheUserMadeReadOnlyStayAsTheyWereAndTheFailureIsShown) 
 TEST(PanelCommands, SetupAppliesAndSavesTheSettingsAndItsRestartIsAskedAtTheNextTurn) {
     PanelRig rig;
     rig.Enter(RunState::Running);
-    rig.dialogs.editConfiguration = [](ConfigurationDialogRules& rules) {
+    // What the host made of a port (a bridge's pseudo-terminal) is shown beside its path.
+    const std::string bridge = "pseudo-terminal /dev/pts/9, waiting for a program to open it";
+    rig.serialPortPaths.SetConnection(2, bridge);
+    std::array<std::string, 4> shown;
+    rig.dialogs.editConfiguration = [&shown](ConfigurationDialogRules& rules) {
+        shown = rules.connections;
         rules.MoveScale(125);
         rules.irqField = "5000";
     };
     rig.dialogs.configurationAsksRestart = true;
     rig.messages.answer = false;
     rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Setup));
+    EXPECT_EQ(shown, (std::array<std::string, 4>{"", bridge, "", ""}));
     EXPECT_EQ(rig.simulator.Scheduler().EmulationSpeed, 125u);
     EXPECT_EQ(rig.simulator.Scheduler().IrqClock, 5000u);
     EXPECT_NE(rig.folder.Read("corvel.ini").find("Emulation Speed=125\n"), std::string::npos);

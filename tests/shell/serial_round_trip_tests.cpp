@@ -2,6 +2,7 @@
 // pair made by socat stands for the cable, a program in the machine answers every byte.
 #include "corvel/shell/settings.h"
 #include "corvel/test/child_process.h"
+#include "corvel/test/far_end.h"
 #include "corvel/test/pseudo_terminal_pair.h"
 #include "shell_fakes.h"
 
@@ -9,7 +10,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,15 +36,7 @@ TEST(SerialRoundTripTest, BytesSentToTheMachineComeBackAnswered) {
     ASSERT_GE(farEnd, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the machine opens its side first
     ASSERT_EQ(::write(farEnd, "abc", 3), 3);
-    std::string answer;
-    while (answer.size() < 3) {
-        pollfd readable{farEnd, POLLIN, 0};
-        if (::poll(&readable, 1, 2500) <= 0) break;
-        char bytes[16];
-        const ssize_t count = ::read(farEnd, bytes, sizeof bytes);
-        if (count <= 0) break;
-        answer.append(bytes, static_cast<std::size_t>(count));
-    }
+    const std::string answer = test::ReadUntil(farEnd, "bcd", 2500);
     machine.join();
     ::close(farEnd);
     EXPECT_EQ(answer, "bcd");

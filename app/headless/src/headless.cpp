@@ -439,6 +439,10 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     HostedSimulator hosted(messages, keys, speaker, *folder);
     Simulator& simulator = hosted.simulator;
     MonotonicClock& clock = hosted.clock;
+    // A serial bridge's news (a pseudo-terminal's path, a client come or gone) with the messages.
+    hosted.ports.SetNotices([&streams](const std::string& line) {
+        headless::WriteAll(streams.errors, "corvel: " + line + "\n");
+    });
 
     if (options.romFile) {
         const std::string firmware = simulator.Folder().ResolveCommandLine(*options.romFile);

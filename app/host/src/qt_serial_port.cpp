@@ -12,8 +12,8 @@ namespace corvel {
 
 namespace {
 
-// How long closing waits for queued bytes to reach the line.
-constexpr int CloseDrainMilliseconds = 200;
+using namespace serial_pacing;
+constexpr auto PendingBytes = static_cast<long long>(PendingWriteLimit);
 
 // True when the port's device has gone: its descriptor reports a hang-up or an error. Qt
 // reports a full output queue (EAGAIN) as a resource error too, so the error alone cannot tell.
@@ -68,7 +68,7 @@ bool QtHostSerialPort::Open(unsigned portNumber) {
         return false;
     }
     failedPortNumber = 0;
-    writeStalled = false;
+    stall.Clear();
     modemLinesSupported = true;
     lastInputPollEmpty = false;
     lastModemLinePollTime = {};
@@ -147,20 +147,19 @@ void QtHostSerialPort::Write(std::uint8_t byte) {
     const auto now = std::chrono::steady_clock::now();
     // A stalled line is looked at again only every StalledLineRetryInterval; bytes written
     // meanwhile are dropped at once rather than each costing system calls.
-    if (writeStalled && now - lastStalledWriteTime < StalledLineRetryInterval) return;
+    if (stall.DropsAt(now)) return;
     FlushPending();
     if (!IsOpen()) return;
-    if (port->bytesToWrite() >= PendingWriteLimit) {
-        if (!writeStalled) port->waitForBytesWritten(WriteStallMilliseconds);
+    if (port->bytesToWrite() >= PendingBytes) {
+        if (!stall.Stalled()) port->waitForBytesWritten(WriteStallMilliseconds);
         CloseIfGone();
         if (!IsOpen()) return;
-        if (port->bytesToWrite() >= PendingWriteLimit) { // the line takes nothing: drop the byte
-            writeStalled = true;
-            lastStalledWriteTime = now;
+        if (port->bytesToWrite() >= PendingBytes) { // the line takes nothing: drop the byte
+            stall.Stall(now);
             return;
         }
     }
-    writeStalled = false;
+    stall.Clear();
     const char data = static_cast<char>(byte);
     port->write(&data, 1);
     FlushPending();

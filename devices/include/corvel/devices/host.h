@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace corvel {
 
@@ -65,8 +66,22 @@ public:
     virtual SerialModemLines ReadModemLines() = 0;
 };
 
+// What a serial port's setting names. Most users have no serial hardware, so besides a device
+// path a port may name a bridge the program makes itself: "pty", a pseudo-terminal that a
+// terminal program opens as the far end, or "tcp:PORT", a listener on the loopback address.
+struct SerialPortTarget {
+    enum class Kind : std::uint8_t { Device, PseudoTerminal, Tcp, Invalid };
+    Kind kind = Kind::Device;
+    std::uint16_t tcpPort = 0; // Tcp: 1-65535
+    std::string problem;       // Invalid: what is wrong with the setting, for the user
+};
+
+// Reads a port's setting: "pty" and "tcp:PORT" (letters in either case) name the bridges, "tcp"
+// with a port that is not a number from 1 to 65535 is Invalid, and anything else is a device path.
+SerialPortTarget ParseSerialPortSetting(std::string_view setting);
+
 // The device path each serial port number names. Defaults /dev/ttyS0-/dev/ttyS3; the settings
-// file may name any path, a pseudo-terminal included.
+// file may name any path, a pseudo-terminal included, or a bridge (ParseSerialPortSetting).
 class SerialPortPaths {
 public:
     static constexpr unsigned PortCount = 4;
@@ -80,8 +95,15 @@ public:
     // The default paths of COM1-COM4.
     static std::array<std::string, PortCount> Defaults();
 
+    // What the host made of port `portNumber` (1-4), for the user to see: a bridge's
+    // pseudo-terminal or listener and its far end, or why the bridge could not be made. Empty
+    // for a device path, and for every port until the machine first opens it.
+    std::string Connection(unsigned portNumber) const;
+    void SetConnection(unsigned portNumber, std::string text);
+
 private:
     std::array<std::string, PortCount> paths;
+    std::array<std::string, PortCount> connections;
 };
 
 // The three registers of a PC-style parallel port (base, base+1, base+2).

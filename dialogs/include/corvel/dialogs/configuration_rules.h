@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     // The serial port entry selected (0-4), and the device path field of each port number.
     int portSelection = 0;
     std::array<std::string, 4> devicePaths;
+    // What the host made of each port number as the dialog opened (a bridge's pseudo-terminal or
+    // listener, or why it could not be made), shown under its device path; empty for none.
+    std::array<std::string, 4> connections;
     // Radio 106 (authentic) checked, else radio 107 (custom).
     bool authenticSpeed = true;
     // The speed scale's position and whether it and its labels are enabled.
@@ -78,6 +82,11 @@ public:
     // A press on the disabled scale: custom speed, enabled, and the thumb goes to `position` in
     // the same click.
     void PressDisabledScale(int position);
+
+    // A device path the user typed that names a bridge which cannot be made (a TCP port that is
+    // not 1-65535): "COM2: ..." saying why, so OK can keep the dialog open with nothing lost. Paths
+    // left as they were are not looked at. None when every typed path can be tried.
+    std::optional<std::string> DevicePathProblem() const;
 
     // OK: the values to store; what the user left as the dialog showed it stays as it was. `serialSelectPort`
     // takes a port number and returns false when the serial port is in use and keeps its port. `restart` is

@@ -1,10 +1,14 @@
 // The host's serial and parallel ports as both front ends make them: the serial port over
-// QSerialPort with its COM device paths, and the parallel port over ppdev.
+// QSerialPort with its COM device paths, or a pseudo-terminal or TCP bridge where a port's setting
+// asks for one, and the parallel port over ppdev.
 #pragma once
 
 #include "corvel/devices/host.h"
+#include "corvel/host/serial_port_switch.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace corvel {
 
@@ -20,15 +24,21 @@ public:
 
     // The device path behind each COM number; the simulator fills it from the settings.
     SerialPortPaths& Paths() { return paths; }
-    HostSerialPort& Serial() { return *serial; }
+    SerialPortSwitch& Serial() { return *serial; }
     HostParallelPort& Parallel() { return *parallel; }
+    // Where the serial bridges' lines for the user go (a pseudo-terminal's path, a client that
+    // came or went, a setting that cannot be used): standard error, "corvel: " before each,
+    // unless a front end sends them elsewhere. Never a modal box: the machine runs on.
+    void SetNotices(std::function<void(const std::string&)> sink) { notices = std::move(sink); }
 
 private:
     // Destroyed last: the serial port's notifiers belong to it.
     struct Application;
     std::unique_ptr<Application> application;
     SerialPortPaths paths;
-    std::unique_ptr<HostSerialPort> serial;
+    std::unique_ptr<HostSerialPort> device;
+    std::function<void(const std::string&)> notices;
+    std::unique_ptr<SerialPortSwitch> serial;
     std::unique_ptr<HostParallelPort> parallel;
 };
 
