@@ -24,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace corvel::test {
 namespace {
@@ -394,15 +395,34 @@ void ExpectTheTune(const std::vector<std::int16_t>& samples) {
 }
 
 // What a sound device played holds the melody's pitches in order, each within 1 %, and most of
-// its time. A device played in real time on a busy host may run dry for a moment,
-// which cuts a note in two: the pieces of one pitch in a row count as one.
+// its time. A device played in real time on a busy host may run dry for a moment, and the feed
+// then catches up rather than fall behind: a note comes in pieces, a piece a little off its pitch
+// and a sliver bent by the break itself. So the pieces within 3 % of each other in a row make one
+// pitch (the melody's neighbours lie 6 % or more apart), its frequency their time-weighted mean,
+// and a pitch heard for less than 100 ms (the shortest note is 150 ms) adds its time but no pitch.
 void ExpectTheTuneHeard(const std::vector<std::int16_t>& samples) {
-    std::vector<double> heardPitches;
+    struct Heard {
+        double weightedHertz = 0;
+        double milliseconds = 0;
+        double Hertz() const { return weightedHertz / milliseconds; }
+    };
+    std::vector<Heard> runs;
     double heardMilliseconds = 0;
+    std::ostringstream heard;
     for (const Note& note : Notes(samples, 44100, 441)) {
-        if (heardPitches.empty() || std::abs(note.hertz - heardPitches.back()) > heardPitches.back() * 0.02)
-            heardPitches.push_back(note.hertz);
-        heardMilliseconds += (note.end - note.start) / 44.1;
+        const double length = (note.end - note.start) / 44.1;
+        heard << ' ' << static_cast<int>(note.hertz) << " Hz/" << static_cast<int>(length) << " ms";
+        heardMilliseconds += length;
+        if (runs.empty() || std::abs(note.hertz - runs.back().Hertz()) > runs.back().Hertz() * 0.03)
+            runs.push_back(Heard{});
+        runs.back().weightedHertz += note.hertz * length;
+        runs.back().milliseconds += length;
+    }
+    std::vector<double> heardPitches;
+    for (const Heard& run : runs) {
+        if (run.milliseconds < 100) continue;
+        if (heardPitches.empty() || std::abs(run.Hertz() - heardPitches.back()) > heardPitches.back() * 0.03)
+            heardPitches.push_back(run.Hertz());
     }
     std::vector<double> pitches;
     double milliseconds = 0;
@@ -410,10 +430,11 @@ void ExpectTheTuneHeard(const std::vector<std::int16_t>& samples) {
         if (pitches.empty() || pitches.back() != note.hertz) pitches.push_back(note.hertz);
         milliseconds += note.milliseconds;
     }
-    ASSERT_EQ(heardPitches.size(), pitches.size());
+    ASSERT_EQ(heardPitches.size(), pitches.size()) << "heard:" << heard.str();
     for (std::size_t i = 0; i < pitches.size(); ++i)
-        EXPECT_NEAR(heardPitches[i], pitches[i], pitches[i] * 0.01) << "pitch " << i;
-    EXPECT_GT(heardMilliseconds, milliseconds * 0.8);
+        EXPECT_NEAR(heardPitches[i], pitches[i], pitches[i] * 0.01)
+            << "pitch " << i << "; heard:" << heard.str();
+    EXPECT_GT(heardMilliseconds, milliseconds * 0.8) << "heard:" << heard.str();
 }
 
 TEST_F(DesktopEndToEnd, WithoutASoundDeviceTheWindowSaysSoOnceAndRecordsTheTuneItPlays) {
