@@ -4,10 +4,12 @@
 // devices cannot run: a slice of a few hundred instructions under the scheduler with both interval
 // clocks on, then every device register read and the terminal written, without a sanitizer report.
 //
-// An input whose first byte is odd is a payload only: the target puts the header and the CRC-32
-// around it, so mutations reach the checks of the fields behind the checksum. Otherwise the input
-// is the whole file. With CORVEL_STATE_SEEDS=<folder> in the environment the target writes its seed
-// states there (real ones, from running machines) and exits.
+// The first byte tells what the rest is: 0 the whole file; 1 a payload, around which the target
+// puts the header and the CRC-32, so mutations reach the checks of the fields behind the checksum;
+// 2 and 3 a payload without its 64 KB of memory, which the target puts in (from a machine that
+// ran), so mutations go to the few bytes of registers and devices. With CORVEL_STATE_SEEDS=<folder>
+// in the environment the target writes its seed states there (real ones, from running machines)
+// and exits.
 #include "corvel/shell/save_state.h"
 #include "fuzz_support.h"
 
@@ -86,6 +88,39 @@ void RunSomething(Rig& rig) {
     serial.rxCount = 2;
 }
 
+// Where the 64 KB of memory lie in a payload: after the registers and lines.
+constexpr std::size_t MemoryOffset = 12;
+constexpr std::size_t MemorySize = 0x10000;
+
+std::string_view Payload(std::string_view file) {
+    return file.substr(14, file.size() - 18);
+}
+
+// The state of a machine that ran, as a file.
+const std::string& RanState() {
+    static const std::string state = [] {
+        const auto ran = std::make_unique<Rig>();
+        RunSomething(*ran);
+        std::string file = EncodeState(ran->computer, ran->scheduler);
+        const std::string_view memory(reinterpret_cast<const char*>(ran->computer.machine.memory.data()),
+                                      MemorySize);
+        fuzz::Check(Payload(file).substr(MemoryOffset, MemorySize) == memory,
+                    "the memory stands where the target puts it");
+        return file;
+    }();
+    return state;
+}
+
+// A payload without its memory, and back.
+std::string WithoutMemory(std::string_view payload) {
+    return std::string(payload.substr(0, MemoryOffset)).append(payload.substr(MemoryOffset + MemorySize));
+}
+std::string WithMemory(std::string_view fields) {
+    const std::string_view memory = Payload(RanState()).substr(MemoryOffset, MemorySize);
+    const std::size_t split = std::min(fields.size(), MemoryOffset);
+    return std::string(fields.substr(0, split)).append(memory).append(fields.substr(split));
+}
+
 void WriteSeed(const std::string& folder, const char* name, char kind, std::string_view bytes) {
     const std::string path = folder + "/" + name;
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -98,16 +133,23 @@ void WriteSeed(const std::string& folder, const char* name, char kind, std::stri
 void WriteSeeds(const std::string& folder) {
     const auto fresh = std::make_unique<Rig>();
     const std::string freshState = EncodeState(fresh->computer, fresh->scheduler);
-    const auto ran = std::make_unique<Rig>();
-    RunSomething(*ran);
-    const std::string ranState = EncodeState(ran->computer, ran->scheduler);
-    const auto payload = [](const std::string& file) {
-        return std::string_view(file).substr(14, file.size() - 18);
+    WriteSeed(folder, "ran", '\0', RanState());
+    WriteSeed(folder, "ran_payload", '\1', Payload(RanState()));
+    WriteSeed(folder, "ran_fields", '\2', WithoutMemory(Payload(RanState())));
+    WriteSeed(folder, "fresh_fields", '\2', WithoutMemory(Payload(freshState)));
+    // States no machine can be in, one field each, as a damaged file could hold them.
+    const auto unsound = [&folder](const char* name, auto spoil) {
+        const auto rig = std::make_unique<Rig>();
+        RunSomething(*rig);
+        spoil(rig->computer);
+        WriteSeed(folder, name, '\2', WithoutMemory(Payload(EncodeState(rig->computer, rig->scheduler))));
     };
-    WriteSeed(folder, "fresh", '\0', freshState);
-    WriteSeed(folder, "ran", '\0', ranState);
-    WriteSeed(folder, "fresh_payload", '\1', payload(freshState));
-    WriteSeed(folder, "ran_payload", '\1', payload(ranState));
+    unsound("unsound_stack", [](Computer& c) { c.machine.state.S = 0x0200; });
+    unsound("unsound_line", [](Computer& c) { c.machine.state.irqLine = 2; });
+    unsound("unsound_latch", [](Computer& c) { c.keyboard.latch.keyWaiting = 2; });
+    unsound("unsound_row", [](Computer& c) { c.terminal.rows[3].fill('X'); });
+    unsound("unsound_cursor", [](Computer& c) { c.terminal.cursorColumn = Terminal::Columns; });
+    unsound("unsound_serial", [](Computer& c) { c.serial.rxCount = 9; });
 }
 
 } // namespace
@@ -123,12 +165,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const std::string_view rest = fuzz::AsText(data + 1, size - 1);
-    const std::string file = (data[0] & 1) != 0 ? WholeFile(rest) : std::string(rest);
+    const std::string file = (data[0] & 2) != 0   ? WholeFile(WithMemory(rest))
+                             : (data[0] & 1) != 0 ? WholeFile(rest)
+                                                  : std::string(rest);
 
     const auto rig = std::make_unique<Rig>();
     Computer& computer = rig->computer;
     RunSomething(*rig);
-    const std::string before = EncodeState(computer, rig->scheduler);
+    const std::string& before = RanState(); // the state of the machine RunSomething makes
     const std::uint32_t dirtyRows = computer.terminal.dirtyRows;
 
     if (const auto refused = RestoreState(file, computer, rig->scheduler)) {
