@@ -20,6 +20,9 @@ struct RunClock {
         machine.runOrigin = machine.cycleCount + countdown;
     }
     static void NoteAccess(Machine& machine, std::uint64_t countdown) { machine.accessCountdown = countdown; }
+    // A stop request has taken `mark` from the countdown: the origin moves with it, so that the
+    // instruction's later accesses still measure from the right place.
+    static void Marked(Machine& machine, std::uint64_t mark) { machine.runOrigin -= mark; }
 };
 
 namespace {
@@ -237,23 +240,20 @@ private:
         } // the rest of the firmware range drops the write
     }
 
-    // Leaves the countdown where a handler can measure the cycles run (Machine::AccessCycle). A
-    // stop request an earlier access of the same instruction noted is taken out again: inside an
-    // instruction Run's countdown is otherwise never negative.
+    // Leaves the countdown where a handler can measure the cycles run (Machine::AccessCycle): one
+    // store, as every other instruction of a key-wait loop reads a device.
     CORVEL_ALWAYS_INLINE void NoteAccess() {
-        std::uint64_t countdown = cyclesBeforeBudget;
-        if constexpr (Requests == StopRequests::Noted) {
-            if (static_cast<std::int64_t>(countdown) < 0) countdown += StopMark;
-        }
-        RunClock::NoteAccess(machine_, countdown);
+        RunClock::NoteAccess(machine_, cyclesBeforeBudget);
     }
 
     // Handlers run only here, so this is where a stop request can first be seen. A countdown
     // already negative has been marked by an earlier access of the same instruction.
     CORVEL_ALWAYS_INLINE void NoteStopRequest() {
         if constexpr (Requests == StopRequests::Noted) {
-            if (machine_.StopRequested() && static_cast<std::int64_t>(cyclesBeforeBudget) >= 0) [[unlikely]]
+            if (machine_.StopRequested() && static_cast<std::int64_t>(cyclesBeforeBudget) >= 0) [[unlikely]] {
                 cyclesBeforeBudget -= StopMark;
+                RunClock::Marked(machine_, StopMark);
+            }
         }
     }
 

@@ -206,7 +206,8 @@ private:
     std::uint8_t stopRequested = 0;
     // The interpreter counts a run's cycles down in a register; it leaves the count here on each
     // device access (the only place a handler can ask), and AccessCycle measures it from the
-    // cycle count at which the count would reach zero.
+    // cycle count at which the count would reach zero. A stop request's mark, taken from the
+    // count, is taken from the origin too, so the access itself stays a single store.
     std::uint64_t runOrigin = 0;
     std::uint64_t accessCountdown = 0;
 };
