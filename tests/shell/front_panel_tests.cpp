@@ -272,7 +272,9 @@ TEST(PanelCommands, DebugEntersAfterAColdStartInTitleAndLeavesAsRun) {
     EXPECT_FALSE(rig.RamCleared());
     EXPECT_TRUE(rig.PacingRestartedAt(rig.clock.now));
 
+    rig.panel.CharTyped('X'); // the machine's: the command line takes characters only in the debugger
     rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Debug));
+    EXPECT_EQ(rig.simulator.DebuggerState().Commands().Line(0), "");
     rig.panel.KeyDown('A', false, {});
     EXPECT_EQ(rig.simulator.State(), RunState::Debugging) << "other keys stay in the debugger";
     rig.panel.KeyDown(vk::Escape, false, {});
@@ -283,6 +285,7 @@ TEST(PanelCommands, SimpleCommandsKeepTheState) {
     PanelRig rig;
     rig.Enter(RunState::Suspended);
     rig.simulator.Hardware().machine.state.PC = 0x4000;
+    rig.MarkRam();
     rig.panel.RefreshStatusPanel(false);
     rig.display.surface.texts.clear();
     rig.Tick();
@@ -290,6 +293,7 @@ TEST(PanelCommands, SimpleCommandsKeepTheState) {
         rig.panel.ExecutePanelCommand(command);
     const MachineState& state = rig.simulator.Hardware().machine.state;
     EXPECT_EQ(state.PC, 0x0300) << "Reset";
+    EXPECT_FALSE(rig.RamCleared()) << "a reset keeps memory";
     const auto& drawn = rig.display.surface.texts;
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), "0300"), drawn.end())
         << "the held machine's status panel shows where Reset put PC";

@@ -174,7 +174,10 @@ TEST_F(SimulatorTest, TheBenchmarkReportHoldsTheMachineWhileItsBoxIsOpen) {
     simulator.EndTitle();
     simulator.Scheduler().RequestBenchmark();
     RunState stateWhileOpen = RunState::Title;
-    messages.whileOpen = [&] { stateWhileOpen = simulator.State(); };
+    messages.whileOpen = [&] {
+        stateWhileOpen = simulator.State();
+        clock.now += 2000; // the user reads the report
+    };
     for (int millisecond = 0; millisecond <= 5000; ++millisecond) {
         ++clock.now;
         while (simulator.RunSlice().end == SliceEnd::BudgetSpent) {
@@ -186,6 +189,7 @@ TEST_F(SimulatorTest, TheBenchmarkReportHoldsTheMachineWhileItsBoxIsOpen) {
     EXPECT_EQ(messages.shown[0].text.rfind("This benchmark took 5.00 seconds.\n5000", 0), 0u);
     EXPECT_EQ(stateWhileOpen, RunState::Suspended);
     EXPECT_EQ(simulator.State(), RunState::Running);
+    EXPECT_EQ(simulator.Scheduler().PacingStart, clock.now) << "pacing starts again once the box closes";
 }
 
 TEST_F(SimulatorTest, SurvivesARestartAndStopsWithoutAPass) {
