@@ -223,14 +223,4 @@ void StoreProgram(Machine& machine, const Program& program) {
         std::copy(block.bytes.begin(), block.bytes.end(), machine.memory.begin() + block.address);
 }
 
-std::string ProgramExtent(const Program& program) {
-    unsigned low = 0xFFFF;
-    unsigned high = 0;
-    for (const ProgramBlock& block : program.blocks) {
-        low = std::min<unsigned>(low, block.address);
-        high = std::max<unsigned>(high, block.address + static_cast<unsigned>(block.bytes.size()) - 1);
-    }
-    return Hex4(low) + "-" + Hex4(high);
-}
-
 } // namespace corvel

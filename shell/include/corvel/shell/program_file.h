@@ -69,7 +69,4 @@ ProgramRead ReadProgramFile(const std::string& path, std::optional<std::uint16_t
 // does. Every block lies below the device page (ReadProgram refuses others).
 void StoreProgram(Machine& machine, const Program& program);
 
-// The address range a program covers, for messages: "0x0200-0x02FF".
-std::string ProgramExtent(const Program& program);
-
 } // namespace corvel
