@@ -62,27 +62,27 @@ LoopWait Simulator::Turn() {
     }
     if (loopLeft) return LoopWait::Now();
     if (runState == RunState::Title) CheckTitleTimeout();
-    if (runState == RunState::Stepping) {
-        if (cycleLimit && cyclesRun >= *cycleLimit) {
-            limitReached = RunLimit::Cycles;
-            LeaveLoop();
-        } else {
-            StepperTurn();
-        }
-        return LoopWait::Now();
-    }
-    if (runState == RunState::Running) return RunningTurn();
-    return LoopWait::Until(clock.NowMilliseconds() + IdleWakeMilliseconds);
-}
-
-LoopWait Simulator::RunningTurn() {
-    if (cycleLimit && cyclesRun >= *cycleLimit) {
+    if (runState != RunState::Running && runState != RunState::Stepping)
+        return LoopWait::Until(clock.NowMilliseconds() + IdleWakeMilliseconds);
+    if (CyclesLeft() == 0) {
         limitReached = RunLimit::Cycles;
         LeaveLoop();
         return LoopWait::Now();
     }
+    if (runState == RunState::Running) return RunningTurn();
+    StepperTurn();
+    return LoopWait::Now();
+}
+
+std::uint64_t Simulator::CyclesLeft() const {
+    if (!cycleLimit) return UINT64_MAX;
+    // The last instruction before the limit may run past it.
+    return cyclesRun < *cycleLimit ? *cycleLimit - cyclesRun : 0;
+}
+
+LoopWait Simulator::RunningTurn() {
     typed.Feed(computer.keyboard.latch);
-    std::uint64_t allowance = cycleLimit ? *cycleLimit - cyclesRun : UINT64_MAX;
+    std::uint64_t allowance = CyclesLeft();
     if (!typed.Empty()) allowance = std::min(allowance, TypingSliceCycles);
     const SliceResult slice = RunSlice(allowance);
     switch (slice.end) {
@@ -154,11 +154,10 @@ void Simulator::StepperTurn() {
     computer.speaker.bellInSignal = SoundAudible(); // false: the device hears nothing of a stepping run
     const std::uint32_t start = clock.NowMilliseconds();
     for (std::uint32_t burst = 0; burst < StepperBurstsPerTurn; ++burst) {
-        const std::uint64_t allowance = cycleLimit ? *cycleLimit - cyclesRun : UINT64_MAX;
-        const DebuggerResult result = debugger.StepperTurn(StepperBurstSteps, allowance);
+        const DebuggerResult result = debugger.StepperTurn(StepperBurstSteps, CyclesLeft());
         cyclesRun += result.cycles;
         ApplyDebuggerResult(result);
-        if (runState != RunState::Stepping || (cycleLimit && cyclesRun >= *cycleLimit) ||
+        if (runState != RunState::Stepping || CyclesLeft() == 0 ||
             clock.NowMilliseconds() - start >= StepperTurnMilliseconds)
             break;
     }

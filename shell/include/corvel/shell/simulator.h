@@ -351,6 +351,8 @@ private:
     void RunRamDialog(std::optional<Request> (Dialogs::*run)(const RamDialogFiles&, std::string&), Act act);
     void EndPass();
     LoopWait RunningTurn();
+    // The cycles the machine may still run before its cycle limit; UINT64_MAX without one.
+    std::uint64_t CyclesLeft() const;
     // The sound of the instructions a turn ran: rendered, recorded and played (sound.cpp).
     void SoundTurn();
 
