@@ -138,13 +138,10 @@ void Simulator::CaptureWriteFailed() {
 }
 
 void Simulator::ShowBenchmarkReport(const BenchmarkResult& benchmark) {
-    runState = RunState::Suspended;
-    RefreshStatusPanel();
-    messages.ShowMessage(MessageIcon::Information, BenchmarkCaption, BenchmarkReportText(benchmark));
-    runState = RunState::Running;
-    RefreshStatusPanel();
-    // The machine stood still while the box was open: pacing starts again from its closing.
-    scheduler.ResetPacing();
+    // The machine stands still while the box is open: pacing starts again from its closing.
+    HoldForDialog([this, &benchmark] {
+        messages.ShowMessage(MessageIcon::Information, BenchmarkCaption, BenchmarkReportText(benchmark));
+    });
 }
 
 void Simulator::StepperTurn() {
