@@ -229,15 +229,11 @@ void Simulator::OpenProgramFile(const std::string& path) {
 }
 
 bool Simulator::LoadChosenProgram(const std::string& path) {
-    ProgramRead read = LoadProgram(path, std::nullopt);
-    if (read.needsAddress) {
-        Dialogs* dialogs = pass->window.dialogs;
-        const auto address = dialogs ? dialogs->AskLoadAddress(path) : std::nullopt;
-        if (!address) return false; // cancelled: nothing loaded
-        read = LoadProgram(path, address);
-    }
-    if (!read.program) ShowMessage(MessageIcon::Error, "The program cannot be loaded: " + read.error);
-    return read.program.has_value();
+    const ProgramRead read = LoadProgram(path, std::nullopt);
+    if (!read.needsAddress) return ProgramLoadedOrTold(read);
+    Dialogs* dialogs = pass->window.dialogs;
+    const auto address = dialogs ? dialogs->AskLoadAddress(path) : std::nullopt;
+    return address && LoadProgramOrTell(path, address); // cancelled: nothing loaded
 }
 
 void Simulator::ShowLoadedProgram() {

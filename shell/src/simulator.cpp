@@ -178,7 +178,10 @@ bool Simulator::ApplyStart(const StartOptions& start) {
 }
 
 bool Simulator::LoadProgramOrTell(const std::string& path, std::optional<std::uint16_t> address) {
-    const ProgramRead read = LoadProgram(path, address);
+    return ProgramLoadedOrTold(LoadProgram(path, address));
+}
+
+bool Simulator::ProgramLoadedOrTold(const ProgramRead& read) {
     if (!read.program) ShowMessage(MessageIcon::Error, "The program cannot be loaded: " + read.error);
     return read.program.has_value();
 }

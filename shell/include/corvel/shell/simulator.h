@@ -362,6 +362,8 @@ private:
     // The configuration dialog's work; true when the user asked for a restart.
     bool RunConfiguration();
     RamDialogFiles RamFiles() const;
+    // True when `read` holds a program; otherwise the user is told why it could not be loaded.
+    bool ProgramLoadedOrTold(const ProgramRead& read);
 
     // Drawing through the window bound to the pass, if any.
     WindowView* View() const { return pass && pass->window.view ? pass->window.view : nullptr; }
