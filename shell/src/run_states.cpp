@@ -378,7 +378,8 @@ void Simulator::KeyDown(int virtualKey, bool extended, const KeyModifiers& modif
             ApplyDebuggerResult(debugger.KeyDown(vk::Escape, modifiers));
         }
         RefreshStatusPanel();
-        if (runState != RunState::Title && runState != RunState::Debugging) DrawTerminal(true);
+        // A stepping run keeps its screen until it ends at the next stepper turn.
+        if (runState == RunState::Running || runState == RunState::Suspended) DrawTerminal(true);
         break;
     }
 }

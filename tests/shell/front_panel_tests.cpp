@@ -743,6 +743,20 @@ TEST(FrontPanelDrawing, TheScreenAreaFollowsTheRunState) {
     rig.display.surface.texts.clear();
     rig.panel.PaintPanel();
     EXPECT_TRUE(drew("Corvel Debugger")) << "a repaint in Debugging shows the debugger";
+
+    // Pause in a stepping run ends it at the next turn, which brings the debugger back: the
+    // terminal is not drawn over the debugger meanwhile.
+    const char marker[] = "on the terminal";
+    std::copy(std::begin(marker), std::end(marker), rig.simulator.Hardware().terminal.rows[5].begin());
+    rig.simulator.SubmitDebuggerLine("G");
+    ASSERT_EQ(rig.simulator.State(), RunState::Stepping);
+    rig.display.surface.texts.clear();
+    rig.simulator.KeyDown(vk::Pause, false, {});
+    EXPECT_FALSE(drew(marker));
+    rig.simulator.Turn();
+    EXPECT_EQ(rig.simulator.State(), RunState::Debugging);
+    EXPECT_FALSE(drew(marker));
+    EXPECT_TRUE(drew("Corvel Debugger"));
 }
 
 TEST(FrontPanelDrawing, TheStatusPanelFollowsSlicesAtTheDisplaysPace) {
