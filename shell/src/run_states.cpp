@@ -110,8 +110,11 @@ LoopWait Simulator::RunningTurn() {
 
 SliceResult Simulator::RunSlice(std::uint64_t cycleAllowance) {
     if (!pass) return SliceResult{SliceEnd::NoBudget, 0, 0, 0, std::nullopt};
+    // The bell is in the signal only while a heard slice runs: an instruction run anywhere else
+    // (a single step in the debugger) rings the host's beep.
     computer.speaker.bellInSignal = SoundAudible();
     const SliceResult result = scheduler.RunSlice(cycleAllowance);
+    computer.speaker.bellInSignal = false;
     cyclesRun += result.cycles;
     SoundTurn();
     if (result.benchmark) ShowBenchmarkReport(*result.benchmark);
@@ -148,7 +151,6 @@ void Simulator::StepperTurn() {
     if (!pass || runState != RunState::Stepping) return;
     // Keys typed or pasted reach the machine while a run goes on.
     typed.Feed(computer.keyboard.latch);
-    computer.speaker.bellInSignal = SoundAudible(); // false: the device hears nothing of a stepping run
     const std::uint32_t start = clock.NowMilliseconds();
     for (std::uint32_t burst = 0; burst < StepperBurstsPerTurn; ++burst) {
         const DebuggerResult result = debugger.StepperTurn(StepperBurstSteps, CyclesLeft());

@@ -217,8 +217,15 @@ TEST(SimulatorSound, PauseTheDebuggerAndDialogsSilenceTheDevice) {
     rig.RunFor(50);
     EXPECT_GT(rig.device.written.size(), heard);
 
-    // In the debugger, stepping or not, the device hears nothing.
+    // In the debugger, stepping or not, the device hears nothing: a bell rung by a single step is
+    // the host's beep, although the run before it was heard.
     rig.simulator.Debug();
+    ASSERT_EQ(rig.devices.speaker.beeps, 0);
+    rig.simulator.Hardware().machine.state.PC = 0x0300;
+    rig.simulator.KeyDown(vk::Space, false, {}); // LDA #7
+    rig.simulator.KeyDown(vk::Space, false, {}); // STA $A010
+    EXPECT_EQ(rig.simulator.Hardware().machine.state.PC, 0x0305);
+    EXPECT_EQ(rig.devices.speaker.beeps, 1);
     rig.simulator.SubmitDebuggerLine("G");
     const std::size_t beforeDebugger = rig.device.written.size();
     rig.RunFor(50);

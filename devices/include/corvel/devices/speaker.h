@@ -20,7 +20,8 @@ public:
 
     // Clicks made since the program started; the signal may drop them, this count does not.
     std::uint64_t clickCount = 0;
-    // Set while a sound output plays the signal, bell and all: the host's beep then stays quiet.
+    // Set while a slice runs whose signal a sound output plays, bell and all: the host's beep then
+    // stays quiet.
     bool bellInSignal = false;
 
     // Offset 0x20, read or write: one click; reads 0xFF.
