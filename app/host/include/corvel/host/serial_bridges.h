@@ -18,6 +18,7 @@
 #include "corvel/host/serial_pacing.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,8 @@ private:
     void Flush();
     // Fills the empty input buffer from the host, unless a look that found nothing was just made.
     void Fill();
+    // Looks at the far end when the last look at it is ModemLinePollInterval old.
+    void LookAtLines(std::chrono::steady_clock::time_point now);
 
     SerialBridgeNotice notice;
     bool machineOpen = false;
