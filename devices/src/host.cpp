@@ -16,15 +16,11 @@ SerialPortTarget ParseSerialPortSetting(std::string_view setting) {
     }
     if (!StartsWithIgnoringCase(setting, "tcp:") && !EqualsIgnoringCase(setting, "tcp")) return target;
     const std::string_view digits = setting.substr(std::min<std::size_t>(setting.size(), 4));
-    unsigned long port = 0;
-    const bool number = !digits.empty() && std::all_of(digits.begin(), digits.end(), [&port](char c) {
-        if (c < '0' || c > '9') return false;
-        port = std::min(port * 10 + static_cast<unsigned long>(c - '0'), 65536ul);
-        return true;
-    });
-    if (number && port >= 1 && port <= 65535) {
+    // Digits only: a blank or a sign before them is not counted among them.
+    const LeadingNumber port = ReadLeadingNumber(digits, 10);
+    if (port.digits != 0 && port.digits == digits.size() && port.value >= 1 && port.value <= 65535) {
         target.kind = SerialPortTarget::Kind::Tcp;
-        target.tcpPort = static_cast<std::uint16_t>(port);
+        target.tcpPort = static_cast<std::uint16_t>(port.value);
         return target;
     }
     target.kind = SerialPortTarget::Kind::Invalid;
