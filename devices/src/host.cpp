@@ -8,6 +8,15 @@
 
 namespace corvel {
 
+namespace {
+
+// COM1-COM4; every other number names no port.
+bool IsPortNumber(unsigned portNumber) {
+    return portNumber >= 1 && portNumber <= SerialPortPaths::PortCount;
+}
+
+} // namespace
+
 SerialPortTarget ParseSerialPortSetting(std::string_view setting) {
     SerialPortTarget target;
     if (EqualsIgnoringCase(setting, "pty")) {
@@ -38,28 +47,23 @@ std::array<std::string, SerialPortPaths::PortCount> SerialPortPaths::Defaults() 
 }
 
 std::string SerialPortPaths::DevicePath(unsigned portNumber) const {
-    if (portNumber < 1 || portNumber > PortCount) return {};
-    return paths[portNumber - 1];
+    return IsPortNumber(portNumber) ? paths[portNumber - 1] : std::string();
 }
 
 void SerialPortPaths::SetDevicePath(unsigned portNumber, std::string path) {
-    if (portNumber < 1 || portNumber > PortCount) return;
-    paths[portNumber - 1] = std::move(path);
+    if (IsPortNumber(portNumber)) paths[portNumber - 1] = std::move(path);
 }
 
 std::string SerialPortPaths::Connection(unsigned portNumber) const {
-    if (portNumber < 1 || portNumber > PortCount) return {};
-    return connections[portNumber - 1];
+    return IsPortNumber(portNumber) ? connections[portNumber - 1] : std::string();
 }
 
 void SerialPortPaths::SetConnection(unsigned portNumber, std::string text) {
-    if (portNumber < 1 || portNumber > PortCount) return;
-    connections[portNumber - 1] = std::move(text);
+    if (IsPortNumber(portNumber)) connections[portNumber - 1] = std::move(text);
 }
 
 std::string SerialPortPaths::DefaultDevicePath(unsigned portNumber) {
-    if (portNumber < 1 || portNumber > PortCount) return {};
-    return "/dev/ttyS" + std::to_string(portNumber - 1);
+    return IsPortNumber(portNumber) ? "/dev/ttyS" + std::to_string(portNumber - 1) : std::string();
 }
 
 } // namespace corvel
