@@ -50,8 +50,6 @@ public:
 
     // What the user is shown of the bridge: its path or listener and its far end.
     virtual std::string Description() const = 0;
-    // True while a program is at the far end (both modem lines on).
-    bool FarEndPresent() const { return farEnd; }
     // Received bytes held for the machine, at most serial_pacing::ReadBufferLimit.
     std::size_t BufferedInput() const { return inputEnd - inputStart; }
 
@@ -133,7 +131,6 @@ public:
                                            SerialBridgeNotice notice, std::string& problem);
     ~TcpBridge() override;
 
-    std::uint16_t Port() const { return port; }
     // Where it listens: "TCP port 2323 of 127.0.0.1 and ::1".
     std::string Listening() const;
     std::string Description() const override;

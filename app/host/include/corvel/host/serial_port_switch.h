@@ -33,7 +33,7 @@ public:
     void Write(std::uint8_t byte) override;
     SerialModemLines ReadModemLines() override;
 
-    // The bridge kept, if any (for tests and the front ends).
+    // The bridge kept, if any (for tests).
     const SerialBridge* Bridge() const { return bridge.get(); }
 
 private:
