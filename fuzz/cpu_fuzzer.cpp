@@ -4,6 +4,7 @@
 // the firmware area read-only to the CPU.
 #include "corvel/shell/scheduler.h"
 #include "fuzz_support.h"
+#include "shell_fakes.h"
 
 #include <algorithm>
 #include <memory>
@@ -11,11 +12,6 @@
 namespace {
 
 using namespace corvel;
-
-class StoppedClock final : public Clock {
-public:
-    std::uint32_t NowMilliseconds() override { return 0; }
-};
 
 struct Start {
     MachineState registers;
@@ -73,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Prepare(*stepped, start, data + HeaderSize, size - HeaderSize);
     const auto loaded = stepped->memory;
 
-    StoppedClock clock;
+    test::FakeClock clock; // unpaced: the scheduler never waits on it
     RunScheduler scheduler(*batched, clock);
     scheduler.unpaced = true;
     scheduler.IrqClock = start.irqClock;

@@ -12,6 +12,7 @@
 // and exits.
 #include "corvel/shell/save_state.h"
 #include "fuzz_support.h"
+#include "shell_fakes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +22,6 @@ namespace {
 
 using namespace corvel;
 
-class StoppedClock final : public Clock {
-public:
-    std::uint32_t NowMilliseconds() override { return 1000; }
-};
-
 // A computer on host fakes with its scheduler, as the simulator holds them: one unit of speed (a
 // slice is 300 instructions) and both interval clocks on.
 struct Rig {
@@ -34,9 +30,10 @@ struct Rig {
     NoSerialPort serialPort;
     NoParallelPort parallelPort;
     Computer computer{HostInterfaces{keys, speaker, serialPort, parallelPort}};
-    StoppedClock clock;
+    test::FakeClock clock; // stopped: time never passes for the scheduler
     RunScheduler scheduler{computer.machine, clock};
     Rig() {
+        clock.now = 1000;
         scheduler.EmulationSpeed = 1;
         scheduler.IrqClock = 700;
         scheduler.NmiClock = 1100;

@@ -36,7 +36,7 @@ case "$sound" in
         export PULSE_SERVER="unix:$folder/pulse/native"
         if [ "$sound" = no-sound ]; then options+=(--no-sound); fi
         ;;
-    *) sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
 esac
 
 cp "$bin/corvel.rom" "$bin/corvel.sym" "$folder/"

@@ -8,6 +8,15 @@
 
 namespace corvel {
 
+namespace {
+
+// COM1-COM4; every other number names no port.
+bool IsPortNumber(unsigned portNumber) {
+    return portNumber >= 1 && portNumber <= SerialPortPaths::PortCount;
+}
+
+} // namespace
+
 SerialPortTarget ParseSerialPortSetting(std::string_view setting) {
     SerialPortTarget target;
     if (EqualsIgnoringCase(setting, "pty")) {
@@ -16,15 +25,11 @@ SerialPortTarget ParseSerialPortSetting(std::string_view setting) {
     }
     if (!StartsWithIgnoringCase(setting, "tcp:") && !EqualsIgnoringCase(setting, "tcp")) return target;
     const std::string_view digits = setting.substr(std::min<std::size_t>(setting.size(), 4));
-    unsigned long port = 0;
-    const bool number = !digits.empty() && std::all_of(digits.begin(), digits.end(), [&port](char c) {
-        if (c < '0' || c > '9') return false;
-        port = std::min(port * 10 + static_cast<unsigned long>(c - '0'), 65536ul);
-        return true;
-    });
-    if (number && port >= 1 && port <= 65535) {
+    // Digits only: a blank or a sign before them is not counted among them.
+    const LeadingNumber port = ReadLeadingNumber(digits, 10);
+    if (port.digits != 0 && port.digits == digits.size() && port.value >= 1 && port.value <= 65535) {
         target.kind = SerialPortTarget::Kind::Tcp;
-        target.tcpPort = static_cast<std::uint16_t>(port);
+        target.tcpPort = static_cast<std::uint16_t>(port.value);
         return target;
     }
     target.kind = SerialPortTarget::Kind::Invalid;
@@ -42,28 +47,23 @@ std::array<std::string, SerialPortPaths::PortCount> SerialPortPaths::Defaults() 
 }
 
 std::string SerialPortPaths::DevicePath(unsigned portNumber) const {
-    if (portNumber < 1 || portNumber > PortCount) return {};
-    return paths[portNumber - 1];
+    return IsPortNumber(portNumber) ? paths[portNumber - 1] : std::string();
 }
 
 void SerialPortPaths::SetDevicePath(unsigned portNumber, std::string path) {
-    if (portNumber < 1 || portNumber > PortCount) return;
-    paths[portNumber - 1] = std::move(path);
+    if (IsPortNumber(portNumber)) paths[portNumber - 1] = std::move(path);
 }
 
 std::string SerialPortPaths::Connection(unsigned portNumber) const {
-    if (portNumber < 1 || portNumber > PortCount) return {};
-    return connections[portNumber - 1];
+    return IsPortNumber(portNumber) ? connections[portNumber - 1] : std::string();
 }
 
 void SerialPortPaths::SetConnection(unsigned portNumber, std::string text) {
-    if (portNumber < 1 || portNumber > PortCount) return;
-    connections[portNumber - 1] = std::move(text);
+    if (IsPortNumber(portNumber)) connections[portNumber - 1] = std::move(text);
 }
 
 std::string SerialPortPaths::DefaultDevicePath(unsigned portNumber) {
-    if (portNumber < 1 || portNumber > PortCount) return {};
-    return "/dev/ttyS" + std::to_string(portNumber - 1);
+    return IsPortNumber(portNumber) ? "/dev/ttyS" + std::to_string(portNumber - 1) : std::string();
 }
 
 } // namespace corvel

@@ -39,8 +39,8 @@ QtHostSerialPort::~QtHostSerialPort() {
 bool QtHostSerialPort::Open(unsigned portNumber) {
     Close();
     const auto now = std::chrono::steady_clock::now();
-    if (portNumber == failedPortNumber && now - failedOpenTime < OpenRetryInterval) return false;
-    const std::string path = devicePaths.DevicePath(portNumber);
+    std::string path = devicePaths.DevicePath(portNumber);
+    if (retry.Waits(portNumber, path, now)) return false;
     // A missing device fails here in microseconds, before QSerialPort's costlier attempt.
     struct stat device {};
     bool opened = !path.empty() && ::stat(path.c_str(), &device) == 0 && S_ISCHR(device.st_mode);
@@ -63,11 +63,10 @@ bool QtHostSerialPort::Open(unsigned portNumber) {
         }
     }
     if (!opened) {
-        failedPortNumber = portNumber;
-        failedOpenTime = now;
+        retry.Fail(portNumber, std::move(path), now);
         return false;
     }
-    failedPortNumber = 0;
+    retry.Clear();
     stall.Clear();
     modemLinesSupported = true;
     lastInputPollEmpty = false;

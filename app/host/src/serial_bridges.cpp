@@ -87,11 +87,7 @@ void SerialBridge::Fill() {
 void SerialBridge::Write(std::uint8_t byte) {
     if (!machineOpen) return;
     const auto now = std::chrono::steady_clock::now();
-    // A program that only writes must still see a far end come.
-    if (now - lastLineLook >= ModemLinePollInterval) {
-        lastLineLook = now;
-        Look();
-    }
+    LookAtLines(now);    // a program that only writes must still see a far end come
     if (!farEnd) return; // nobody at the far end: the byte goes nowhere, as on an empty line
     if (stall.DropsAt(now)) return;
     Flush();
@@ -110,12 +106,14 @@ void SerialBridge::Write(std::uint8_t byte) {
 
 SerialModemLines SerialBridge::ReadModemLines() {
     if (!machineOpen) return {};
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastLineLook >= ModemLinePollInterval) {
-        lastLineLook = now;
-        Look();
-    }
+    LookAtLines(std::chrono::steady_clock::now());
     return {farEnd, farEnd};
+}
+
+void SerialBridge::LookAtLines(std::chrono::steady_clock::time_point now) {
+    if (now - lastLineLook < ModemLinePollInterval) return;
+    lastLineLook = now;
+    Look();
 }
 
 void SerialBridge::Flush() {

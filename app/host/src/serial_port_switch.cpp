@@ -23,21 +23,18 @@ bool SerialPortSwitch::Open(unsigned portNumber) {
     if (!bridge || bridgePort != portNumber || bridgeSetting != setting) {
         DropBridge();
         const auto now = std::chrono::steady_clock::now();
-        const bool told = portNumber == failedPort && setting == failedSetting;
-        if (told && now - failedTime < serial_pacing::OpenRetryInterval) return false;
+        if (retry.Waits(portNumber, setting, now)) return false;
+        const bool told = retry.Failed(portNumber, setting);
         std::string problem;
         bridge = MakeBridge(portNumber, target, problem);
         if (!bridge) {
             // Told once: the machine tries again at every access, and the line would repeat.
             if (!told && notice) notice("COM" + std::to_string(portNumber) + ": " + problem);
             paths.SetConnection(portNumber, problem);
-            failedPort = portNumber;
-            failedSetting = setting;
-            failedTime = now;
+            retry.Fail(portNumber, setting, now);
             return false;
         }
-        failedPort = 0;
-        failedSetting.clear();
+        retry.Clear();
         bridgePort = portNumber;
         bridgeSetting = setting;
     }

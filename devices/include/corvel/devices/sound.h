@@ -26,7 +26,6 @@ public:
     // Starts or stops keeping clicks and bells. While not listening they are dropped and Render
     // only moves the signal's time on, so that a machine nobody hears costs nothing.
     void Listen(bool on);
-    bool Listening() const { return listening; }
 
     // The cone moves at machine cycle `cycle`; two clicks make one period of the square wave.
     void Click(std::uint64_t cycle) {

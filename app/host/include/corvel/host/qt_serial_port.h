@@ -52,8 +52,7 @@ private:
     std::chrono::steady_clock::time_point lastInputPollTime;
     SerialModemLines lastModemLines;
     std::chrono::steady_clock::time_point lastModemLinePollTime;
-    unsigned failedPortNumber = 0; // the port whose last open failed, 0 for none
-    std::chrono::steady_clock::time_point failedOpenTime;
+    serial_pacing::OpenRetry retry;
 };
 
 } // namespace corvel

@@ -18,6 +18,7 @@
 #include "corvel/host/serial_pacing.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,8 +50,6 @@ public:
 
     // What the user is shown of the bridge: its path or listener and its far end.
     virtual std::string Description() const = 0;
-    // True while a program is at the far end (both modem lines on).
-    bool FarEndPresent() const { return farEnd; }
     // Received bytes held for the machine, at most serial_pacing::ReadBufferLimit.
     std::size_t BufferedInput() const { return inputEnd - inputStart; }
 
@@ -81,6 +80,8 @@ private:
     void Flush();
     // Fills the empty input buffer from the host, unless a look that found nothing was just made.
     void Fill();
+    // Looks at the far end when the last look at it is ModemLinePollInterval old.
+    void LookAtLines(std::chrono::steady_clock::time_point now);
 
     SerialBridgeNotice notice;
     bool machineOpen = false;
@@ -130,7 +131,6 @@ public:
                                            SerialBridgeNotice notice, std::string& problem);
     ~TcpBridge() override;
 
-    std::uint16_t Port() const { return port; }
     // Where it listens: "TCP port 2323 of 127.0.0.1 and ::1".
     std::string Listening() const;
     std::string Description() const override;

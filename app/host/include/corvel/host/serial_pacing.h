@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace corvel::serial_pacing {
 
@@ -49,6 +51,36 @@ public:
 
 private:
     bool stalled = false;
+    Clock::time_point since;
+};
+
+// The failed-open rule: once an open of a port with a setting has failed, opens of that port with
+// that setting fail at once for OpenRetryInterval.
+class OpenRetry {
+public:
+    using Clock = std::chrono::steady_clock;
+    // True when the last open of `port` with `setting` failed (the user was told of it then).
+    bool Failed(unsigned port, std::string_view setting) const {
+        return port == failedPort && setting == failedSetting;
+    }
+    // True while an open of `port` with `setting` is not yet due to be tried again.
+    bool Waits(unsigned port, std::string_view setting, Clock::time_point now) const {
+        return Failed(port, setting) && now - since < OpenRetryInterval;
+    }
+    // An open of `port` with `setting` failed at `now`, or one succeeded.
+    void Fail(unsigned port, std::string setting, Clock::time_point now) {
+        failedPort = port;
+        failedSetting = std::move(setting);
+        since = now;
+    }
+    void Clear() {
+        failedPort = 0;
+        failedSetting.clear();
+    }
+
+private:
+    unsigned failedPort = 0; // 0 for none
+    std::string failedSetting;
     Clock::time_point since;
 };
 

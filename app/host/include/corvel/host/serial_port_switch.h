@@ -8,7 +8,7 @@
 #include "corvel/devices/host.h"
 #include "corvel/host/serial_bridges.h"
 
-#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,7 +33,7 @@ public:
     void Write(std::uint8_t byte) override;
     SerialModemLines ReadModemLines() override;
 
-    // The bridge kept, if any (for tests and the front ends).
+    // The bridge kept, if any (for tests).
     const SerialBridge* Bridge() const { return bridge.get(); }
 
 private:
@@ -50,9 +50,7 @@ private:
     unsigned bridgePort = 0;
     std::string bridgeSetting;
     // The setting whose bridge could not be made: told once, tried again after a pause.
-    unsigned failedPort = 0;
-    std::string failedSetting;
-    std::chrono::steady_clock::time_point failedTime;
+    serial_pacing::OpenRetry retry;
 };
 
 } // namespace corvel
