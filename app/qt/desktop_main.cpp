@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -132,6 +131,7 @@ const std::string DesktopUsage =
                 "                 on the machine's clock, also while the sound is muted\n"
                 "  --no-sound     leave the sound device alone: the speaker is silent, the bell is the\n"
                 "                 desktop's beep\n"
+                "  --help         print this text and exit\n"
                 "  --version      print the version and exit\n"
                 "\n") +
     ProgramFolderHelp;

@@ -257,9 +257,7 @@ void DesktopWindow::mousePressEvent(QMouseEvent* event) {
     const QPoint at = ClientPoint(event->position());
     if (event->button() == Qt::LeftButton) {
         panel->MousePress(at.x(), at.y());
-    } else if (event->button() == Qt::MiddleButton && panel->AcceptsPaste() && at.x() >= ScreenAreaLeft &&
-               at.x() < ScreenAreaLeft + ScreenAreaWidth && at.y() >= ScreenAreaTop &&
-               at.y() < ScreenAreaTop + ScreenAreaHeight) {
+    } else if (event->button() == Qt::MiddleButton && panel->AcceptsPaste() && OnScreenArea(at.x(), at.y())) {
         PasteClipboard(true);
     }
 }

@@ -35,11 +35,6 @@ PixelRect TerminalRowsPixels(std::uint32_t rows) {
                      ScreenAreaTop + (last + 1) * TextCellHeight};
 }
 
-bool OnScreenArea(int x, int y) {
-    return x >= ScreenAreaLeft && x < ScreenAreaLeft + ScreenAreaWidth && y >= ScreenAreaTop &&
-           y < ScreenAreaTop + ScreenAreaHeight;
-}
-
 // The button a held mouse button points at, -1 for none: below the strip and outside the window
 // there is none. The window keeps the mouse while its button is held, so such points do arrive.
 int ButtonUnderHeldMouse(int x, int y) {
@@ -52,6 +47,11 @@ int ButtonUnderHeldMouse(int x, int y) {
 const std::array<std::string_view, PanelButtonCount> ButtonToolTips = {
     "Run (F1)",        "IRQ (F2)",     "NMI (F3)",   "Reset (F4)",  "Load RAM (F5)",    "Save RAM (F6)",
     "No command (F7)", "Capture (F8)", "Debug (F9)", "Setup (F10)", "Help (Shift+F11)", "Exit (Shift+F12)"};
+
+bool OnScreenArea(int x, int y) {
+    return x >= ScreenAreaLeft && x < ScreenAreaLeft + ScreenAreaWidth && y >= ScreenAreaTop &&
+           y < ScreenAreaTop + ScreenAreaHeight;
+}
 
 int PanelButtonAt(int x, int y) {
     if (y >= 45 || x >= 560 || x < 0 || y < 0) return -1;

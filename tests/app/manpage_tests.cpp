@@ -65,11 +65,14 @@ TEST(CommandLine, HelpAndVersionAnswerAndExitZeroAndAWrongCommandLineExitsTwo) {
     }
 
     // The window's options with values are read before Qt needs a display: --version still answers.
-    const CommandResult version =
-        RunCommand(Corvel("--state s.state --load x.bin@0400 --run 0400 --scale 2 --version"));
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.output.rfind("corvel ", 0), 0u) << version.output;
-    EXPECT_NE(version.output.find(CORVEL_VERSION), std::string::npos) << version.output;
+    // Both front ends tell the project's version.
+    for (const char* asked :
+         {"--state s.state --load x.bin@0400 --run 0400 --scale 2 --version", "--headless --version"}) {
+        SCOPED_TRACE(asked);
+        const CommandResult version = RunCommand(Corvel(asked));
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_EQ(version.output, std::string("corvel ") + CORVEL_VERSION + "\n");
+    }
 
     // A mistyped --folder is a wrong command line too: nothing is made for it.
     const std::string missing = "/tmp/corvel-no-such-folder-" + std::to_string(::getpid());

@@ -52,6 +52,28 @@ void ReadNextBox(std::string& text) {
     });
 }
 
+// The configuration dialog's port list and the device field under it.
+struct PortFields {
+    QComboBox* ports = nullptr;
+    QLineEdit* path = nullptr;
+};
+
+PortFields PortFieldsOf(const ConfigurationDialog& dialog) {
+    return {dialog.findChild<QComboBox*>(QStringLiteral("portList")),
+            dialog.findChild<QLineEdit*>(QStringLiteral("devicePath"))};
+}
+
+// Types `device` into the device field in place of what it held and presses OK, which answers
+// with a message box: its text.
+std::string TypeDeviceAndReadTheAnswerToOk(ConfigurationDialog& dialog, QLineEdit& path, const char* device) {
+    path.clear();
+    QTest::keyClicks(&path, device);
+    std::string warning;
+    ReadNextBox(warning);
+    dialog.accept();
+    return warning;
+}
+
 TEST(QtConfigurationDialog, AClickOnTheDisabledScaleEnablesItAndMovesTheThumb) {
     ConfigurationDialogRules rules(AuthenticSettings(), {"corvel.rom"});
     ConfigurationDialog dialog(nullptr, rules, nullptr, QStringLiteral("Version test"));
@@ -133,19 +155,13 @@ TEST(QtConfigurationDialog, PortChangeWhileThePortIsInUseWarnsAndKeepsThePort) {
     ConfigurationDialog dialog(
         nullptr, rules, [](std::uint32_t) { return false; }, QStringLiteral("Version test"));
     dialog.show();
-    auto* ports = dialog.findChild<QComboBox*>(QStringLiteral("portList"));
-    auto* path = dialog.findChild<QLineEdit*>(QStringLiteral("devicePath"));
-    ASSERT_NE(ports, nullptr);
-    ASSERT_NE(path, nullptr);
+    const auto [ports, path] = PortFieldsOf(dialog);
+    ASSERT_TRUE(ports && path);
     EXPECT_FALSE(path->isEnabled()) << "no device for None";
     ports->setCurrentIndex(2);
     EXPECT_EQ(path->text(), "/dev/ttyS1");
-    path->clear();
-    QTest::keyClicks(path, "/dev/pts/4");
-    std::string warning;
-    ReadNextBox(warning);
-    dialog.accept();
-    EXPECT_EQ(warning, "You cannot change the serial port while it is in use.");
+    EXPECT_EQ(TypeDeviceAndReadTheAnswerToOk(dialog, *path, "/dev/pts/4"),
+              "You cannot change the serial port while it is in use.");
     ASSERT_TRUE(dialog.Result());
     EXPECT_EQ(dialog.Result()->values.SerialPort, 0u);
     EXPECT_EQ(dialog.Result()->values.SerialDevicePaths[1], "/dev/pts/4");
@@ -156,23 +172,16 @@ TEST(QtConfigurationDialog, ShowsWhatTheHostMadeOfAPortAndKeepsOkForAPathThatCan
     rules.connections[1] = "pseudo-terminal /dev/pts/9, waiting for a program to open it";
     ConfigurationDialog dialog(nullptr, rules, nullptr, QStringLiteral("Version test"));
     dialog.show();
-    auto* ports = dialog.findChild<QComboBox*>(QStringLiteral("portList"));
-    auto* path = dialog.findChild<QLineEdit*>(QStringLiteral("devicePath"));
+    const auto [ports, path] = PortFieldsOf(dialog);
     auto* connection = dialog.findChild<QLabel*>(QStringLiteral("portConnection"));
-    ASSERT_NE(ports, nullptr);
-    ASSERT_NE(path, nullptr);
-    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(ports && path && connection);
     ports->setCurrentIndex(2);
     EXPECT_EQ(connection->text(), "pseudo-terminal /dev/pts/9, waiting for a program to open it");
     ports->setCurrentIndex(1);
     EXPECT_EQ(connection->text(), "");
 
-    path->clear();
-    QTest::keyClicks(path, "tcp:70000");
-    std::string warning;
-    ReadNextBox(warning);
-    dialog.accept();
-    EXPECT_EQ(warning, "COM1: tcp:70000 names no TCP port: write tcp:PORT with a PORT from 1 to 65535.");
+    EXPECT_EQ(TypeDeviceAndReadTheAnswerToOk(dialog, *path, "tcp:70000"),
+              "COM1: tcp:70000 names no TCP port: write tcp:PORT with a PORT from 1 to 65535.");
     EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open with what was typed";
     EXPECT_FALSE(dialog.Result());
     EXPECT_EQ(path->text(), "tcp:70000");

@@ -239,7 +239,7 @@ TEST_F(WindowFixture, CaptureDialogOffersTheLastNameAndOpensWhatIsTyped) {
     EXPECT_TRUE(std::filesystem::exists(rig.folder.File("new.txt")));
 }
 
-TEST_F(WindowFixture, ShiftInsertPastesAndCloseEndsTheLoop) {
+TEST_F(WindowFixture, ShiftInsertAndTheMiddleButtonPasteAndCloseEndsTheLoop) {
     simulator.EndTitle();
     QApplication::clipboard()->setText("10 PRINT\n");
     QTest::keyClick(&window, Qt::Key_Insert, Qt::ShiftModifier);
@@ -247,6 +247,15 @@ TEST_F(WindowFixture, ShiftInsertPastesAndCloseEndsTheLoop) {
     EXPECT_EQ(latch.lastVirtualKey, vk::Shift) << "Insert itself is not typed";
     QTest::keyClick(&window, Qt::Key_Insert);
     EXPECT_EQ(latch.lastVirtualKey, vk::Insert);
+
+    // The middle button pastes on the screen area only: not on the button strip, nor just right
+    // of the area.
+    QTest::mouseClick(&window, Qt::MiddleButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseClick(&window, Qt::MiddleButton, Qt::NoModifier,
+                      QPoint(ScreenAreaLeft + ScreenAreaWidth, ScreenAreaTop + 10));
+    EXPECT_EQ(simulator.TypingPending(), 9u);
+    QTest::mouseClick(&window, Qt::MiddleButton, Qt::NoModifier, QPoint(ScreenAreaLeft, ScreenAreaTop));
+    EXPECT_EQ(simulator.TypingPending(), 18u);
 
     EXPECT_FALSE(simulator.LoopLeft());
     window.close();

@@ -26,7 +26,7 @@ namespace corvel {
 
 namespace {
 
-constexpr const char* VersionText = "corvel 0.1.0\n";
+constexpr const char* VersionText = "corvel " CORVEL_VERSION_TEXT "\n";
 // How much typed-ahead input is held before standard input is left unread.
 constexpr std::size_t InputBufferLimit = 1 << 16;
 

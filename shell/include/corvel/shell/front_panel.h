@@ -29,6 +29,8 @@ extern const std::array<std::string_view, PanelButtonCount> ButtonToolTips;
 // The button a mouse press at client point (x, y) presses, -1 for none: the strip above y 45,
 // left of x 560.
 int PanelButtonAt(int x, int y);
+// True when client point (x, y) lies on the screen area, where the terminal and the debugger show.
+bool OnScreenArea(int x, int y);
 
 class FrontPanel final : public WindowView {
 public:
