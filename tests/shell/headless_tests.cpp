@@ -132,7 +132,7 @@ TEST_F(HeadlessTest, CommandLineAndFileErrorsHaveTheirExitCodes) {
         const char* message; // expected in the output or the errors
     } cases[] = {
         {{"--help"}, 0, "Usage: corvel --headless"},
-        {{"--version"}, 0, "corvel 0.1.0"},
+        {{"--version"}, 0, "corvel " CORVEL_VERSION "\n"},
         {{"--speed", "0"}, 2, "--speed takes"},
         {{"--speed", "251"}, 2, "--speed takes"},
         {{"--cycles", "many"}, 2, "--cycles takes"},
