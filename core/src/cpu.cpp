@@ -543,8 +543,11 @@ struct RunCounters {
 // early stays counted in `instructionsLeft`, so that a nonzero count on return tells an early stop
 // from a spent budget. Kept out of line and returning its two counters in registers: the loop then
 // keeps no result address or budget beside the CPU's registers, and the host has none to spare.
+// Started on a 64-byte boundary: where the linker happens to place it otherwise moves the loop's
+// jump targets across cache lines, which changed the unpaced speed by a quarter between two builds
+// with the same instructions.
 template <StopTest Test>
-[[gnu::noinline]] RunCounters RunInstructions(Machine& machine, RunCounters counters) {
+[[gnu::noinline, gnu::aligned(64)]] RunCounters RunInstructions(Machine& machine, RunCounters counters) {
     constexpr StopRequests requests = Test == StopTest::Budgets ? StopRequests::Noted : StopRequests::Ignored;
     // Counted in locals: stores to emulated memory could alias anything reached through a pointer.
     std::uint64_t instructionsLeft = counters.instructionsLeft;
