@@ -174,6 +174,14 @@ private:
     DebuggerResult Zap();
 
     // The stepper.
+    // A go or step command starts a run of steps.
+    void BeginRun();
+    // The machine's stop table holds the enabled breakpoints (code and data) and the run's stop
+    // address, for the steps the CPU runs in a batch.
+    void FillStops();
+    // The test after every step: PC at the run's stop address, or a breakpoint hit by PC or by the
+    // operand addresses of the instruction there.
+    bool RunStopsHere() const;
     bool GuardedStep();
     bool BranchTaken(std::uint16_t target) override;
     void WriteTraceLine();
@@ -203,6 +211,8 @@ private:
     bool stepping = false;
     std::int64_t stepsRemaining = 0; // -1: without limit
     std::optional<std::uint16_t> runToAddress;
+    bool firstStepOfRun = false;
+    bool stopsFilled = false;
     std::uint16_t previousPC = 0;
     std::uint32_t lastCycles = 0;
     std::array<std::uint32_t, 256> profileCounts{};
