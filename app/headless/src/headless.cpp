@@ -440,9 +440,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     Simulator& simulator = hosted.simulator;
     MonotonicClock& clock = hosted.clock;
     // A serial bridge's news (a pseudo-terminal's path, a client come or gone) with the messages.
-    hosted.ports.SetNotices([&streams](const std::string& line) {
-        headless::WriteAll(streams.errors, "corvel: " + line + "\n");
-    });
+    hosted.ports.SetNoticeDescriptor(streams.errors);
 
     if (options.romFile) {
         const std::string firmware = simulator.Folder().ResolveCommandLine(*options.romFile);
