@@ -231,6 +231,12 @@ TEST(SymbolFile, RecordsOrderZerosAndLongNames) {
         {"al 00F000 .irq\nal 00E000 .reset\nal 00F000 .irq\nal 00E000 .start\nal 000000 .zp\n",
          {{0xE000, "reset"}, {0xE000, "start"}, {0xF000, "irq"}},
          false},
+        // Many names for an address, in the file's order, a repeat far from its first dropped, the
+        // same name at another address kept; 0xFFFF, the last address, sorts last.
+        {"al 00E000 .b\nal 00FFFF .end\nal 00E000 .a\nal 00E001 .b\nal 00E000 .c\nal 00E000 .b\n"
+         "al 00E000 .a\n",
+         {{0xE000, "b"}, {0xE000, "a"}, {0xE000, "c"}, {0xE001, "b"}, {0xFFFF, "end"}},
+         false},
         // The linker's own names give way to the program's; a name merely starting "__" stays.
         {"al 000400 .__MAIN_START__\nal 000400 .start\nal 000410 .__hidden\nal 009C00 .__MAIN_SIZE__\n",
          {{0x0400, "start"}, {0x0410, "__hidden"}},

@@ -22,8 +22,8 @@ void NoticeStream::Flush() {
     }
     // Told once the lines before it are out, so the count comes where the lines were missed.
     if (waiting.empty() && leftOut != 0) {
-        waiting.push_back("corvel: " + std::to_string(leftOut) + " more notice" + (leftOut == 1 ? " was" : "s were") +
-                          " left out while this output was not read\n");
+        waiting.push_back("corvel: " + std::to_string(leftOut) + " more notice" +
+                          (leftOut == 1 ? " was" : "s were") + " left out while this output was not read\n");
         leftOut = 0;
         while (!waiting.empty() && WriteFront()) {
         }
