@@ -140,16 +140,24 @@ DebuggerResult Debugger::CharTyped(std::uint8_t character) {
     return DebuggerResult{DebuggerRequest::None, DebuggerRedraw::CommandLines, 1};
 }
 
-DebuggerResult Debugger::Submit(std::string_view line) {
-    if (stepping) return {};
-    std::string& input = commandArea.Input();
-    input.clear();
+std::string Debugger::TypedLine(std::string_view line, bool* cut) {
+    std::string input;
+    if (cut) *cut = false;
     for (char c : line) {
         const auto character = static_cast<std::uint8_t>(c);
-        if (input.size() >= CommandArea::InputLimit) break;
         if (character < 0x20 || character > 0x7E || (character == ' ' && input.empty())) continue;
+        if (input.size() >= CommandArea::InputLimit) {
+            if (cut) *cut = true;
+            break;
+        }
         input += static_cast<char>(character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character);
     }
+    return input;
+}
+
+DebuggerResult Debugger::Submit(std::string_view line) {
+    if (stepping) return {};
+    commandArea.Input() = TypedLine(line);
     return SubmitInput();
 }
 

@@ -120,9 +120,13 @@ public:
     DebuggerResult KeyDown(int virtualKey, const KeyModifiers& modifiers = {});
     // A typed character while debugging.
     DebuggerResult CharTyped(std::uint8_t character);
-    // A whole command line, as if typed (upper-cased, at most 68 characters) and submitted with
-    // Enter; for scripts. An empty line repeats the last command.
+    // A whole command line, as if typed (TypedLine) and submitted with Enter; for scripts. An empty
+    // line repeats the last command.
     DebuggerResult Submit(std::string_view line);
+    // The input line `line` makes when typed: its printable characters, letters in capitals,
+    // leading blanks left out, at most CommandArea::InputLimit of them (68); `cut` tells whether
+    // more were left out.
+    static std::string TypedLine(std::string_view line, bool* cut = nullptr);
     // A turn of a stepping run: up to `maxSteps` steps while the run goes on and the steps' cycles
     // stay below `cycleAllowance`.
     DebuggerResult StepperTurn(std::uint32_t maxSteps = 1, std::uint64_t cycleAllowance = UINT64_MAX);
