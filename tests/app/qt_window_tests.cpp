@@ -508,6 +508,8 @@ TEST_F(DebuggerWindow, TheScreensRowsShowTheMachineInTheirColours) {
     ASSERT_EQ(simulator.State(), RunState::Debugging);
     // The PC line, tenth of the listing, is a silver bar with navy text; the line above is navy.
     EXPECT_TRUE(Filled(Image(), ListingRow(9, 0, 12), LightGrey));
+    EXPECT_TRUE(Filled(Image(), ListingRow(9, 300, 342), LightGrey)) << "the bar reaches x = 342";
+    EXPECT_TRUE(Filled(Image(), OnImage(342, RowTop(9), 356, RowTop(10)), Teal));
     EXPECT_GT(Count(Image(), ListingRow(9), Navy), 0);
     EXPECT_TRUE(Filled(Image(), ListingRow(8, 0, 12), Navy));
     EXPECT_GT(Count(Image(), ListingRow(8), LightGrey), 0);

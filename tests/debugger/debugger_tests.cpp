@@ -155,6 +155,7 @@ TEST(CommandArea, EnterOnAnEmptyLineRepeatsACommandButNeverAMessage) {
 }
 
 TEST(Keys, EditTheInputLineStepAndMoveTheListing) {
+    // Zeros are one-byte BRKs: the listing placed around 0x0300 starts at 0x02F7.
     const struct {
         const char* what;
         const char* typed; // characters typed before the key
@@ -163,20 +164,27 @@ TEST(Keys, EditTheInputLineStepAndMoveTheListing) {
         int lines;
         const char* input; // the input line afterwards
         std::uint16_t pc;
+        std::uint16_t top;
     } cases[] = {
-        {"space on an empty line steps", "", vk::Space, DebuggerRedraw::ScreenAndPanels, 0, "", 0x0301},
-        {"space after text waits for its character", "T", vk::Space, DebuggerRedraw::Nothing, 0, "T", 0x0300},
-        {"backspace", "AB", vk::Back, DebuggerRedraw::CommandLines, 1, "A", 0x0300},
-        {"backspace on nothing", "", vk::Back, DebuggerRedraw::CommandLines, 1, "", 0x0300},
-        {"enter", "SC", vk::Return, DebuggerRedraw::Screen, 0, "", 0x0300},
-        {"enter, a command of lines", "K", vk::Return, DebuggerRedraw::CommandLines, 5, "", 0x0300},
-        {"page up", "", vk::Prior, DebuggerRedraw::Screen, 0, "", 0x0300},
-        {"an unknown key", "X", vk::F1 + 4, DebuggerRedraw::Nothing, 0, "X", 0x0300},
+        {"space on an empty line steps", "", vk::Space, DebuggerRedraw::ScreenAndPanels, 0, "", 0x0301,
+         0x02F8},
+        {"space after text waits for its character", "T", vk::Space, DebuggerRedraw::Nothing, 0, "T", 0x0300,
+         0x02F7},
+        {"backspace", "AB", vk::Back, DebuggerRedraw::CommandLines, 1, "A", 0x0300, 0x02F7},
+        {"backspace on nothing", "", vk::Back, DebuggerRedraw::CommandLines, 1, "", 0x0300, 0x02F7},
+        {"enter", "SC", vk::Return, DebuggerRedraw::Screen, 0, "", 0x0300, 0x02F7},
+        {"enter, a command of lines", "K", vk::Return, DebuggerRedraw::CommandLines, 5, "", 0x0300, 0x02F7},
+        {"page up", "", vk::Prior, DebuggerRedraw::Screen, 0, "", 0x0300, 0x02F7 - 19},
+        {"page down", "", vk::Next, DebuggerRedraw::Screen, 0, "", 0x0300, 0x02F7 + 19},
+        {"up", "", vk::Up, DebuggerRedraw::Screen, 0, "", 0x0300, 0x02F6},
+        {"down", "", vk::Down, DebuggerRedraw::Screen, 0, "", 0x0300, 0x02F8},
+        {"an unknown key", "X", vk::F1 + 4, DebuggerRedraw::Nothing, 0, "X", 0x0300, 0x02F7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Rig rig;
         rig.Put(0x0300, {0xEA, 0xEA});
+        rig.debugger.Enter();
         for (const char* typed = c.typed; *typed; ++typed)
             rig.debugger.CharTyped(static_cast<std::uint8_t>(*typed));
         const DebuggerResult result = rig.debugger.KeyDown(c.key);
@@ -184,6 +192,7 @@ TEST(Keys, EditTheInputLineStepAndMoveTheListing) {
         EXPECT_EQ(result.commandLines, c.lines);
         EXPECT_EQ(rig.debugger.Commands().Line(0), c.input);
         EXPECT_EQ(rig.machine.state.PC, c.pc);
+        EXPECT_EQ(rig.debugger.ListingTop(), c.top);
     }
 }
 
@@ -636,6 +645,31 @@ TEST(Watches, TheDevicePageIsRefusedEvenWithTheSlotsFull) {
     EXPECT_EQ(rig.Line(1), " !* All watch slots are currently in use.");
 }
 
+TEST(Stepping, GoRunsItsFirstStepAndStopsAtZeroForANameThatIsNoSymbol) {
+    const struct {
+        const char* line;
+        std::uint16_t pc;
+        std::uint8_t x;
+    } cases[] = {
+        {"G 0300", 0x0300, 1}, // from its own target: once round the loop
+        {"G NOWHERE", 0x0000, 1},
+        {"G ", 0x0000, 1}, // an empty argument finds no symbol either
+        {"G 0301", 0x0301, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Rig rig;
+        rig.Put(0x0300, {0xE8, 0x4C, 0x00, 0x00}); // INX / JMP $0000
+        rig.Put(0x0000, {0x4C, 0x00, 0x03});       // JMP $0300
+        rig.machine.state.X = 0;
+        rig.Run(c.line);
+        rig.Finish(20);
+        EXPECT_FALSE(rig.debugger.Stepping());
+        EXPECT_EQ(rig.machine.state.PC, c.pc);
+        EXPECT_EQ(rig.machine.state.X, c.x);
+    }
+}
+
 TEST(Stepping, CountedAndTargetedRunsStopAtBreakpointsToo) {
     for (const char* run : {"T 20", "G 0308"}) {
         SCOPED_TRACE(run);
@@ -664,18 +698,22 @@ TEST(Files, ATraceLineShowsTheWatchesInUseInSlotOrderInUpperCase) {
                                      "ps=..R..... clk=02 00BE:EF 001A:CD \n");
 }
 
-TEST(Files, EachProfileCoversTheStepsSinceTheLastOne) {
+TEST(Files, EachProfileCoversTheStepsSinceTheLastOneLowestOpcodeFirstAmongEquals) {
     Rig rig;
-    rig.Put(0x0300, {0xEA, 0xEA, 0xEA});
-    rig.Run("T");
-    rig.Run("PRO");
+    rig.Put(0x0300, {0xEA, 0xEA, 0xE8, 0xEA, 0xE8}); // NOP / NOP / INX / NOP / INX
     rig.Run("T");
     rig.debugger.Leave();
-    EXPECT_EQ(rig.Read("Profile.txt"), "        1  EA  NOP\n") << "the step before PRO is not counted";
+    EXPECT_EQ(rig.Read("Profile.txt"), "") << "no profile before PRO";
+    rig.Run("PRO");
+    rig.Run("T 2");
+    rig.Finish();
+    rig.debugger.Leave();
+    EXPECT_EQ(rig.Read("Profile.txt"), "        1  E8  INX\n        1  EA  NOP\n")
+        << "the step before PRO is not counted";
     rig.debugger.Enter();
     rig.Run("T");
     rig.debugger.Leave();
-    EXPECT_EQ(rig.Read("Profile.txt"), "        1  EA  NOP\n") << "nor the one the last profile counted";
+    EXPECT_EQ(rig.Read("Profile.txt"), "        1  EA  NOP\n") << "nor the ones the last profile counted";
 }
 
 TEST(Screen, TheOperandRowsShowThePointerAndTheEffectiveAddress) {
@@ -707,6 +745,92 @@ TEST(Screen, TheOperandRowsShowThePointerAndTheEffectiveAddress) {
         EXPECT_EQ(rig.Item(11, 356)->text, c.effective);
         EXPECT_EQ(rig.Item(11, 396)->text, c.value);
     }
+}
+
+TEST(Screen, EveryRowAndPanelInItsPlace) {
+    Rig rig;
+    rig.Put(0x0300, {0xA9, 0x41, 0x8D, 0x00, 0x02, 0xD0, 0xF9, 0xEA});
+    rig.Put(0x01FC, {0x11, 0x22, 0x33, 0x44});
+    rig.Put(0x9FFC, {0x01, 0x02, 0x03, 0x04});
+    rig.Put(0x0010, {0xAB});
+    rig.Put(0x001F, {0x0C});
+    MachineState& state = rig.machine.state;
+    state.PC = 0x0302;
+    state.S = 0x01FB;
+    state.A = 0x41;
+    state.X = 0x05;
+    state.Y = 0xFF;
+    state.P = flag::N | flag::R | flag::C;
+    rig.debugger.Enter();
+    for (const char* line : {"B 0305L3 0400", "BD 2", "W 10 1F", "WC 1", "W 10 A005", "D 9FFC"})
+        rig.Run(line);
+    // The stack from S + 1 up to 01FF; the operand of STA $0200; N, R and C set; the memory panel
+    // naming the device page; a message without its prompt.
+    EXPECT_EQ(rig.ScreenText(),
+              " 02F8  00                BRK                      01FC  11       Breakpoints\n"
+              " 02F9  00                BRK                      01FD  22       1: 0305-0307\n"
+              " 02FA  00                BRK                      01FE  33       2: 0400\n"
+              " 02FB  00                BRK                      01FF  44\n"
+              " 02FC  00                BRK\n"
+              " 02FD  00                BRK\n"
+              " 02FE  00                BRK\n"
+              " 02FF  00                BRK                                     Watches\n"
+              " 0300  A941              LDA  #$41                               1: 0010  AB\n"
+              ">0302  8D0002            STA  $0200                              2: 001F  0C\n"
+              "*0305  D0F9              BNE  $300\n"
+              "*0307  EA                NOP                      0200  00\n"
+              " 0308  00                BRK\n"
+              " 0309  00                BRK                      A     41\n"
+              " 030A  00                BRK                      X     05       Mem at 9FFC\n"
+              " 030B  00                BRK                      Y     FF       01 02 03 04\n"
+              " 030C  00                BRK                      PC    0302     IO IO IO IO\n"
+              " 030D  00                BRK                      SP    01FB     IO IO IO IO\n"
+              " 030E  00                BRK                      N .R. ...C     IO IO IO IO\n"
+              ">WC 1\n"
+              ">W 10 A005\n"
+              "!* You may not watch an I/O location.\n"
+              ">D 9FFC\n"
+              ">\n");
+    // What the text cannot show: the colours.
+    const struct {
+        int row, left;
+        Rgb colour, background;
+    } colours[] = {
+        {9, 0, color::Navy, color::LightGrey}, // the PC line
+        {10, 0, color::Yellow, color::Navy},   // a line on a breakpoint
+        {0, 456, color::Navy, color::Teal},    // a panel's title
+        {1, 456, color::Yellow, color::Teal},  // an enabled breakpoint
+        {2, 456, color::Navy, color::Teal},    // a disabled one
+        {8, 456, color::Navy, color::Teal},    // a watched address
+        {8, 520, color::Maroon, color::Teal},  // its byte
+        {13, 396, color::Maroon, color::Teal}, // a register's value
+        {15, 456, color::Maroon, color::Teal}, // memory
+    };
+    for (const auto& c : colours) {
+        const ScreenItem* item = rig.Item(c.row, c.left);
+        ASSERT_NE(item, nullptr) << c.row << " " << c.left;
+        EXPECT_EQ(item->colour, c.colour) << c.row << " " << c.left;
+        EXPECT_EQ(item->background, c.background) << c.row << " " << c.left;
+    }
+    for (int cell = 0; cell < 8; ++cell)
+        EXPECT_EQ(rig.Item(18, 356 + 9 * cell)->colour,
+                  (state.P >> (7 - cell)) & 1 ? color::Maroon : color::Navy)
+            << cell;
+}
+
+TEST(Files, TraceFilesTakeTheirNameAndReplaceTheOneBefore) {
+    Rig rig;
+    rig.Put(0x0300, {0xEA, 0xEA});
+    rig.folder.Write("RUN.TXT", "old");
+    rig.Run("TF RUN.TXT");
+    rig.Run("T");
+    rig.Run("TF");
+    rig.Run("T");
+    rig.debugger.Leave();
+    EXPECT_EQ(rig.Read("RUN.TXT").substr(0, 6), "0300  ");
+    EXPECT_EQ(rig.Read("RUN.TXT").find('\n'), rig.Read("RUN.TXT").size() - 1)
+        << "one line, the old text gone";
+    EXPECT_EQ(rig.Read("Trace.txt").substr(0, 6), "0301  ");
 }
 
 } // namespace
