@@ -39,7 +39,7 @@ struct HeadlessOptions {
     std::optional<std::uint64_t> cycleLimit; // --cycles N
     std::optional<double> secondsLimit;      // --seconds N (real time)
     StartOptions start;                      // --state, --load, --run
-    std::optional<AddressArgument> until;    // --until ADDR: the run ends when PC reaches it
+    std::optional<AddressArgument> until;    // --until ADDR or NAME: the run ends when PC gets there
     bool exitOnBrk = false;                  // --exit-on-brk: the run ends at a BRK
     std::optional<MemoryDump> dumpMemory;    // --dump-memory FILE[@ADDR:LEN]
     bool dumpRegisters = false;              // --dump-registers: one line at the end
@@ -48,7 +48,7 @@ struct HeadlessOptions {
     bool dumpScreen = false;                 // --dump-screen: screen and registers at exit
     // --debug-commands FILE ("-" for standard input): debugger command lines run in order.
     std::optional<std::string> debugCommands;
-    std::optional<AddressArgument> debugAt; // --debug-at ADDR: the debugger entered when PC gets there
+    std::optional<AddressArgument> debugAt; // --debug-at ADDR or NAME: the debugger entered there
     bool dumpDebugger = false;              // --dump-debugger: the debugger screen as text
     // How far ahead of real time the machine gets before the run sleeps (Simulator::SetPacingStep).
     std::uint32_t pacingStepMilliseconds = 4;
