@@ -16,19 +16,22 @@ endfunction()
 
 # The lines of `file` as a list. Semicolons and square brackets, which a CMake list would take for
 # its own, stand as @SEMICOLON@, @OPEN@ and @CLOSE@ until corvel_restore_line puts them back.
+string(ASCII 59 corvel_list_char_SEMICOLON)
+string(ASCII 91 corvel_list_char_OPEN)
+string(ASCII 93 corvel_list_char_CLOSE)
 function(corvel_read_lines out file)
   file(READ "${file}" text)
-  string(REPLACE ";" "@SEMICOLON@" text "${text}")
-  string(REPLACE "[" "@OPEN@" text "${text}")
-  string(REPLACE "]" "@CLOSE@" text "${text}")
+  foreach(name SEMICOLON OPEN CLOSE)
+    string(REPLACE "${corvel_list_char_${name}}" "@${name}@" text "${text}")
+  endforeach()
   string(REPLACE "\n" ";" lines "${text}")
   set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
 function(corvel_restore_line out line)
-  string(REPLACE "@SEMICOLON@" ";" line "${line}")
-  string(REPLACE "@OPEN@" "[" line "${line}")
-  string(REPLACE "@CLOSE@" "]" line "${line}")
+  foreach(name SEMICOLON OPEN CLOSE)
+    string(REPLACE "@${name}@" "${corvel_list_char_${name}}" line "${line}")
+  endforeach()
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
