@@ -200,6 +200,8 @@ int DesktopMain(int argc, char** argv) {
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(resources::IconPath(size), QSize(size, size));
     application.setWindowIcon(icon);
+    // The desktop entry's name: a Wayland desktop matches the window with its entry and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(CORVEL_APP_ID));
     std::vector<std::string> arguments;
     for (const QString& argument : application.arguments().mid(1))
         arguments.push_back(argument.toStdString());
