@@ -122,7 +122,8 @@ const std::string DesktopUsage =
                 "  --rom FILE     run this firmware image instead of the \"Boot ROM\" setting\n"
                 "  --load FILE[@ADDR]  load a program at the start: a RAM image, Intel HEX, a .prg with its\n"
                 "                 load address, or raw bytes at @ADDR (see corvel --headless --help)\n"
-                "  --run ADDR     start it at ADDR (hexadecimal) instead of the reset vector\n"
+                "  --run ADDR     start it at ADDR instead of the reset vector: a hexadecimal address, or a\n"
+                "                 label of the firmware's symbols or of the program's label file\n"
                 "  --state FILE   restore the machine from a saved state at the start (Ctrl+Shift+S saves\n"
                 "                 one, Ctrl+Shift+L restores one)\n"
                 "  --scale N      draw the window N times its size (1 to 4), every pixel a square,\n"
@@ -135,6 +136,9 @@ const std::string DesktopUsage =
                 "  --version      print the version and exit\n"
                 "\n") +
     ProgramFolderHelp;
+
+// What follows the message about a wrong command line.
+constexpr const char* HelpHint = "Run corvel --help for the options.\n";
 
 } // namespace
 
@@ -154,7 +158,7 @@ int DesktopMain(int argc, char** argv) {
     }
     const DesktopParse early = ParseDesktopOptions(ours);
     if (!early.error.empty()) {
-        std::fprintf(stderr, "corvel: %s\n%s", early.error.c_str(), DesktopUsage.c_str());
+        std::fprintf(stderr, "corvel: %s\n%s", early.error.c_str(), HelpHint);
         return 2;
     }
     if (early.options.help) {
@@ -167,7 +171,7 @@ int DesktopMain(int argc, char** argv) {
     }
     if (early.options.folder) {
         if (const auto problem = ChosenFolderProblem(*early.options.folder)) {
-            std::fprintf(stderr, "corvel: %s\n", problem->c_str());
+            std::fprintf(stderr, "corvel: %s\n%s", problem->c_str(), HelpHint);
             return 2;
         }
     }
@@ -196,12 +200,14 @@ int DesktopMain(int argc, char** argv) {
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(resources::IconPath(size), QSize(size, size));
     application.setWindowIcon(icon);
+    // The desktop entry's name: a Wayland desktop matches the window with its entry and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(CORVEL_APP_ID));
     std::vector<std::string> arguments;
     for (const QString& argument : application.arguments().mid(1))
         arguments.push_back(argument.toStdString());
     const DesktopParse parse = ParseDesktopOptions(arguments);
     if (!parse.error.empty()) {
-        std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), DesktopUsage.c_str());
+        std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), HelpHint);
         return 2;
     }
 
@@ -239,7 +245,9 @@ int DesktopMain(int argc, char** argv) {
         if (terminationSignals.Received()) break;
         // A program named on the command line goes into the first pass only: a restart starts
         // the machine afresh.
-        if (firstPass) simulator.ApplyStart(parse.options.start);
+        if (firstPass && simulator.ApplyStart(parse.options.start) == Simulator::StartResult::UnknownAddress)
+            simulator.ShowMessage(MessageIcon::Error,
+                                  UnknownAddressMessage("--run", *parse.options.start.runAt));
         firstPass = false;
         // The first window takes --scale, else the zoom the settings remember.
         DesktopWindow window(simulator, keys, pictures, manual,

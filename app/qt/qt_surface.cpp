@@ -90,7 +90,7 @@ const QtImageSurface::GlyphMask& QtImageSurface::MaskOf(QChar character) {
         p.setFont(font);
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setPen(Qt::white);
-        p.drawText(marginX, marginY + 1 + fontAscent, QString(character));
+        p.drawText(marginX, marginY + GlyphTopInCell + fontAscent, QString(character));
     }
     GlyphMask mask;
     for (int y = 0; y < canvas.height(); ++y) {
@@ -143,7 +143,8 @@ void QtImageSurface::DrawText(int left, int top, int right, int bottom, int x, i
         p.setClipRect(QRect(left, top, right - left, bottom - top));
         p.setPen(ToQColor(textColour));
         for (qsizetype i = 0; i < string.size(); ++i)
-            p.drawText(x + static_cast<int>(i) * TextCellWidth, y + 1 + fontAscent, QString(string[i]));
+            p.drawText(x + static_cast<int>(i) * TextCellWidth, y + GlyphTopInCell + fontAscent,
+                       QString(string[i]));
         p.restore();
         return;
     }

@@ -24,6 +24,7 @@ std::uint16_t ReadArgumentNumber(std::string_view text, std::size_t& used) {
 Argument ReadArgument(std::string_view token) {
     Argument argument;
     argument.text = std::string(token.substr(0, Argument::TextLimit));
+    argument.name = std::string(token.substr(0, Argument::NameLimit));
     std::size_t used = 0;
     const std::uint16_t value = ReadArgumentNumber(token, used);
     if (used == token.size()) {

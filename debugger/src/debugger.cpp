@@ -83,6 +83,9 @@ void Debugger::Shutdown() {
 DebuggerResult Debugger::Enter() {
     stepping = false;
     stepsRemaining = 0;
+    // Before the first step R P L goes back to where the debugger was first entered.
+    if (!previousPcKnown) previousPC = machine.state.PC;
+    previousPcKnown = true;
     listingTop = PositionListing(machine, machine.state.PC);
     return Redraw(DebuggerRedraw::ScreenAndPanels);
 }
@@ -182,7 +185,7 @@ DebuggerResult Debugger::Message(std::string_view text) {
 
 std::optional<std::uint16_t> Debugger::ResolveAddress(const Argument& argument) const {
     if (IsNumber(argument)) return argument.value;
-    const std::uint16_t symbol = symbols.FindSymbolValue(argument.text);
+    const std::uint16_t symbol = symbols.FindSymbolValue(argument.name);
     if (symbol != 0) return symbol;
     return std::nullopt;
 }
@@ -438,7 +441,7 @@ DebuggerResult Debugger::Go(const SplitLine& line) {
     if (line.count > 0) {
         const Argument& argument = line[0];
         // An unknown name or an empty argument finds 0: such a run stops only at 0x0000.
-        runToAddress = argument.value != 0 ? argument.value : symbols.FindSymbolValue(argument.text);
+        runToAddress = argument.value != 0 ? argument.value : symbols.FindSymbolValue(argument.name);
     }
     BeginRun();
     return DebuggerResult{DebuggerRequest::StartStepping};
@@ -532,6 +535,7 @@ DebuggerResult Debugger::StepperTurn(std::uint32_t maxSteps, std::uint64_t cycle
         firstStepOfRun = false;
         ++step;
         previousPC = machine.state.PC;
+        previousPcKnown = true;
         GuardedStep();
         result.cycles += lastCycles;
         if (traceFile) WriteTraceLine();

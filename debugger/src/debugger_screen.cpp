@@ -115,18 +115,17 @@ void Debugger::Compose() {
         value(row, MiddleValue, PanelLeft, shown ? Hex(machine.memory[at], 2) : "");
     }
 
-    // The operand's pointer and effective address; the device page is named, never read.
+    // The operand's pointer and effective address; the device page is named, never read. The
+    // pointer of an indexed mode is only a base: its row shows no value, in the device page too.
     const auto operandRow = [&](int row, const std::optional<std::uint16_t>& at, bool pointer) {
         std::string name;
         std::string content;
-        if (at) {
-            name = Hex(*at, 4);
+        if (at) name = Hex(*at, 4);
+        if (at && (!pointer || operands.pointerContent)) {
             if (InDevicePage(*at))
                 content = "io page";
-            else if (!pointer)
-                content = Hex(machine.memory[*at], 2);
-            else if (operands.pointerContent)
-                content = Hex(machine.ReadWord(*at), 4);
+            else
+                content = pointer ? Hex(machine.ReadWord(*at), 4) : Hex(machine.memory[*at], 2);
         }
         label(row, MiddleLabel, MiddleValue, std::move(name));
         value(row, MiddleValue, PanelLeft, std::move(content));
@@ -191,9 +190,11 @@ void Debugger::Compose() {
 
 namespace {
 
+// The debugger's text has the top of its glyphs at the top of its rectangle; the terminal's sits
+// lower in its row (see GlyphTopInCell).
 void DrawItem(Surface& surface, const ScreenItem& item) {
-    surface.DrawText(item.left, item.top, item.right, item.bottom, item.x, item.top, item.text, item.colour,
-                     item.background);
+    surface.DrawText(item.left, item.top, item.right, item.bottom, item.x, item.top - GlyphTopInCell,
+                     item.text, item.colour, item.background);
 }
 
 } // namespace

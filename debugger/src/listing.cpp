@@ -2,6 +2,7 @@
 #include "corvel/debugger/listing.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace corvel {
@@ -36,6 +37,38 @@ std::uint16_t Word(const Machine& machine, std::uint16_t address) {
 // instruction starts at `next`.
 std::uint16_t BranchTarget(const Machine& machine, std::uint16_t offsetAddress, std::uint16_t next) {
     return static_cast<std::uint16_t>(next + static_cast<std::int8_t>(machine.memory[offsetAddress]));
+}
+
+// The line of the listing from `top` that starts at `address`, if one of its lines does.
+std::optional<int> ListingLineOf(const Machine& machine, std::uint16_t top, std::uint16_t address) {
+    for (int line = 0; line < ListingLineCount; ++line) {
+        if (top == address) return line;
+        top = ListingForward(machine, top);
+    }
+    return std::nullopt;
+}
+
+// Where the listing starts when no walk back reaches nine instructions. 40 bytes back would never
+// show `address`: its 19 lines would need 14 instructions or more to reach it, nine of which would
+// have been found. So the start is the one of the 41 from `address` - 40 to `address` itself (which
+// always shows it) that puts it on the line nearest the tenth, the one nearest `address` - 40
+// among equals: in data just before code, as many lines of it as lead up to the address.
+std::uint16_t GiveUpTop(const Machine& machine, std::uint16_t address) {
+    constexpr int Reach = 40;
+    constexpr int Middle = 9;
+    std::uint16_t best = address;
+    int bestDistance = ListingLineCount;
+    for (int back = Reach; back >= 0; --back) {
+        const auto top = static_cast<std::uint16_t>(address - back);
+        const std::optional<int> line = ListingLineOf(machine, top, address);
+        if (!line) continue;
+        const int distance = *line > Middle ? *line - Middle : Middle - *line;
+        if (distance < bestDistance) {
+            best = top;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -182,7 +215,7 @@ std::uint16_t PositionListing(const Machine& machine, std::uint16_t address) {
         top = static_cast<std::uint16_t>(top + last);
         for (int k = last; k <= 3; ++k)
             marks[static_cast<std::size_t>(k)] = Barred;
-        if (--stepsBack < 0) return static_cast<std::uint16_t>(address - 40);
+        if (--stepsBack < 0) return GiveUpTop(machine, address);
     }
     return top;
 }

@@ -121,6 +121,8 @@ void SymbolTable::Merge(const SymbolTable& more) {
 }
 
 std::uint16_t SymbolTable::FindSymbolValue(std::string_view text) const {
+    // A name was stored as its first 12 characters: a longer one is found by as many.
+    text = text.substr(0, Symbol::NameLimit);
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
         if (EqualsIgnoringCase(entry->name, text)) return entry->address;
     }

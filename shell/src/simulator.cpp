@@ -174,12 +174,25 @@ bool Simulator::RestoreStateFile(const std::string& path) {
     return true;
 }
 
-bool Simulator::ApplyStart(const StartOptions& start) {
-    if (start.stateFile && !RestoreStateFile(folder.ResolveCommandLine(*start.stateFile))) return false;
+Simulator::StartResult Simulator::ApplyStart(const StartOptions& start) {
+    if (start.stateFile && !RestoreStateFile(folder.ResolveCommandLine(*start.stateFile)))
+        return StartResult::FileUnusable;
     if (start.loadFile && !LoadProgramOrTell(folder.ResolveCommandLine(*start.loadFile), start.loadAddress))
-        return false;
-    if (start.runAddress) StartAt(*start.runAddress);
-    return true;
+        return StartResult::FileUnusable;
+    if (start.runAt) {
+        const std::optional<std::uint16_t> address = AddressOf(*start.runAt);
+        if (!address) return StartResult::UnknownAddress;
+        StartAt(*address);
+    }
+    return StartResult::Started;
+}
+
+std::optional<std::uint16_t> Simulator::AddressOf(const AddressArgument& argument) const {
+    if (argument.number) return argument.number;
+    // No symbol is ever stored at 0x0000, so 0 means none.
+    const std::uint16_t address = debugger.Symbols().FindSymbolValue(argument.text);
+    if (address == 0) return std::nullopt;
+    return address;
 }
 
 bool Simulator::LoadProgramOrTell(const std::string& path, std::optional<std::uint16_t> address) {

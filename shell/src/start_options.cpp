@@ -5,6 +5,38 @@
 
 namespace corvel {
 
+namespace {
+
+// True when `text` is written as a hexadecimal number, with or without 0x or $, of any length.
+bool ReadsAsNumber(std::string_view text) {
+    if (text.substr(0, 1) == "$")
+        text.remove_prefix(1);
+    else if (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X")
+        text.remove_prefix(2);
+    return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<AddressArgument> AddressArgument::Read(std::string_view option, const std::string& text,
+                                                     std::string& error) {
+    if (text.empty()) {
+        error = std::string(option) + " needs a value";
+        return std::nullopt;
+    }
+    AddressArgument argument{text, std::nullopt};
+    if (!ReadsAsNumber(text)) return argument;
+    argument.number = ParseAddress(text);
+    if (argument.number) return argument;
+    error = std::string(option) + " takes a hexadecimal address from 0 to FFFF or a label, not " + text;
+    return std::nullopt;
+}
+
+std::string UnknownAddressMessage(std::string_view option, const AddressArgument& argument) {
+    return std::string(option) + ": " + argument.text +
+           " is neither a hexadecimal address nor a label of the firmware or the program loaded";
+}
+
 bool StartOptions::Names(const std::string& argument) {
     return argument == "--state" || argument == "--load" || argument == "--run" || argument == "--wav";
 }
@@ -25,8 +57,7 @@ void StartOptions::Take(const std::string& argument, const std::string& value, s
     } else if (argument == "--wav") {
         wavFile = value;
     } else if (argument == "--run") {
-        runAddress = ParseAddress(value);
-        if (!runAddress) error = "--run takes a hexadecimal address from 0 to FFFF, not " + value;
+        runAt = AddressArgument::Read(argument, value, error);
     }
 }
 

@@ -1,7 +1,8 @@
 // The installed layout of the program: an install puts the program, its desktop entry, icons,
-// manual with its pictures and the manual page where the desktop and `man` look for them; and the
-// program finds its firmware and keeps the user's files where they belong in each layout (the
-// build tree, an install into a prefix the user may write, a read-only install).
+// AppStream metadata, manual with its pictures, licence, changelog and the manual page where the
+// desktop, software centres, `man` and Debian look for them; and the program finds its firmware
+// and keeps the user's files where they belong in each layout (the build tree, an install into a
+// prefix the user may write, a read-only install).
 #include "corvel/test/child_process.h"
 
 #include <algorithm>
@@ -122,29 +123,52 @@ TEST(Install, EachLayoutFindsItsFirmwareAndKeepsTheUsersFilesWhereTheyBelong) {
     fs::remove_all(root);
 }
 
-TEST(Install, PutsProgramDesktopEntryIconsManualAndManualPageInPlace) {
+TEST(Install, PutsProgramDesktopEntryIconsMetadataManualAndManualPageInPlace) {
     const fs::path prefix = fs::temp_directory_path() / ("corvel-install-test-" + std::to_string(::getpid()));
     fs::remove_all(prefix);
     Install(prefix);
+    const std::string id = CORVEL_APP_ID;
+    const std::string version = CORVEL_VERSION;
 
     EXPECT_TRUE(fs::exists(prefix / "bin/corvel"));
-    EXPECT_TRUE(fs::exists(prefix / "share/man/man1/corvel.1"));
+    const CommandResult manPage =
+        RunCommand("gzip -dc \"" + (prefix / "share/man/man1/corvel.1.gz").string() + "\"");
+    EXPECT_EQ(manPage.exitCode, 0) << manPage.output;
+    EXPECT_EQ(manPage.output.rfind(".TH CORVEL 1 ", 0), 0u) << manPage.output.substr(0, 200);
 
-    // The desktop entry starts the installed program and shows the installed icon.
-    const std::string entry = ReadText(prefix / "share/applications/corvel.desktop");
+    // The desktop entry, named after the AppStream id, starts the installed program and shows the
+    // installed icon of the same name; the AppStream metadata names both and the project's version.
+    const std::string entry = ReadText(prefix / "share/applications" / (id + ".desktop"));
     EXPECT_NE(entry.find("[Desktop Entry]"), std::string::npos);
     EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos);
     EXPECT_NE(entry.find("\nExec=corvel\n"), std::string::npos);
-    EXPECT_NE(entry.find("\nIcon=corvel\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nIcon=" + id + "\n"), std::string::npos);
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-        EXPECT_TRUE(fs::exists(prefix / "share/icons/hicolor" / folder / "apps/corvel.png")) << folder;
+        EXPECT_TRUE(fs::exists(prefix / "share/icons/hicolor" / folder / "apps" / (id + ".png"))) << folder;
     }
+    const std::string metadata = ReadText(prefix / "share/metainfo" / (id + ".metainfo.xml"));
+    EXPECT_NE(metadata.find("<id>" + id + "</id>"), std::string::npos) << metadata;
+    EXPECT_NE(metadata.find("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"),
+              std::string::npos);
+    EXPECT_NE(metadata.find("<release version=\"" + version + "\""), std::string::npos) << metadata;
 
     const fs::path documentation = prefix / "share/doc/corvel";
     ASSERT_TRUE(fs::exists(documentation / "manual.html"));
     for (const auto& file : fs::directory_iterator(documentation))
         if (file.path().extension() == ".html") ExpectLinksResolve(file.path());
+
+    // The licence and the history as a Debian system keeps them, the history's newest entry the
+    // project's version.
+    const std::string copyright = ReadText(documentation / "copyright");
+    EXPECT_NE(copyright.find("\nLicense: MIT\n Permission is hereby granted, free of charge,"),
+              std::string::npos)
+        << copyright;
+    const CommandResult changelog =
+        RunCommand("gzip -dc \"" + (documentation / "changelog.gz").string() + "\"");
+    EXPECT_EQ(changelog.exitCode, 0) << changelog.output;
+    EXPECT_EQ(changelog.output.rfind("corvel (" + version + ") unstable; urgency=medium\n", 0), 0u)
+        << changelog.output;
     fs::remove_all(prefix);
 }
 

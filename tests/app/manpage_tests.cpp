@@ -2,6 +2,7 @@
 // 0, and the manual page documents exactly the options that `--help` lists.
 #include "corvel/test/child_process.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -86,7 +87,15 @@ TEST(CommandLine, HelpAndVersionAnswerAndExitZeroAndAWrongCommandLineExitsTwo) {
                                                  "--scale"};
     for (const std::string& wrong : wrongLines) {
         SCOPED_TRACE(wrong);
-        EXPECT_EQ(RunCommand(Corvel(wrong)).exitCode, 2);
+        // What is wrong, and where the options are: not the whole usage text.
+        const CommandResult result = corvel::test::RunShellCommand(
+            "QT_QPA_PLATFORM=offscreen " + Corvel(wrong) + " </dev/null 2>&1 >/dev/null");
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2) << result.output;
+        EXPECT_TRUE(
+            std::regex_search(result.output, std::regex("^corvel: .*\nRun corvel (--headless )?--help "
+                                                        "for the options\\.\n$")))
+            << result.output;
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
 }

@@ -469,12 +469,14 @@ bool Filled(const QImage& image, const QRect& area, Rgb colour) {
     return Count(image, area, colour) == area.width() * area.height();
 }
 
-// The pixels text items have when drawn on a fresh surface, in `area`.
+// The pixels text items have when drawn on a fresh surface, in `area`. The debugger's glyphs have
+// their top at the top of their rectangle: one pixel above the terminal's, which sit in the
+// middle of their 16-pixel rows (text drawn from the row's top).
 QImage Drawn(const std::vector<ScreenItem>& items, const QRect& area) {
     QtImageSurface surface(WindowClientWidth, WindowClientHeight);
     OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
     for (const ScreenItem& item : items)
-        screen.DrawText(item.left, item.top, item.right, item.bottom, item.x, item.top, item.text,
+        screen.DrawText(item.left, item.top, item.right, item.bottom, item.x, item.top - 1, item.text,
                         item.colour, item.background);
     return surface.Image().copy(area);
 }
@@ -506,6 +508,8 @@ TEST_F(DebuggerWindow, TheScreensRowsShowTheMachineInTheirColours) {
     ASSERT_EQ(simulator.State(), RunState::Debugging);
     // The PC line, tenth of the listing, is a silver bar with navy text; the line above is navy.
     EXPECT_TRUE(Filled(Image(), ListingRow(9, 0, 12), LightGrey));
+    EXPECT_TRUE(Filled(Image(), ListingRow(9, 300, 342), LightGrey)) << "the bar reaches x = 342";
+    EXPECT_TRUE(Filled(Image(), OnImage(342, RowTop(9), 356, RowTop(10)), Teal));
     EXPECT_GT(Count(Image(), ListingRow(9), Navy), 0);
     EXPECT_TRUE(Filled(Image(), ListingRow(8, 0, 12), Navy));
     EXPECT_GT(Count(Image(), ListingRow(8), LightGrey), 0);

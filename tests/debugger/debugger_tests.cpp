@@ -49,6 +49,24 @@ struct Rig {
     }
     std::string Read(const std::string& name) const { return folder.Read(name); }
 
+    std::string ScreenText() const { return DebuggerScreenText(debugger.Screen()); }
+    // The text item of the upper rows in `row` whose rectangle starts at `left`; null when none.
+    const ScreenItem* Item(int row, int left) const {
+        for (const ScreenItem& item : debugger.Screen().items)
+            if (item.top == ScreenDrawTop + 16 * row && item.left == left) return &item;
+        return nullptr;
+    }
+    // The mark in front of the listing line of `address`: '>' PC, '*' on a breakpoint, '#' both,
+    // ' ' neither; '?' when the listing does not show it.
+    char Mark(std::uint16_t address) const {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X  ", address);
+        const std::string screen = ScreenText();
+        for (std::size_t at = 0; at < screen.size(); at = screen.find('\n', at) + 1)
+            if (screen.compare(at + 1, 6, hex) == 0) return screen[at];
+        return '?';
+    }
+
     test::TemporaryFolder folder;
     test::FakeHost host;
     std::unique_ptr<Computer> computer = std::make_unique<Computer>(host.Interfaces());
@@ -137,6 +155,7 @@ TEST(CommandArea, EnterOnAnEmptyLineRepeatsACommandButNeverAMessage) {
 }
 
 TEST(Keys, EditTheInputLineStepAndMoveTheListing) {
+    // Zeros are one-byte BRKs: the listing placed around 0x0300 starts at 0x02F7.
     const struct {
         const char* what;
         const char* typed; // characters typed before the key
@@ -145,20 +164,27 @@ TEST(Keys, EditTheInputLineStepAndMoveTheListing) {
         int lines;
         const char* input; // the input line afterwards
         std::uint16_t pc;
+        std::uint16_t top;
     } cases[] = {
-        {"space on an empty line steps", "", vk::Space, DebuggerRedraw::ScreenAndPanels, 0, "", 0x0301},
-        {"space after text waits for its character", "T", vk::Space, DebuggerRedraw::Nothing, 0, "T", 0x0300},
-        {"backspace", "AB", vk::Back, DebuggerRedraw::CommandLines, 1, "A", 0x0300},
-        {"backspace on nothing", "", vk::Back, DebuggerRedraw::CommandLines, 1, "", 0x0300},
-        {"enter", "SC", vk::Return, DebuggerRedraw::Screen, 0, "", 0x0300},
-        {"enter, a command of lines", "K", vk::Return, DebuggerRedraw::CommandLines, 5, "", 0x0300},
-        {"page up", "", vk::Prior, DebuggerRedraw::Screen, 0, "", 0x0300},
-        {"an unknown key", "X", vk::F1 + 4, DebuggerRedraw::Nothing, 0, "X", 0x0300},
+        {"space on an empty line steps", "", vk::Space, DebuggerRedraw::ScreenAndPanels, 0, "", 0x0301,
+         0x02F8},
+        {"space after text waits for its character", "T", vk::Space, DebuggerRedraw::Nothing, 0, "T", 0x0300,
+         0x02F7},
+        {"backspace", "AB", vk::Back, DebuggerRedraw::CommandLines, 1, "A", 0x0300, 0x02F7},
+        {"backspace on nothing", "", vk::Back, DebuggerRedraw::CommandLines, 1, "", 0x0300, 0x02F7},
+        {"enter", "SC", vk::Return, DebuggerRedraw::Screen, 0, "", 0x0300, 0x02F7},
+        {"enter, a command of lines", "K", vk::Return, DebuggerRedraw::CommandLines, 5, "", 0x0300, 0x02F7},
+        {"page up", "", vk::Prior, DebuggerRedraw::Screen, 0, "", 0x0300, 0x02F7 - 19},
+        {"page down", "", vk::Next, DebuggerRedraw::Screen, 0, "", 0x0300, 0x02F7 + 19},
+        {"up", "", vk::Up, DebuggerRedraw::Screen, 0, "", 0x0300, 0x02F6},
+        {"down", "", vk::Down, DebuggerRedraw::Screen, 0, "", 0x0300, 0x02F8},
+        {"an unknown key", "X", vk::F1 + 4, DebuggerRedraw::Nothing, 0, "X", 0x0300, 0x02F7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Rig rig;
         rig.Put(0x0300, {0xEA, 0xEA});
+        rig.debugger.Enter();
         for (const char* typed = c.typed; *typed; ++typed)
             rig.debugger.CharTyped(static_cast<std::uint8_t>(*typed));
         const DebuggerResult result = rig.debugger.KeyDown(c.key);
@@ -166,6 +192,7 @@ TEST(Keys, EditTheInputLineStepAndMoveTheListing) {
         EXPECT_EQ(result.commandLines, c.lines);
         EXPECT_EQ(rig.debugger.Commands().Line(0), c.input);
         EXPECT_EQ(rig.machine.state.PC, c.pc);
+        EXPECT_EQ(rig.debugger.ListingTop(), c.top);
     }
 }
 
@@ -266,15 +293,21 @@ TEST(Commands, EachChangesWhatItNames) {
     }
 }
 
-TEST(Commands, AddressesAreNumbersFirstThenSymbols) {
+TEST(Commands, AddressesAreNumbersFirstThenSymbolsByTheTwelveCharactersANameKeeps) {
     Rig rig;
-    rig.folder.Write("test.sym", "0000 ZERO\n0ADD ADDR\n1000 START\n2000 ADD\n");
+    // cc65's C names begin with an underscore; the file keeps 13 characters, the table 12.
+    rig.folder.Write("test.sym", "0000 ZERO\n0ADD ADDR\n1000 START\n2000 ADD\n2100 _prime_count\n"
+                                 "2200 _corvel_keyready\n2300 _corvel_putc\n");
     rig.debugger.Startup(rig.folder.File("test.sym"));
     const struct {
         const char* argument;
         std::uint16_t top;
-    } cases[] = {{"START", 0x1000}, {"start", 0x1000}, {"ADD", 0x0ADD},
-                 {"0", 0x0000},     {"ZERO", 0x4321},  {"NONE", 0x4321}};
+    } cases[] = {{"START", 0x1000},        {"start", 0x1000},
+                 {"ADD", 0x0ADD},          {"0", 0x0000},
+                 {"ZERO", 0x4321},         {"NONE", 0x4321},
+                 {"_prime_count", 0x2100}, {"_CORVEL_PUTC", 0x2300},
+                 {"_corvel_keyr", 0x2200}, {"_corvel_keyready", 0x2200},
+                 {"_corvel_key", 0x4321},  {"_prime_coun", 0x4321}};
     for (const auto& c : cases) {
         rig.Run("L 4321");
         rig.Run(std::string("L ") + c.argument);
@@ -372,10 +405,10 @@ TEST(Stepping, CountedRunsShowTheTerminalAndEndInTheDebugger) {
 
 TEST(Stepping, GoStopsAtItsAddressABreakpointOrEscAndStartsOnABreakpoint) {
     Rig rig;
-    rig.folder.Write("test.sym", "0305 STORE\n");
+    rig.folder.Write("test.sym", "0305 _store_the_count\n");
     rig.debugger.Startup(rig.folder.File("test.sym"));
     rig.Put(0x0300, CountingLoop);
-    EXPECT_EQ(rig.Run("G STORE").request, DebuggerRequest::StartStepping);
+    EXPECT_EQ(rig.Run("G _store_the_count").request, DebuggerRequest::StartStepping);
     EXPECT_EQ(rig.machine.state.PC, 0x0300) << "a go run's steps begin at the next turn";
     rig.Finish();
     EXPECT_EQ(rig.machine.state.PC, 0x0305);
@@ -547,6 +580,318 @@ TEST(Files, ProfileTraceAndDump) {
     EXPECT_EQ(dump[0x1234], 0x5A);
     EXPECT_TRUE(std::equal(dump.begin(), dump.end(), rig.machine.memory.begin(),
                            [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+}
+
+TEST(Commands, FlagCommandsNameTheirBitByTheSecondLetter) {
+    const struct {
+        char letter;
+        std::uint8_t bit;
+    } flags[] = {{'C', flag::C}, {'Z', flag::Z}, {'I', flag::I}, {'D', flag::D},
+                 {'B', flag::B}, {'R', flag::R}, {'V', flag::V}, {'N', flag::N}};
+    Rig rig;
+    for (const auto& f : flags) {
+        rig.machine.state.P = 0;
+        rig.Run(std::string("S") + f.letter);
+        EXPECT_EQ(rig.machine.state.P, f.bit) << 'S' << f.letter;
+        rig.machine.state.P = 0xFF;
+        rig.Run(std::string("R") + f.letter);
+        EXPECT_EQ(rig.machine.state.P, 0xFF & ~f.bit) << 'R' << f.letter;
+    }
+}
+
+TEST(Commands, RPLGoesBackToThePreviousStepOnlyInItsTwoArgumentForm) {
+    // No step yet: the previous PC is the one the debugger was entered at.
+    const struct {
+        const char* line;
+        std::uint16_t pc;
+    } cases[] = {{"R P L", 0x0300}, {"R PC LAST", 0x0300}, {"R P L 1", 0x1234},
+                 {"R P", 0x1234},   {"R L P", 0x1234},     {"R P 0", 0x0000}};
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.machine.state.PC = 0x1234;
+        rig.Run(c.line);
+        EXPECT_EQ(rig.machine.state.PC, c.pc) << c.line;
+    }
+}
+
+TEST(Commands, DShowsTheMemoryPanelAndHidesItAtOnce) {
+    Rig rig;
+    rig.Put(0x0200, {0x5A, 0x00, 0xC3});
+    EXPECT_EQ(rig.Run("D 200").redraw, DebuggerRedraw::Screen);
+    EXPECT_NE(rig.ScreenText().find("Mem at 0200\n"), std::string::npos) << rig.ScreenText();
+    EXPECT_NE(rig.ScreenText().find("5A 00 C3 00"), std::string::npos) << rig.ScreenText();
+    rig.debugger.Leave();
+    rig.debugger.Enter();
+    EXPECT_NE(rig.ScreenText().find("Mem at 0200"), std::string::npos) << "shown again on the next entry";
+    for (const char* hide : {"D", "D NOWHERE"}) {
+        rig.Run("D 200");
+        EXPECT_EQ(rig.Run(hide).redraw, DebuggerRedraw::ScreenAndPanels) << hide << ": its pixels go too";
+        EXPECT_EQ(rig.ScreenText().find("Mem at"), std::string::npos) << hide;
+    }
+}
+
+TEST(Commands, TcTogglesTheTerminalsColours) {
+    Rig rig;
+    rig.Run("TC");
+    rig.Run("TC");
+    EXPECT_EQ(rig.computer->terminal.reverseVideo, 0);
+}
+
+TEST(Commands, AStartupPassEmptiesBreakpointsAndWatchesButKeepsTheCommandArea) {
+    Rig rig;
+    rig.Run("B 1000");
+    rig.Run("W 10");
+    rig.debugger.Startup(rig.folder.File("none.sym"));
+    EXPECT_FALSE(rig.debugger.BreakpointSlots().defined);
+    EXPECT_TRUE(rig.debugger.BreakpointSlots().AllFree());
+    EXPECT_FALSE(rig.debugger.WatchSlots().defined);
+    EXPECT_TRUE(rig.debugger.WatchSlots().AllFree());
+    EXPECT_EQ(rig.Line(1), "W 10");
+}
+
+TEST(Breakpoints, TheSlotCommandsReachAllFiveSlotsAndNeedABreakpoint) {
+    for (const char* command : {"BC", "BD", "BE"}) {
+        SCOPED_TRACE(command);
+        Rig rig;
+        const auto& slots = rig.debugger.BreakpointSlots();
+        for (const char* slot : {"1", "*"}) {
+            rig.Run(std::string(command) + " " + slot);
+            EXPECT_EQ(rig.Line(1), " !* There are no breakpoints defined.");
+        }
+        rig.Run("B 1 2 3 4 5");
+        if (std::string_view(command) == "BE") rig.Run("BD *");
+        rig.Run(std::string(command) + " 5");
+        EXPECT_EQ(rig.Line(1), std::string(command) + " 5");
+        const BreakpointSlot &fourth = slots.entries[3], fifth = slots.entries[4];
+        if (std::string_view(command) == "BC") {
+            EXPECT_FALSE(fifth.InUse());
+            EXPECT_TRUE(fourth.InUse());
+        } else {
+            EXPECT_EQ(fifth.enabled, std::string_view(command) == "BE");
+            EXPECT_EQ(fourth.enabled, std::string_view(command) == "BD");
+        }
+    }
+}
+
+TEST(Breakpoints, ARangeEndsAtItsLastByteAndOnlyThePcLineCountsItsOperands) {
+    Rig rig;
+    std::fill(rig.machine.memory.begin() + 0x0FF0, rig.machine.memory.begin() + 0x1020, 0xEA);
+    rig.Run("B 1000L10");
+    rig.Run("L 0FFE");
+    for (std::uint16_t address = 0x0FFE; address <= 0x1010; ++address)
+        EXPECT_EQ(rig.Mark(address), address >= 0x1000 && address <= 0x100F ? '*' : ' ')
+            << std::hex << address;
+
+    // An LDA $2000 at PC is on a breakpoint at 0x2000; the same instruction elsewhere is not.
+    rig.Put(0x0300, {0xAD, 0x00, 0x20, 0xAD, 0x00, 0x20});
+    rig.Run("B 2000");
+    rig.Run("R P 300");
+    EXPECT_EQ(rig.Mark(0x0300), '#');
+    EXPECT_EQ(rig.Mark(0x0303), ' ');
+    rig.Run("BD 2");
+    EXPECT_EQ(rig.Mark(0x0300), '>') << "a disabled breakpoint colours nothing";
+}
+
+TEST(Watches, TheDevicePageIsRefusedEvenWithTheSlotsFull) {
+    Rig rig;
+    const auto& watches = rig.debugger.WatchSlots();
+    rig.Run("W 1 2 3 4");
+    rig.Run("W 5 6");
+    EXPECT_EQ(rig.Line(1), "W 5 6") << "this W filled a slot: the address after it is skipped silently";
+    rig.Run("WC 5");
+    rig.Run("W 5 A005");
+    EXPECT_EQ(watches.entries[4], 5);
+    EXPECT_EQ(rig.Line(1), " !* You may not watch an I/O location.") << "tested with no slot left";
+    rig.Run("W A005");
+    EXPECT_EQ(rig.Line(1), " !* All watch slots are currently in use.");
+}
+
+TEST(Stepping, GoRunsItsFirstStepAndStopsAtZeroForANameThatIsNoSymbol) {
+    const struct {
+        const char* line;
+        std::uint16_t pc;
+        std::uint8_t x;
+    } cases[] = {
+        {"G 0300", 0x0300, 1}, // from its own target: once round the loop
+        {"G NOWHERE", 0x0000, 1},
+        {"G ", 0x0000, 1}, // an empty argument finds no symbol either
+        {"G 0301", 0x0301, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Rig rig;
+        rig.Put(0x0300, {0xE8, 0x4C, 0x00, 0x00}); // INX / JMP $0000
+        rig.Put(0x0000, {0x4C, 0x00, 0x03});       // JMP $0300
+        rig.machine.state.X = 0;
+        rig.Run(c.line);
+        rig.Finish(20);
+        EXPECT_FALSE(rig.debugger.Stepping());
+        EXPECT_EQ(rig.machine.state.PC, c.pc);
+        EXPECT_EQ(rig.machine.state.X, c.x);
+    }
+}
+
+TEST(Stepping, CountedAndTargetedRunsStopAtBreakpointsToo) {
+    for (const char* run : {"T 20", "G 0308"}) {
+        SCOPED_TRACE(run);
+        Rig rig;
+        rig.Put(0x0300, CountingLoop);
+        rig.Run("B 0305");
+        rig.Run(run);
+        rig.Finish();
+        EXPECT_EQ(rig.machine.state.PC, 0x0305);
+        EXPECT_EQ(rig.machine.state.X, 0);
+        EXPECT_EQ(rig.machine.memory[0x0200], 0) << "the store on the breakpoint has not run";
+    }
+}
+
+TEST(Files, ATraceLineShowsTheWatchesInUseInSlotOrderInUpperCase) {
+    Rig rig;
+    rig.Put(0x0300, {0xEA});
+    rig.Put(0x001A, {0xCD});
+    rig.Put(0x00BE, {0xEF});
+    rig.Run("W 10 BE 1A");
+    rig.Run("WC 1");
+    rig.Run("TF");
+    rig.Run("T");
+    rig.debugger.Leave();
+    EXPECT_EQ(rig.Read("Trace.txt"), "0300  EA                NOP              a=00 x=00 y=00 sp=1ff "
+                                     "ps=..R..... clk=02 00BE:EF 001A:CD \n");
+}
+
+TEST(Files, EachProfileCoversTheStepsSinceTheLastOneLowestOpcodeFirstAmongEquals) {
+    Rig rig;
+    rig.Put(0x0300, {0xEA, 0xEA, 0xE8, 0xEA, 0xE8}); // NOP / NOP / INX / NOP / INX
+    rig.Run("T");
+    rig.debugger.Leave();
+    EXPECT_EQ(rig.Read("Profile.txt"), "") << "no profile before PRO";
+    rig.Run("PRO");
+    rig.Run("T 2");
+    rig.Finish();
+    rig.debugger.Leave();
+    EXPECT_EQ(rig.Read("Profile.txt"), "        1  E8  INX\n        1  EA  NOP\n")
+        << "the step before PRO is not counted";
+    rig.debugger.Enter();
+    rig.Run("T");
+    rig.debugger.Leave();
+    EXPECT_EQ(rig.Read("Profile.txt"), "        1  EA  NOP\n") << "nor the ones the last profile counted";
+}
+
+TEST(Screen, TheOperandRowsShowThePointerAndTheEffectiveAddress) {
+    const struct {
+        std::initializer_list<std::uint8_t> instruction; // at PC 0x0300
+        const char* what;
+        const char *pointer, *content, *effective, *value;
+    } cases[] = {
+        {{0xBD, 0x00, 0x10}, "LDA $1000,X", "1000", "", "1005", "3C"},
+        {{0xBD, 0x00, 0xA0}, "LDA $A000,X", "A000", "", "A005", "io page"},
+        {{0xB1, 0x80}, "LDA ($80),Y", "0080", "1000", "1007", "4D"},
+        {{0xB2, 0x82}, "LDA ($82)", "0082", "A005", "A005", "io page"},
+        {{0x6C, 0x80, 0x00}, "JMP ($0080)", "0080", "1000", "", ""},
+        {{0x8D, 0x10, 0xA0}, "STA $A010", "", "", "A010", "io page"},
+        {{0xA5, 0x80}, "LDA $80", "", "", "0080", "00"},
+        {{0xA9, 0x44}, "LDA #$44", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.Put(0x0080, {0x00, 0x10, 0x05, 0xA0});
+        rig.Put(0x1005, {0x3C, 0x00, 0x4D});
+        rig.Put(0x0300, c.instruction);
+        rig.machine.state.X = 5;
+        rig.machine.state.Y = 7;
+        rig.debugger.Enter();
+        EXPECT_EQ(rig.Item(10, 356)->text, c.pointer);
+        EXPECT_EQ(rig.Item(10, 396)->text, c.content);
+        EXPECT_EQ(rig.Item(11, 356)->text, c.effective);
+        EXPECT_EQ(rig.Item(11, 396)->text, c.value);
+    }
+}
+
+TEST(Screen, EveryRowAndPanelInItsPlace) {
+    Rig rig;
+    rig.Put(0x0300, {0xA9, 0x41, 0x8D, 0x00, 0x02, 0xD0, 0xF9, 0xEA});
+    rig.Put(0x01FC, {0x11, 0x22, 0x33, 0x44});
+    rig.Put(0x9FFC, {0x01, 0x02, 0x03, 0x04});
+    rig.Put(0x0010, {0xAB});
+    rig.Put(0x001F, {0x0C});
+    MachineState& state = rig.machine.state;
+    state.PC = 0x0302;
+    state.S = 0x01FB;
+    state.A = 0x41;
+    state.X = 0x05;
+    state.Y = 0xFF;
+    state.P = flag::N | flag::R | flag::C;
+    rig.debugger.Enter();
+    for (const char* line : {"B 0305L3 0400", "BD 2", "W 10 1F", "WC 1", "W 10 A005", "D 9FFC"})
+        rig.Run(line);
+    // The stack from S + 1 up to 01FF; the operand of STA $0200; N, R and C set; the memory panel
+    // naming the device page; a message without its prompt.
+    EXPECT_EQ(rig.ScreenText(),
+              " 02F8  00                BRK                      01FC  11       Breakpoints\n"
+              " 02F9  00                BRK                      01FD  22       1: 0305-0307\n"
+              " 02FA  00                BRK                      01FE  33       2: 0400\n"
+              " 02FB  00                BRK                      01FF  44\n"
+              " 02FC  00                BRK\n"
+              " 02FD  00                BRK\n"
+              " 02FE  00                BRK\n"
+              " 02FF  00                BRK                                     Watches\n"
+              " 0300  A941              LDA  #$41                               1: 0010  AB\n"
+              ">0302  8D0002            STA  $0200                              2: 001F  0C\n"
+              "*0305  D0F9              BNE  $300\n"
+              "*0307  EA                NOP                      0200  00\n"
+              " 0308  00                BRK\n"
+              " 0309  00                BRK                      A     41\n"
+              " 030A  00                BRK                      X     05       Mem at 9FFC\n"
+              " 030B  00                BRK                      Y     FF       01 02 03 04\n"
+              " 030C  00                BRK                      PC    0302     IO IO IO IO\n"
+              " 030D  00                BRK                      SP    01FB     IO IO IO IO\n"
+              " 030E  00                BRK                      N .R. ...C     IO IO IO IO\n"
+              ">WC 1\n"
+              ">W 10 A005\n"
+              "!* You may not watch an I/O location.\n"
+              ">D 9FFC\n"
+              ">\n");
+    // What the text cannot show: the colours.
+    const struct {
+        int row, left;
+        Rgb colour, background;
+    } colours[] = {
+        {9, 0, color::Navy, color::LightGrey}, // the PC line
+        {10, 0, color::Yellow, color::Navy},   // a line on a breakpoint
+        {0, 456, color::Navy, color::Teal},    // a panel's title
+        {1, 456, color::Yellow, color::Teal},  // an enabled breakpoint
+        {2, 456, color::Navy, color::Teal},    // a disabled one
+        {8, 456, color::Navy, color::Teal},    // a watched address
+        {8, 520, color::Maroon, color::Teal},  // its byte
+        {13, 396, color::Maroon, color::Teal}, // a register's value
+        {15, 456, color::Maroon, color::Teal}, // memory
+    };
+    for (const auto& c : colours) {
+        const ScreenItem* item = rig.Item(c.row, c.left);
+        ASSERT_NE(item, nullptr) << c.row << " " << c.left;
+        EXPECT_EQ(item->colour, c.colour) << c.row << " " << c.left;
+        EXPECT_EQ(item->background, c.background) << c.row << " " << c.left;
+    }
+    for (int cell = 0; cell < 8; ++cell)
+        EXPECT_EQ(rig.Item(18, 356 + 9 * cell)->colour,
+                  (state.P >> (7 - cell)) & 1 ? color::Maroon : color::Navy)
+            << cell;
+}
+
+TEST(Files, TraceFilesTakeTheirNameAndReplaceTheOneBefore) {
+    Rig rig;
+    rig.Put(0x0300, {0xEA, 0xEA});
+    rig.folder.Write("RUN.TXT", "old");
+    rig.Run("TF RUN.TXT");
+    rig.Run("T");
+    rig.Run("TF");
+    rig.Run("T");
+    rig.debugger.Leave();
+    EXPECT_EQ(rig.Read("RUN.TXT").substr(0, 6), "0300  ");
+    EXPECT_EQ(rig.Read("RUN.TXT").find('\n'), rig.Read("RUN.TXT").size() - 1)
+        << "one line, the old text gone";
+    EXPECT_EQ(rig.Read("Trace.txt").substr(0, 6), "0301  ");
 }
 
 } // namespace

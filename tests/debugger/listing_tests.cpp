@@ -179,25 +179,35 @@ TEST(Listing, TheCpusWatchedRunFindsTheOperandAddressesTheBreakpointTestFinds) {
     EXPECT_GT(stops, 1500);
 }
 
-TEST(ListingMovement, PositionListingWalksBackNineInstructionsWithBacktracking) {
-    {
-        Memory memory; // zeros: BRK, one byte each
-        EXPECT_EQ(PositionListing(*memory.machine, 0x0300), 0x0300 - 9);
-    }
-    {
+TEST(ListingMovement, PositionListingPutsTheAddressOnTheTenthLineOrAsNearAsTheCodeBeforeAllows) {
+    const struct {
+        const char* what;
+        std::uint8_t fill;                          // 0x0200-0x02FF
+        std::initializer_list<std::uint8_t> before; // the bytes just before 0x0300
+        std::uint16_t top;
+    } cases[] = {
+        {"zeros: BRK, one byte each", 0x00, {}, 0x0300 - 9},
         // The longest step back at 0x0300 (LDA abs at 0x02FD) and the next longest (LDA # at
         // 0x02FE, then LDA abs at 0x02FB) both run into bytes that no instruction ends at; the
         // walk backtracks to the one-byte NOP at 0x02FF and finds its way from there.
+        {"backtracking", 0xEA, {0xA9, 0xAD, 0xAD, 0xAD, 0xA9, 0xEA}, 0x02F4},
+        // No byte before the address ends an instruction of its length: the walk gives up, and no
+        // listing start but the address itself shows it (40 bytes back, 19 lines end at 0x02F9).
+        {"nothing ends at it", 0x00, {0xA9, 0xAD, 0xAD}, 0x0300},
+        // Only two instructions lead up to it (NOP at 0x02FD, LDA # at 0x02FE): it is the third line.
+        {"data, then two instructions", 0xAD, {0xA9, 0xEA, 0xAD, 0xEA, 0xA9, 0xA9}, 0x02FD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Memory memory;
-        std::fill(memory.machine->memory.begin() + 0x0200, memory.machine->memory.begin() + 0x0300, 0xEA);
-        memory.Put(0x02FA, {0xA9, 0xAD, 0xAD, 0xAD, 0xA9, 0xEA});
-        EXPECT_EQ(PositionListing(*memory.machine, 0x0300), 0x02F4);
-    }
-    {
-        // No byte before the address ends an instruction of its length: the walk gives up.
-        Memory memory;
-        memory.Put(0x02FD, {0xA9, 0xAD, 0xAD}); // lengths 2, 3, 3 at a-3, a-2, a-1
-        EXPECT_EQ(PositionListing(*memory.machine, 0x0300), 0x0300 - 40);
+        std::fill(memory.machine->memory.begin() + 0x0200, memory.machine->memory.begin() + 0x0300, c.fill);
+        memory.Put(static_cast<std::uint16_t>(0x0300 - c.before.size()), c.before);
+        const std::uint16_t top = PositionListing(*memory.machine, 0x0300);
+        EXPECT_EQ(top, c.top);
+        std::uint16_t line = top;
+        for (int row = 0; row < ListingLineCount && line != 0x0300; ++row)
+            line = ListingForward(*memory.machine, line);
+        EXPECT_EQ(line, 0x0300) << "the address is on the listing";
     }
 }
 

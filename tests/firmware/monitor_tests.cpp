@@ -2,6 +2,7 @@
 // Intel HEX loads, programs started with G and stopped by RTS, BRK and NMI.
 #include "headless_session.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -201,6 +202,21 @@ TEST(MonitorNmi, BreaksIntoARunningProgram) {
     EXPECT_EQ(MonitorReply(session, "M 300 80 FE\nG 300\n", 450'000),
               "M 300 80 FE\r\n> G 300\r\n\r\nNMI\r\n" + RegisterHeading +
                   "0300 00 00 00 FD 24 00100100\r\n> ");
+}
+
+// The debugger entered while the monitor waits for a key, named by its label: the command table
+// stands just before get_char, so no walk back through it reaches nine instructions; the listing
+// starts at PC rather than 40 bytes back, where its 19 lines ended before get_char.
+TEST(MonitorDebugger, EnteredWhileTheMonitorWaitsTheListingShowsPc) {
+    HeadlessSession session;
+    const std::string none = (session.Folder() / "none.txt").string();
+    std::ofstream(none).close();
+    const SessionResult result =
+        session.Run("", 400'000, {"--debug-at", "get_char", "--debug-commands", none, "--dump-debugger"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_NE(result.terminal.find("--- debugger ---\n>E0A2  AD00A0  get_char  LDA  $A000"),
+              std::string::npos)
+        << result.terminal;
 }
 
 } // namespace

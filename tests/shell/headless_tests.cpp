@@ -7,6 +7,7 @@
 #include "corvel/test/hang_guard.h"
 #include "shell_fakes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -159,7 +160,7 @@ TEST_F(HeadlessTest, CommandLineAndFileErrorsHaveTheirExitCodes) {
         {{"--rom", "no-such.rom", "--cycles", "100"}, 3, "no-such.rom cannot be opened"},
         {{"--load", "no-such.RAM", "--cycles", "100"}, 3, "no-such.RAM: cannot be opened: no such file"},
         {{"--load", "x.bin@12345"}, 2, "--load: the part after @ is not an address"},
-        {{"--run", "fine"}, 2, "--run takes a hexadecimal address"},
+        {{"--run", "12345"}, 2, "--run takes a hexadecimal address from 0 to FFFF or a label"},
         {{"--dump-memory", "out@0200"}, 2, "--dump-memory takes FILE@ADDR:LEN"},
         {{"--wav"}, 2, "--wav needs a value"},
         {{"--load", Programs + "/CAPTURE.RAM", "--wav", "/no-such-folder/x.wav", "--cycles", "100"},
@@ -182,6 +183,56 @@ TEST_F(HeadlessTest, CommandLineAndFileErrorsHaveTheirExitCodes) {
         EXPECT_NE((result.output + result.errors).find(c.message), std::string::npos)
             << c.arguments[0] << "\n"
             << result.output << result.errors;
+        // A wrong command line is one line, and one that points to the options.
+        if (c.exitCode == HeadlessExitUsage) {
+            EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 2) << result.errors;
+            EXPECT_TRUE(result.errors.ends_with("\nRun corvel --headless --help for the options.\n"))
+                << result.errors;
+        }
+    }
+}
+
+TEST_F(HeadlessTest, AddressOptionsTakeTheLabelsOfTheFirmwareAndOfTheProgram) {
+    const std::string stepper = Programs + "/stepper.rom";
+    // A firmware whose symbols hold a name that reads as a number and one longer than 12 letters.
+    std::ifstream rom(stepper, std::ios::binary);
+    folder.Write("named.rom", std::string(std::istreambuf_iterator<char>(rom), {}));
+    folder.Write("named.sym", "E005 BEEF\nE007 increment_the_round\n");
+    const std::string named = folder.File("named.rom"), prg = Programs + "/GREETING.prg";
+    const std::string unknown =
+        " is neither a hexadecimal address nor a label of the firmware or the program "
+        "loaded\nRun corvel --headless --help for the options.\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string registers; // how the register line starts
+        std::string errors;
+    } cases[] = {
+        {{"--rom", stepper, "--until", "store"}, 0, "PC=E005 ", ""},
+        {{"--rom", named, "--until", "increment_the_round"}, 0, "PC=E007 ", ""},
+        {{"--rom", named, "--until", "BEEF"}, HeadlessExitUntilMissed, "PC=", ""}, // the number 0xBEEF
+        {{"--rom", stepper, "--load", prg, "--run", "start", "--until", "finish"}, 0, "PC=0411 A=42", ""},
+        {{"--rom", stepper, "--until", "nosuch"}, HeadlessExitUsage, "", "corvel: --until: nosuch" + unknown},
+        {{"--rom", stepper, "--load", prg, "--run", "begin"},
+         HeadlessExitUsage,
+         "",
+         "corvel: --run: begin" + unknown},
+        {{"--rom", stepper, "--debug-at", "reset_", "--debug-commands", "-"},
+         HeadlessExitUsage,
+         "",
+         "corvel: --debug-at: reset_" + unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[c.arguments.size() - 1]);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--speed", "max", "--cycles", "20000", "--dump-registers"});
+        const test::ChildResult result = Run(arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.errors;
+        EXPECT_EQ(result.errors, c.errors);
+        const std::size_t line = result.output.find("PC=");
+        EXPECT_EQ(line == std::string::npos ? "" : result.output.substr(line, c.registers.size()),
+                  c.registers)
+            << result.output;
     }
 }
 
@@ -516,12 +567,39 @@ TEST_F(DebuggerScript, BytesWithoutALineEndLeaveTheRunResponsiveToSignals) {
 
 TEST_F(DebuggerScript, CommandLinesFromStandardInputStartWhereTheMachineArrives) {
     const test::ChildResult result =
-        Run({"--debug-at", "E005", "--debug-commands", "-", "--dump-debugger"}, "T 2\n");
+        Run({"--debug-at", "store", "--debug-commands", "-", "--dump-debugger"}, "T 2\n");
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     const std::vector<std::string> dumps = Dumps(result.output);
     ASSERT_EQ(dumps.size(), 2u) << result.output;
     EXPECT_NE(dumps[0].find(">E009  80F5              BRA  reset"), std::string::npos) << dumps[0];
     EXPECT_NE(dumps[0].find("X     00"), std::string::npos) << "the loop ran before the debugger came";
+}
+
+TEST_F(DebuggerScript, AScriptTheRunCutShortEndsWithStatusSevenNamingTheNextLine) {
+    folder.Write("commands.txt", "B FFF0\nG\nTF\nT 3\n"); // the breakpoint is never reached
+    const std::string commands = folder.File("commands.txt");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string errors;
+    } cases[] = {
+        {{"--debug-commands", commands},
+         "the run ended at its cycle limit (--cycles) before debugger command line 3 was submitted: TF"},
+        {{"--debug-commands", commands, "--cycles", "100000000000", "--seconds", "0.2"},
+         "the run ended at its time limit (--seconds) before debugger command line 3 was submitted: TF"},
+        {{"--debug-at", "9000", "--debug-commands", commands},
+         "the run ended at its cycle limit (--cycles) before debugger command line 1 was submitted: B FFF0"},
+        {{"--debug-at", "9000", "--until", "store", "--debug-commands", commands},
+         "the run ended at --until before debugger command line 1 was submitted: B FFF0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errors);
+        const test::ChildResult result = Run(c.arguments);
+        EXPECT_EQ(result.exitCode, HeadlessExitScriptUnfinished);
+        EXPECT_EQ(result.errors, "corvel: " + c.errors + "\n");
+    }
+    folder.Write("commands.txt", "B store\nG\nT 3\n");
+    const test::ChildResult finished = Run({"--debug-commands", commands});
+    EXPECT_EQ(finished.exitCode, 0) << "every line was submitted" << finished.errors;
 }
 
 } // namespace

@@ -28,6 +28,8 @@ namespace corvel {
 namespace {
 
 constexpr const char* VersionText = "corvel " CORVEL_VERSION_TEXT "\n";
+// What follows the message about a wrong command line.
+constexpr const char* HelpHint = "Run corvel --headless --help for the options.\n";
 // How much typed-ahead input is held before standard input is left unread.
 constexpr std::size_t InputBufferLimit = 1 << 16;
 
@@ -289,6 +291,8 @@ public:
     }
     // The error number of the write that failed; 0 while every write went through.
     int OutputError() const { return outputError; }
+    // True when the loop was left because the --seconds time was up.
+    bool TimeUp() const { return timeUp; }
 
     // Prints `text` after the machine's output so far, on a line of its own.
     void WriteReport(const std::string& text) {
@@ -326,8 +330,9 @@ private:
     }
 
     bool StopDue() {
-        return headless::StopSignals::StopRequested() || outputError != 0 ||
-               (runEnd && static_cast<std::int32_t>(clock.NowMilliseconds() - *runEnd) >= 0);
+        if (headless::StopSignals::StopRequested() || outputError != 0) return true;
+        timeUp = runEnd && static_cast<std::int32_t>(clock.NowMilliseconds() - *runEnd) >= 0;
+        return timeUp;
     }
 
     // Sleeps until the clock reads `untilMilliseconds`, input arrives or a signal comes.
@@ -351,7 +356,25 @@ private:
     std::string pending;
     int outputError = 0;
     bool outputEndsLine = true;
+    bool timeUp = false;
 };
+
+// Tells that a wrong command line was given, with a pointer to the options.
+void UsageError(int errors, const std::string& text) {
+    headless::WriteAll(errors, "corvel: " + text + "\n" + HelpHint);
+}
+
+// After a run that ended by itself with command lines of `script` not yet submitted, names the next
+// on `errors`; true when there was one.
+bool ReportUnfinishedScript(DebugScript& script, const std::string& why, int errors) {
+    if (script.finished) return false;
+    const std::optional<std::string> next = script.lines.Next(0);
+    if (!next) return false;
+    headless::WriteAll(errors, "corvel: the run ended " + why + " before debugger command line " +
+                                   std::to_string(script.lines.LineNumber()) + " was submitted: " + *next +
+                                   "\n");
+    return true;
+}
 
 } // namespace
 
@@ -365,7 +388,7 @@ std::string HeadlessUsage() {
            "  --seconds N      stop after N seconds of real time (fractions allowed)\n"
            "  --load FILE[@ADDR]  load a program before the run starts: a RAM image (.RAM), Intel\n"
            "                   HEX, a .prg with its 2-byte load address, or raw bytes at @ADDR\n"
-           "  --run ADDR       start the program at ADDR (hexadecimal) instead of the reset vector\n"
+           "  --run ADDR       start the program at ADDR instead of the reset vector\n"
            "  --state FILE     restore the machine from a saved state before the run starts\n"
            "  --wav FILE       record the speaker and the bell to FILE (WAV, 16-bit mono PCM,\n"
            "                   44100 Hz), on the machine's clock at its set speed, so the same run\n"
@@ -385,11 +408,17 @@ std::string HeadlessUsage() {
            "                   of steps the line before started has ended; then leave it as with\n"
            "                   Esc. A line is cut to the 68 characters of the input line.\n"
            "  --debug-at ADDR  enter the debugger (and start the command lines) when PC first\n"
-           "                   reaches ADDR (hexadecimal), not at the start\n"
+           "                   reaches ADDR, not at the start\n"
            "  --dump-debugger  print the debugger screen as text after the last command line\n"
            "                   and again at the end\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
+           "\n"
+           "ADDR is a hexadecimal address (0x or $ may come first) or a label: a name of the\n"
+           "firmware's symbol file or of the --load program's label file (PROG.lbl or PROG.sym),\n"
+           "in any letter case, its first 12 characters counting, as in the debugger. A name that\n"
+           "reads as a hexadecimal number is the number (add is 0ADD); one that is no label is a\n"
+           "wrong command line.\n"
            "\n"
            "The run ends at a limit or on SIGINT/SIGTERM, not at the end of input; output a blocked\n"
            "reader has not taken when a signal comes is dropped. Ctrl+Z gives the terminal back while\n"
@@ -400,7 +429,9 @@ std::string HeadlessUsage() {
            "file the run goes on with the fallback image only when --load or --state gives it a\n"
            "program). Exit 4: the terminal output could not be written (a full disk, a closed pipe);\n"
            "the run ends there. Exit 5: --until was given and the run ended before PC reached it.\n"
-           "Exit 6: --exit-on-brk and the run came to a BRK.\n"
+           "Exit 6: --exit-on-brk and the run came to a BRK. Exit 7 (instead of 5 or 6): the run\n"
+           "ended by itself before every --debug-commands line was submitted (a G that never came\n"
+           "back); standard error names the next line.\n"
            "\n" +
            std::string(ProgramFolderHelp);
 }
@@ -497,13 +528,9 @@ HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
             else
                 parse.error = "--seconds takes a number of seconds, not " + text;
         } else if (argument == "--until") {
-            options.until = ParseAddress(text);
-            if (!options.until)
-                parse.error = "--until takes a hexadecimal address from 0 to FFFF, not " + text;
+            options.until = AddressArgument::Read(argument, text, parse.error);
         } else if (argument == "--debug-at") {
-            options.debugAt = ParseAddress(text);
-            if (!options.debugAt)
-                parse.error = "--debug-at takes a hexadecimal address from 0 to FFFF, not " + text;
+            options.debugAt = AddressArgument::Read(argument, text, parse.error);
         } else if (argument == "--dump-memory") {
             options.dumpMemory = ParseMemoryDump(text, parse.error);
         } else if (text.empty()) {
@@ -572,16 +599,30 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         report.exitCode = HeadlessExitFileError;
         return report;
     }
-    if (!simulator.ApplyStart(options.start)) {
+    // Names are looked up once the firmware's symbols and the program's labels are read.
+    const Simulator::StartResult started = simulator.ApplyStart(options.start);
+    if (started == Simulator::StartResult::FileUnusable) {
         report.exitCode = HeadlessExitFileError;
         return report;
     }
+    const auto unknownName = [&](const char* option, const AddressArgument& given) {
+        UsageError(streams.errors, UnknownAddressMessage(option, given));
+        report.exitCode = HeadlessExitUsage;
+        return report;
+    };
+    if (started == Simulator::StartResult::UnknownAddress) return unknownName("--run", *options.start.runAt);
+    std::optional<std::uint16_t> until;
+    std::optional<std::uint16_t> debugAt;
+    if (options.until && !(until = simulator.AddressOf(*options.until)))
+        return unknownName("--until", *options.until);
+    if (options.debugAt && !(debugAt = simulator.AddressOf(*options.debugAt)))
+        return unknownName("--debug-at", *options.debugAt);
     if (options.start.wavFile &&
         !simulator.RecordSound(simulator.Folder().ResolveCommandLine(*options.start.wavFile))) {
         report.exitCode = HeadlessExitFileError;
         return report;
     }
-    simulator.SetStopBefore(StopBefore{options.until, options.exitOnBrk});
+    simulator.SetStopBefore(StopBefore{until, options.exitOnBrk});
     simulator.OverrideSpeed(options.speed, options.unpaced);
     simulator.LimitCycles(options.cycleLimit);
     simulator.SetPacingStep(options.pacingStepMilliseconds);
@@ -594,8 +635,8 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
 
     // No title without a window: the machine starts at once.
     simulator.EndTitle();
-    if (options.debugAt)
-        simulator.DebugAt(options.debugAt);
+    if (debugAt)
+        simulator.DebugAt(debugAt);
     else if (script)
         simulator.Debug();
     const std::uint32_t runStart = clock.NowMilliseconds();
@@ -609,13 +650,23 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     report.runMilliseconds = clock.NowMilliseconds() - runStart;
     if (options.until && simulator.LimitReached() != Simulator::RunLimit::StopAddress)
         report.exitCode = HeadlessExitUntilMissed;
+    if (simulator.LimitReached() == Simulator::RunLimit::Brk) report.exitCode = HeadlessExitBrk;
+    // A script the run cut short must not pass for one that ran (a G that never came back).
+    const Simulator::RunLimit limit = simulator.LimitReached();
+    const char* why = limit == Simulator::RunLimit::Cycles        ? "at its cycle limit (--cycles)"
+                      : limit == Simulator::RunLimit::StopAddress ? "at --until"
+                      : limit == Simulator::RunLimit::Brk         ? "at a BRK (--exit-on-brk)"
+                      : events.TimeUp()                           ? "at its time limit (--seconds)"
+                                                                  : nullptr;
+    if (script && why && ReportUnfinishedScript(*script, why, streams.errors))
+        report.exitCode = HeadlessExitScriptUnfinished;
+    // A command file that could not be read to its end is one that cannot be used.
     if (script && script->lines.ReadError() != 0) {
         messages.ShowMessage(MessageIcon::Error, SimulatorCaption,
                              "The debugger command file " + script->name +
                                  " could not be read: " + std::strerror(script->lines.ReadError()) + ".");
         report.exitCode = HeadlessExitFileError;
     }
-    if (simulator.LimitReached() == Simulator::RunLimit::Brk) report.exitCode = HeadlessExitBrk;
 
     // The memory is looked at before the pass lets it go.
     if (options.dumpMemory) {
@@ -650,7 +701,7 @@ int HeadlessMain(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const HeadlessParse parse = ParseHeadlessOptions(arguments);
     if (!parse.error.empty()) {
-        std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), HeadlessUsage().c_str());
+        UsageError(STDERR_FILENO, parse.error);
         return HeadlessExitUsage;
     }
     if (parse.options.help) {
@@ -663,7 +714,7 @@ int HeadlessMain(int argc, char** argv) {
     }
     if (parse.options.folder) {
         if (const auto problem = ChosenFolderProblem(*parse.options.folder)) {
-            std::fprintf(stderr, "corvel: %s\n", problem->c_str());
+            UsageError(STDERR_FILENO, *problem);
             return HeadlessExitUsage;
         }
     }

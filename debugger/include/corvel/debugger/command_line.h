@@ -15,7 +15,11 @@ namespace corvel {
 // One token of a command line.
 struct Argument {
     static constexpr std::size_t TextLimit = 11;
+    // A symbol keeps the first 12 characters of its name (symbols.h): a name is looked up by as
+    // many, so a label of 12 or more characters can be typed as the listing shows it, or whole.
+    static constexpr std::size_t NameLimit = 12;
     std::string text;         // its first 11 characters
+    std::string name;         // its first 12 characters, for looking up a symbol
     std::uint16_t value = 0;  // the hexadecimal number it starts with, 0 when none
     std::uint16_t length = 0; // the number after an L that follows the value ("1000L10"), else 0
 };

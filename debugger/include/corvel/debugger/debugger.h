@@ -80,7 +80,7 @@ struct ScreenItem {
 // The debugger screen as DrawDebuggerScreen draws it and a text front end prints it.
 struct DebuggerScreen {
     static constexpr std::size_t CommandLineCount = CommandArea::LineCount;
-    static constexpr int ListingRows = 19;
+    static constexpr int ListingRows = ListingLineCount;
     // The upper rows: the listing, the middle column and the panels, in drawing order.
     std::vector<ScreenItem> items;
     // Line 0 is the input line at the bottom; a line that starts with a space is a message.
@@ -218,6 +218,7 @@ private:
     bool firstStepOfRun = false;
     bool stopsFilled = false;
     std::uint16_t previousPC = 0;
+    bool previousPcKnown = false; // a step was made or the debugger entered
     std::uint32_t lastCycles = 0;
     std::array<std::uint32_t, 256> profileCounts{};
     bool profilingOn = false;

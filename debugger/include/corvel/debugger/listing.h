@@ -42,12 +42,16 @@ inline std::uint8_t LengthAt(const Machine& machine, std::uint16_t address) {
     return InstructionLength(machine.memory[address]);
 }
 
+// The lines the listing of the debugger screen shows.
+inline constexpr int ListingLineCount = 19;
+
 // Where the listing starts after moving one instruction forward or back from `top`.
 std::uint16_t ListingForward(const Machine& machine, std::uint16_t top);
 std::uint16_t ListingBack(const Machine& machine, std::uint16_t top);
 // The listing's start that shows `address` as the tenth of its 19 lines: the start of the ninth
 // instruction before it, found by a depth-first walk back that prefers the longest instruction at
-// each step; `address` - 40 when no walk back reaches nine instructions.
+// each step. When no walk back reaches nine instructions, the start within the 40 bytes before
+// `address` whose lines show it nearest the tenth line.
 std::uint16_t PositionListing(const Machine& machine, std::uint16_t address);
 
 } // namespace corvel

@@ -47,8 +47,8 @@ public:
     // here come first in the listing and `more`'s win a search by name.
     void Merge(const SymbolTable& more);
 
-    // The address of the symbol named `text` (ASCII letters compared without regard to case), the
-    // last in the file winning; 0 when there is none.
+    // The address of the symbol whose name equals the first 12 characters of `text` (ASCII letters
+    // compared without regard to case), the last in the file winning; 0 when there is none.
     std::uint16_t FindSymbolValue(std::string_view text) const;
     // The name of a symbol at exactly `value`, or else by `kind`: 2 gives "$%02X", 3 gives "$%04X",
     // any other kind the empty text. Appended to `out`.

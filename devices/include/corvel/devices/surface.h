@@ -34,6 +34,9 @@ inline constexpr Rgb Teal{0, 128, 128};
 // Width and height of one text cell in pixels: 80 columns fill the 560-pixel screen area.
 inline constexpr int TextCellWidth = 7;
 inline constexpr int TextCellHeight = 16;
+// The font's glyphs are 14 pixels high: in a 16-pixel cell drawn from y their top lies one pixel
+// down, so the terminal's rows have a pixel of space above and below their text.
+inline constexpr int GlyphTopInCell = 1;
 
 // The screen area the terminal and the debugger draw into: 560 x 384 pixels. They draw on a screen
 // surface whose origin is the window's client point (5, 5), so the area's top-left is (0, 45).
@@ -74,7 +77,8 @@ public:
     // A one-pixel horizontal or vertical line from (x1, y1) towards (x2, y2); the end point is
     // not drawn.
     virtual void DrawLine(int x1, int y1, int x2, int y2, Rgb colour) = 0;
-    // Writes the bytes of `text` in 7 x 16 cells from (x, y), clipped to the box. With a
+    // Writes the bytes of `text` in 7 x 16 cells from (x, y) (the glyphs GlyphTopInCell pixels
+    // below y), clipped to the box. With a
     // background the whole box is filled with it first; without, the text is drawn over what is
     // there. Bytes are the machine's characters: 0x18, 0x19 and 0x7F show as arrow up, arrow down
     // and a house; 0x20-0x7E as ASCII; 0xA0-0xFF as Latin-1.

@@ -171,9 +171,13 @@ public:
     // changed, when the file cannot be read or is not a sound state of this version.
     bool RestoreStateFile(const std::string& path);
     // What the command line asks of the start: the state restored, then the program loaded, then
-    // PC set where it starts. False, after the message, when a file could not be used; what came
-    // before it stays done.
-    bool ApplyStart(const StartOptions& start);
+    // PC set where it starts. What came before a failure stays done: a file that could not be used
+    // has had its message, a --run name that is no label has not (see UnknownAddressMessage).
+    enum class StartResult : std::uint8_t { Started, FileUnusable, UnknownAddress };
+    StartResult ApplyStart(const StartOptions& start);
+    // The address an address option names: its number, or the label of that name among the
+    // firmware's symbols and the loaded program's labels; none for a name that is no label.
+    std::optional<std::uint16_t> AddressOf(const AddressArgument& argument) const;
     // The program starts at `address`: PC is set there, as after a reset.
     void StartAt(std::uint16_t address) { computer.machine.state.PC = address; }
     // Replaces the speed setting for this run: tenths of a MHz, or unpaced.

@@ -5,14 +5,31 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvel {
+
+// An address option's value (--run, --until, --debug-at): a hexadecimal address, or the name of a
+// label. Text that reads as a hexadecimal number is the number, as in the debugger (ADD is 0x0ADD,
+// never a label); a name is looked up once the start-up pass has read the firmware's symbols and
+// the label file of the program loaded.
+struct AddressArgument {
+    std::string text;
+    std::optional<std::uint16_t> number; // when the text is a hexadecimal address
+
+    // Reads `option`'s value `text`; a hexadecimal number beyond FFFF, or no text, sets `error`.
+    static std::optional<AddressArgument> Read(std::string_view option, const std::string& text,
+                                               std::string& error);
+};
+
+// The error for an address option whose name is no label.
+std::string UnknownAddressMessage(std::string_view option, const AddressArgument& argument);
 
 struct StartOptions {
     std::optional<std::string> stateFile;     // --state FILE
     std::optional<std::string> loadFile;      // --load FILE[@ADDR]
     std::optional<std::uint16_t> loadAddress; //   its @ADDR
-    std::optional<std::uint16_t> runAddress;  // --run ADDR
+    std::optional<AddressArgument> runAt;     // --run ADDR or NAME
     std::optional<std::string> wavFile;       // --wav FILE
 
     // True when `argument` is one of these options (each takes a value).

@@ -20,6 +20,9 @@ inline constexpr int HeadlessExitFileError = 3;   // firmware, program, folder, 
 inline constexpr int HeadlessExitOutputError = 4; // the terminal output could not be written
 inline constexpr int HeadlessExitUntilMissed = 5; // --until was given, and the run ended elsewhere
 inline constexpr int HeadlessExitBrk = 6;         // --exit-on-brk, and the machine came to a BRK
+// The run ended (at its cycle or time limit, at --until or at a BRK) with --debug-commands lines
+// not yet submitted; standard error names the next.
+inline constexpr int HeadlessExitScriptUnfinished = 7;
 
 // A block of memory to write out at the end: FILE[@ADDR:LEN].
 struct MemoryDump {
@@ -36,7 +39,7 @@ struct HeadlessOptions {
     std::optional<std::uint64_t> cycleLimit; // --cycles N
     std::optional<double> secondsLimit;      // --seconds N (real time)
     StartOptions start;                      // --state, --load, --run
-    std::optional<std::uint16_t> until;      // --until ADDR: the run ends when PC reaches it
+    std::optional<AddressArgument> until;    // --until ADDR or NAME: the run ends when PC gets there
     bool exitOnBrk = false;                  // --exit-on-brk: the run ends at a BRK
     std::optional<MemoryDump> dumpMemory;    // --dump-memory FILE[@ADDR:LEN]
     bool dumpRegisters = false;              // --dump-registers: one line at the end
@@ -45,8 +48,8 @@ struct HeadlessOptions {
     bool dumpScreen = false;                 // --dump-screen: screen and registers at exit
     // --debug-commands FILE ("-" for standard input): debugger command lines run in order.
     std::optional<std::string> debugCommands;
-    std::optional<std::uint16_t> debugAt; // --debug-at ADDR: the debugger entered when PC gets there
-    bool dumpDebugger = false;            // --dump-debugger: the debugger screen as text
+    std::optional<AddressArgument> debugAt; // --debug-at ADDR or NAME: the debugger entered there
+    bool dumpDebugger = false;              // --dump-debugger: the debugger screen as text
     // How far ahead of real time the machine gets before the run sleeps (Simulator::SetPacingStep).
     std::uint32_t pacingStepMilliseconds = 4;
 };
