@@ -668,7 +668,8 @@ template <Watch Watching, bool Guarded>
     RunClock::Begin(machine, counters.cyclesBeforeBudget);
     std::uint16_t start = cpu.ProgramCounter();
     std::uint16_t last = start;
-    const auto loop = [&] [[gnu::always_inline]] {
+    // The loop is written once for both kinds; a lambda takes the attribute in this place alone.
+    const auto loop = [&]() __attribute__((always_inline)) {
         while (instructionsLeft != 0) {
             start = cpu.ProgramCounter();
             if (machine.stops.At(start) & StopTable::Code) [[unlikely]] {
