@@ -427,7 +427,14 @@ TEST_P(TcpTest, ListensOnTheLoopbackAddressesOnly) {
     if (v6 >= 0) {
         StatusNow();
         EXPECT_TRUE(StatusBecomes(FarEndThere));
+        // Its socket is found in the IPv6 table: the end of its input leaves it the line.
+        ::shutdown(v6, SHUT_WR);
+        for (int look = 0; look < 20; ++look) {
+            EXPECT_EQ(StatusNow(), FarEndThere);
+            std::this_thread::sleep_for(1ms);
+        }
         ::close(v6);
+        EXPECT_TRUE(StatusBecomes(NobodyThere));
     }
 }
 
