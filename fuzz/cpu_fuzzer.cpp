@@ -1,7 +1,10 @@
 // The 65C02 on random memory with the interval clocks pulling IRQ and NMI: the run scheduler, which
 // runs the machine in batches, must leave exactly what running it one instruction at a time
 // leaves, and every instruction keeps the machine's own rules: 1 to 15 cycles, the stack in page 1,
-// the firmware area read-only to the CPU.
+// the firmware area read-only to the CPU. Then the watched run as the debugger's G runs it, with a
+// breakpoint range from the input, must stop where single steps with the breakpoint test before
+// each stop.
+#include "corvel/debugger/breakpoints.h"
 #include "corvel/shell/scheduler.h"
 #include "fuzz_support.h"
 #include "shell_fakes.h"
@@ -104,5 +107,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(scheduler.IrqAccumulator == irqAccumulator && scheduler.NmiAccumulator == nmiAccumulator,
                 "and the same clocks");
     fuzz::CheckFirmwareAreaKept(*stepped, loaded);
+
+    // A breakpoint range of 1 to 16 bytes where the clocks' bytes put it, code and data alike.
+    static const auto watched = std::make_unique<Machine>();
+    Prepare(*watched, start, data + HeaderSize, size - HeaderSize);
+    Prepare(*stepped, start, data + HeaderSize, size - HeaderSize);
+    Breakpoints breakpoints;
+    breakpoints.entries[0] = BreakpointSlot{static_cast<std::uint16_t>(data[8] | data[10] << 8),
+                                            static_cast<std::uint16_t>(1 + (data[9] >> 4)), true};
+    const BreakpointSlot& range = breakpoints.entries[0];
+    watched->stops.Clear();
+    watched->stops.Mark(range.start, range.length, StopTable::Code | StopTable::Data);
+    const RunOutcome run =
+        watched->RunWatched(start.allowance, RunScheduler::UnpacedBudget, WatchedRun::Guarded);
+    RunOutcome expected;
+    while (expected.instructions < RunScheduler::UnpacedBudget) {
+        const OperandAddressSet operands = OperandAddresses(*stepped);
+        if (breakpoints.Hit(stepped->state.PC, &operands)) {
+            expected.stop = RunStop::Watched;
+            break;
+        }
+        expected.lastAddress = stepped->state.PC;
+        expected.cycles += stepped->ExecuteInstruction();
+        ++expected.instructions;
+        if (expected.cycles >= start.allowance) {
+            expected.stop = RunStop::CycleBudget;
+            break;
+        }
+    }
+    fuzz::Check(run.stop == expected.stop && run.instructions == expected.instructions &&
+                    run.cycles == expected.cycles,
+                "the watched run stops where the breakpoint test does");
+    fuzz::Check(run.instructions == 0 || run.lastAddress == expected.lastAddress,
+                "after the same instruction");
+    fuzz::Check(SameState(watched->state, stepped->state), "with the same registers and lines");
+    fuzz::Check(watched->memory == stepped->memory, "and the same memory");
     return 0;
 }

@@ -1,10 +1,16 @@
 // Interpreter speed: runs a 65C02 conformance image to its success trap in-process and prints the
 // instructions and cycles executed, the host time, and the emulated MIPS and MHz.
 //
-//   cpu_benchmark [IMAGE] [SUCCESS_TRAP_HEX] [REPEATS] [run|step]
+//   cpu_benchmark [IMAGE] [SUCCESS_TRAP_HEX] [REPEATS] [MODE]
 //
-// An empty IMAGE takes the default. "run" (the default) drives the core's own loop, RunUntilTrap;
-// "step" calls ExecuteInstruction once per instruction, as the run scheduler does.
+// An empty IMAGE takes the default. MODE chooses the loop that runs the image:
+//   run         (the default) the core's own loop, RunUntilTrap
+//   step        ExecuteInstruction once per instruction
+//   budget      Run with instruction budgets counted beforehand, as the run scheduler's slices run
+//   watch       RunWatched with the traps marked in the stop table, as a run with --until runs
+//   watch-data  the same with an address marked as data as well, so every operand is looked up
+//   guarded     RunWatched guarded, as the debugger's G runs it with breakpoints set
+// Compare budget with watch and watch-data, and with guarded, for what watching costs.
 //
 // IMAGE defaults to the 6502 functional test image; its success trap to 0x3469. Traps listed in
 // the image's *.expected_traps.tsv (this CPU's deliberate differences) are stepped over as the
@@ -20,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +48,10 @@ std::string ExpectedTrapsPath(std::string image) {
         image.resize(image.size() - suffix.size());
     return image + ".expected_traps.tsv";
 }
+
+// Nothing in the conformance image reads or writes this address: a data mark there is looked up
+// at every operand and never stops the run.
+constexpr std::uint16_t UnusedAddress = 0xBFF0;
 
 // The same contract as RunUntilTrap, one ExecuteInstruction call at a time.
 corvel::RunOutcome StepUntilTrap(corvel::Machine& machine) {
@@ -69,8 +80,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string mode = argc > 4 ? argv[4] : "run";
-    if (mode != "run" && mode != "step") {
-        std::fprintf(stderr, "cpu_benchmark: the mode is run or step\n");
+    const std::set<std::string> modes = {"run", "step", "budget", "watch", "watch-data", "guarded"};
+    if (!modes.count(mode)) {
+        std::fprintf(stderr, "cpu_benchmark: the mode is run, step, budget, watch, watch-data or guarded\n");
         return 2;
     }
 
@@ -86,6 +98,33 @@ int main(int argc, char** argv) {
     }
     const std::set<std::uint16_t> expectedTraps = ReadExpectedTraps(ExpectedTrapsPath(image));
 
+    // The watched modes stop before the traps (their instruction is skipped as the others step
+    // over it); budget runs the instructions a first, untimed pass counted between them.
+    corvel::StopTable& stops = machine->stops;
+    stops.Mark(successTrap, 1, corvel::StopTable::Code);
+    for (const std::uint16_t trap : expectedTraps)
+        stops.Mark(trap, 1, corvel::StopTable::Code);
+    if (mode == "watch-data" || mode == "guarded") stops.Mark(UnusedAddress, 1, corvel::StopTable::Data);
+    std::vector<std::uint64_t> segments;
+    if (mode == "budget") {
+        machine->memory = original;
+        machine->state = corvel::MachineState{};
+        machine->state.PC = 0x0400;
+        for (;;) {
+            segments.push_back(machine->RunUntilTrap(UINT64_MAX).instructions);
+            if (machine->state.PC == successTrap || !expectedTraps.count(machine->state.PC)) break;
+            machine->state.PC = static_cast<std::uint16_t>(machine->state.PC + 2);
+        }
+    }
+    const auto runSegment = [&](std::size_t segment) {
+        if (mode == "run") return machine->RunUntilTrap(UINT64_MAX);
+        if (mode == "step") return StepUntilTrap(*machine);
+        if (mode == "budget") return machine->Run(UINT64_MAX, segments.at(segment));
+        return machine->RunWatched(UINT64_MAX, UINT64_MAX,
+                                   mode == "guarded" ? corvel::WatchedRun::Guarded
+                                                     : corvel::WatchedRun::Fast);
+    };
+
     std::uint64_t instructions = 0;
     std::uint64_t cycles = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -94,9 +133,8 @@ int main(int argc, char** argv) {
         machine->memory = original;
         machine->state = corvel::MachineState{};
         machine->state.PC = 0x0400;
-        for (;;) {
-            const corvel::RunOutcome outcome =
-                mode == "run" ? machine->RunUntilTrap(UINT64_MAX) : StepUntilTrap(*machine);
+        for (std::size_t segment = 0;; ++segment) {
+            const corvel::RunOutcome outcome = runSegment(segment);
             instructions += outcome.instructions;
             cycles += outcome.cycles;
             const std::uint16_t trap = machine->state.PC;

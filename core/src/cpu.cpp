@@ -13,6 +13,14 @@
 
 namespace corvel {
 
+// Where a watched run's loop leaves how it ended.
+struct WatchReport {
+    static void Leave(Machine& machine, std::uint16_t lastAddress, bool failed) {
+        machine.watchLastAddress = lastAddress;
+        machine.watchFailed = failed;
+    }
+};
+
 // The interpreter's hold on the machine's clock fields (see Machine::AccessCycle).
 struct RunClock {
     // A run begins whose countdown starts at `countdown`.
@@ -95,18 +103,31 @@ template <std::uint8_t Opcode> constexpr bool InFamily(std::string_view prefix) 
 // Whether device accesses look for a handler's stop request: only Run's loop needs them to.
 enum class StopRequests { Ignored, Noted };
 
+// What the CPU looks up in the machine's StopTable once it has fetched an opcode (the start
+// address is looked up by the loop): nothing, BRK alone, or BRK and the operand addresses.
+enum class Watch { None, Brk, BrkAndData };
+
 // Subtracted from Run's cycle countdown when a stop request is noted, which makes the countdown
 // negative whatever it held (it never starts above MaxCountdown) so that the run ends after the
 // current instruction; added back when the run has ended.
 constexpr std::uint64_t StopMark = std::uint64_t{1} << 62;
-constexpr std::uint64_t MaxCountdown = StopMark - 1;
+constexpr std::uint64_t MaxCountdown = (StopMark >> 1) - 1;
+
+// Returned as the cycles of an instruction a watching CPU found named by its table (and taken from
+// the countdown by the loop for a start address it found there): it leaves the countdown below
+// -1.5 x StopMark whatever the countdown held, where no spent budget or stop request can take it,
+// so the loop's sign test ends the run and the countdown tells why.
+constexpr std::uint64_t HitMark = std::uint64_t{1} << 63;
+constexpr bool Hit(std::uint64_t countdown) {
+    return static_cast<std::int64_t>(countdown) < -static_cast<std::int64_t>(StopMark + (StopMark >> 1));
+}
 
 // The CPU while instructions run. The registers live in members of a local object so that the
 // compiler keeps them in host registers: stored in MachineState they would have to be reloaded
 // after every memory store, since a byte store may alias any byte. Store() writes them back.
 // Device handlers are called in the middle of an instruction and so see MachineState as it was
 // before the run; they may pull the interrupt lines, which are read from MachineState every time.
-template <StopRequests Requests> class Cpu {
+template <StopRequests Requests, Watch Watching = Watch::None> class Cpu {
 public:
     explicit Cpu(Machine& machine) : machine_(machine) { Load(); }
 
@@ -149,7 +170,7 @@ public:
         std::uint64_t cycles = 0;
 #define CORVEL_CASE(n)                                                                                       \
     case (n):                                                                                                \
-        cycles = Execute<(n)>();                                                                             \
+        cycles = Dispatch<(n)>();                                                                            \
         break;
 #define CORVEL_CASES_4(n) CORVEL_CASE(n) CORVEL_CASE((n) + 1) CORVEL_CASE((n) + 2) CORVEL_CASE((n) + 3)
 #define CORVEL_CASES_16(n)                                                                                   \
@@ -192,6 +213,60 @@ public:
     }
 
 private:
+    // ---- Watching -----------------------------------------------------------------------------
+
+    // The opcode is fetched: a watching CPU looks its operand addresses and a BRK up before it
+    // executes anything, so that a stop leaves the machine as before the instruction.
+    template <std::uint8_t Opcode> CORVEL_ALWAYS_INLINE std::uint64_t Dispatch() {
+        if constexpr (Watching == Watch::BrkAndData) {
+            if (OperandWatched<Opcode>()) [[unlikely]]
+                return WatchHit();
+        }
+        if constexpr (Watching != Watch::None && Opcode == 0x00) {
+            if (machine_.stops.stopAtBrk) [[unlikely]]
+                return WatchHit();
+        }
+        return Execute<Opcode>();
+    }
+
+    // Nothing of the instruction ran: PC goes back on its opcode.
+    CORVEL_ALWAYS_INLINE std::uint64_t WatchHit() {
+        --pc_;
+        return HitMark;
+    }
+
+    // Whether an operand address of the instruction whose opcode was just fetched is marked Data:
+    // the address the operand names and, for the indexed and indirect modes, the base or pointer
+    // as well, with the registers and memory as they are before the instruction. A jump's target
+    // is not data; a jump's pointer is.
+    template <std::uint8_t Opcode> CORVEL_ALWAYS_INLINE bool OperandWatched() const {
+        using enum AddressingMode;
+        constexpr AddressingMode mode = OpcodeTable[Opcode].mode;
+        constexpr bool jump = Named<Opcode>("JMP") || Named<Opcode>("JSR");
+        const auto marked = [this](unsigned address) {
+            return (machine_.stops.At(Word(address)) & StopTable::Data) != 0;
+        };
+        const auto word = [this] { return ReadWord(pc_); };
+        const std::uint8_t byte = machine_.memory[pc_];
+        // clang-format off
+        if constexpr (mode == Absolute) return !jump && marked(word());
+        else if constexpr (mode == ZeroPage || mode == ZeroPageRelative) return marked(byte);
+        else if constexpr (mode == AbsoluteX) return marked(word()) || marked(word() + x_);
+        else if constexpr (mode == AbsoluteY) return marked(word()) || marked(word() + y_);
+        else if constexpr (mode == ZeroPageX) return marked(byte) || marked(Byte(byte + x_));
+        else if constexpr (mode == ZeroPageY) return marked(byte) || marked(Byte(byte + y_));
+        else if constexpr (mode == ZeroPageXIndirect) {
+            const std::uint8_t pointer = Byte(byte + x_);
+            return marked(pointer) || marked(ReadWord(pointer));
+        }
+        else if constexpr (mode == ZeroPageIndirectY) return marked(byte) || marked(ReadWord(byte) + y_);
+        else if constexpr (mode == ZeroPageIndirect) return marked(byte) || marked(ReadWord(byte));
+        else if constexpr (mode == AbsoluteXIndirect) return marked(word() + x_);
+        else if constexpr (mode == AbsoluteIndirect) return marked(word());
+        else return false;
+        // clang-format on
+    }
+
     // ---- Memory paths -------------------------------------------------------------------------
 
     // Opcodes and address operands come straight from memory, never from the device page.
@@ -576,6 +651,61 @@ template <StopTest Test>
     return RunCounters{instructionsLeft, cpu.cyclesBeforeBudget};
 }
 
+// The loop behind RunWatched: Run's loop, with the address of each instruction looked up in the
+// machine's table before it runs and, inside the CPU, BRK and (with BrkAndData) the operand
+// addresses. One instantiation for each kind of run, so that a table without data costs no look at
+// operands and a fast run pays nothing for what a guarded one keeps: the address of the last
+// instruction costs a register, and a handler inside `try` keeps the CPU's registers out of the
+// host's (every call may leave for the catch, which needs them). An instruction the table names
+// stays counted in `instructionsLeft` without having run; the countdown tells it (Hit). How a
+// guarded run ended besides is left in the machine (WatchReport).
+template <Watch Watching, bool Guarded>
+[[gnu::noinline, gnu::aligned(64)]] RunCounters RunWatchedInstructions(Machine& machine,
+                                                                       RunCounters counters) {
+    std::uint64_t instructionsLeft = counters.instructionsLeft;
+    Cpu<StopRequests::Noted, Watching> cpu(machine);
+    cpu.cyclesBeforeBudget = counters.cyclesBeforeBudget;
+    RunClock::Begin(machine, counters.cyclesBeforeBudget);
+    std::uint16_t start = cpu.ProgramCounter();
+    std::uint16_t last = start;
+    // The loop is written once for both kinds; a lambda takes the attribute in this place alone.
+    const auto loop = [&]() __attribute__((always_inline)) {
+        while (instructionsLeft != 0) {
+            start = cpu.ProgramCounter();
+            if (machine.stops.At(start) & StopTable::Code) [[unlikely]] {
+                cpu.cyclesBeforeBudget -= HitMark;
+                break;
+            }
+            cpu.cyclesBeforeBudget -= cpu.ExecuteNext();
+            // An instruction found watched did not run: no interrupt check follows it.
+            if (cpu.LinesNotReleased() && !Hit(cpu.cyclesBeforeBudget)) [[unlikely]]
+                cpu.cyclesBeforeBudget -= cpu.ServiceInterrupts();
+            if (static_cast<std::int64_t>(cpu.cyclesBeforeBudget) < 0) [[unlikely]] {
+                if (Guarded && !Hit(cpu.cyclesBeforeBudget)) last = start;
+                break;
+            }
+            if constexpr (Guarded) last = start;
+            --instructionsLeft;
+        }
+    };
+    bool failed = false;
+    if constexpr (Guarded) {
+        try {
+            loop();
+        } catch (...) {
+            // The instruction ran as far as the handler let it, and counts with its table cycles.
+            failed = true;
+            last = start;
+            cpu.cyclesBeforeBudget -= CycleTable[machine.memory[start]];
+        }
+    } else {
+        loop();
+    }
+    cpu.Store();
+    if constexpr (Guarded) WatchReport::Leave(machine, last, failed);
+    return RunCounters{instructionsLeft, cpu.cyclesBeforeBudget};
+}
+
 // The outcome of a loop that started from `start`; `early` is the reason of an early stop.
 RunOutcome Outcome(RunCounters start, RunCounters end, RunStop early) {
     const bool stoppedEarly = end.instructionsLeft != 0;
@@ -615,7 +745,7 @@ RunOutcome Machine::Run(std::uint64_t cycleBudget, std::uint64_t instructionBudg
     stopRequested = 0;
     if (instructionBudget == 0) return RunOutcome{};
     // Every instruction takes a cycle or more, so a budget of 0 ends the run where 1 does; a budget
-    // beyond 2^62 cycles (146 years at 1 GHz) is never reached either way.
+    // beyond 2^61 cycles (73 years at 1 GHz) is never reached either way.
     const RunCounters start{instructionBudget,
                             std::min(cycleBudget == 0 ? 0 : cycleBudget - 1, MaxCountdown)};
     RunCounters end = RunInstructions<StopTest::Budgets>(*this, start);
@@ -628,6 +758,48 @@ RunOutcome Machine::Run(std::uint64_t cycleBudget, std::uint64_t instructionBudg
     const RunOutcome outcome = Outcome(start, end, early);
     cycleCount += outcome.cycles;
     return outcome;
+}
+
+RunOutcome Machine::RunWatched(std::uint64_t cycleBudget, std::uint64_t instructionBudget, WatchedRun kind) {
+    stopRequested = 0;
+    watchFailed = false;
+    if (instructionBudget == 0) return RunOutcome{};
+    const RunCounters start{instructionBudget,
+                            std::min(cycleBudget == 0 ? 0 : cycleBudget - 1, MaxCountdown)};
+    const bool guarded = kind == WatchedRun::Guarded;
+    RunCounters end = guarded               ? RunWatchedInstructions<Watch::BrkAndData, true>(*this, start)
+                      : stops.WatchesData() ? RunWatchedInstructions<Watch::BrkAndData, false>(*this, start)
+                                            : RunWatchedInstructions<Watch::Brk, false>(*this, start);
+    const bool hit = Hit(end.cyclesBeforeBudget);
+    if (hit) end.cyclesBeforeBudget += HitMark;
+    if (StopRequested()) end.cyclesBeforeBudget += StopMark;
+    RunOutcome outcome;
+    if (hit) {
+        outcome = RunOutcome{start.instructionsLeft - end.instructionsLeft,
+                             start.cyclesBeforeBudget - end.cyclesBeforeBudget, RunStop::Watched};
+    } else {
+        outcome = Outcome(start, end,
+                          watchFailed       ? RunStop::Failed
+                          : StopRequested() ? RunStop::Requested
+                                            : RunStop::CycleBudget);
+    }
+    stopRequested = 0;
+    if (guarded) outcome.lastAddress = watchLastAddress;
+    cycleCount += outcome.cycles;
+    return outcome;
+}
+
+void StopTable::Mark(std::uint16_t first, std::uint32_t count, std::uint8_t kinds) {
+    const std::uint32_t end = std::min<std::uint32_t>(first + count, 0x10000);
+    for (std::uint32_t address = first; address < end; ++address)
+        marks[address] |= kinds;
+    if (end > first && (kinds & Data) != 0) dataMarked = true;
+}
+
+void StopTable::Clear() {
+    marks.fill(0);
+    dataMarked = false;
+    stopAtBrk = false;
 }
 
 RunOutcome Machine::RunUntilTrap(std::uint64_t maxInstructions) {

@@ -143,16 +143,24 @@ DebuggerResult Debugger::CharTyped(std::uint8_t character) {
     return DebuggerResult{DebuggerRequest::None, DebuggerRedraw::CommandLines, 1};
 }
 
-DebuggerResult Debugger::Submit(std::string_view line) {
-    if (stepping) return {};
-    std::string& input = commandArea.Input();
-    input.clear();
+std::string Debugger::TypedLine(std::string_view line, bool* cut) {
+    std::string input;
+    if (cut) *cut = false;
     for (char c : line) {
         const auto character = static_cast<std::uint8_t>(c);
-        if (input.size() >= CommandArea::InputLimit) break;
         if (character < 0x20 || character > 0x7E || (character == ' ' && input.empty())) continue;
+        if (input.size() >= CommandArea::InputLimit) {
+            if (cut) *cut = true;
+            break;
+        }
         input += static_cast<char>(character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character);
     }
+    return input;
+}
+
+DebuggerResult Debugger::Submit(std::string_view line) {
+    if (stepping) return {};
+    commandArea.Input() = TypedLine(line);
     return SubmitInput();
 }
 
@@ -421,7 +429,7 @@ DebuggerResult Debugger::ClearWatches(const SplitLine& line) {
 DebuggerResult Debugger::Step(const SplitLine& line) {
     stepsRemaining = line.count > 0 ? line[0].value : 1;
     runToAddress.reset();
-    stepping = true;
+    BeginRun();
     DebuggerResult result = StepperTurn(1);
     if (result.request == DebuggerRequest::None) result.request = DebuggerRequest::StartStepping;
     return result;
@@ -435,8 +443,27 @@ DebuggerResult Debugger::Go(const SplitLine& line) {
         // An unknown name or an empty argument finds 0: such a run stops only at 0x0000.
         runToAddress = argument.value != 0 ? argument.value : symbols.FindSymbolValue(argument.name);
     }
-    stepping = true;
+    BeginRun();
     return DebuggerResult{DebuggerRequest::StartStepping};
+}
+
+void Debugger::BeginRun() {
+    stepping = true;
+    firstStepOfRun = true;
+    stopsFilled = false;
+}
+
+void Debugger::FillStops() {
+    StopTable& stops = machine.stops;
+    if (stopsFilled && stops.owner == this) return;
+    stops.Clear();
+    stops.owner = this;
+    for (const BreakpointSlot& slot : breakpoints.entries) {
+        if (slot.enabled && slot.InUse())
+            stops.Mark(slot.start, slot.length, StopTable::Code | StopTable::Data);
+    }
+    if (runToAddress) stops.Mark(*runToAddress, 1, StopTable::Code);
+    stopsFilled = true;
 }
 
 bool Debugger::GuardedStep() {
@@ -473,24 +500,46 @@ bool Debugger::BranchTaken(std::uint16_t target) {
     return taken;
 }
 
+bool Debugger::RunStopsHere() const {
+    const std::uint16_t pc = machine.state.PC;
+    if (runToAddress && pc == *runToAddress) return true;
+    if (!breakpoints.AnyEnabled()) return false;
+    const OperandAddressSet operands = OperandAddresses(machine);
+    return breakpoints.Hit(pc, &operands);
+}
+
 DebuggerResult Debugger::StepperTurn(std::uint32_t maxSteps, std::uint64_t cycleAllowance) {
     DebuggerResult result;
     if (!stepping) return result;
-    const bool watchBreakpoints = breakpoints.AnyEnabled();
-    for (std::uint32_t step = 0; step < maxSteps && stepsRemaining != 0 && result.cycles < cycleAllowance;
-         ++step) {
+    // A traced or profiled step has work of its own after it; the others run in the CPU's guarded
+    // watched run, whose table holds the breakpoints and the run's stop address, looked up before
+    // every instruction as the test after a single step makes it. The first step of a run is
+    // taken alone: it runs even where the table would stop.
+    const bool stepAlone = traceFile || profilingOn;
+    std::uint32_t step = 0;
+    while (step < maxSteps && stepsRemaining != 0 && result.cycles < cycleAllowance) {
+        if (!stepAlone && !firstStepOfRun) {
+            FillStops();
+            std::uint64_t steps = maxSteps - step;
+            if (stepsRemaining > 0) steps = std::min(steps, static_cast<std::uint64_t>(stepsRemaining));
+            const RunOutcome run =
+                machine.RunWatched(cycleAllowance - result.cycles, steps, WatchedRun::Guarded);
+            result.cycles += run.cycles;
+            step += static_cast<std::uint32_t>(run.instructions);
+            if (run.instructions != 0) previousPC = run.lastAddress;
+            if (stepsRemaining > 0) stepsRemaining -= static_cast<std::int64_t>(run.instructions);
+            // Ended by a budget, the batch's last step still has its test to make.
+            if (run.stop == RunStop::Watched || (stepsRemaining != 0 && RunStopsHere())) stepsRemaining = 0;
+            continue;
+        }
+        firstStepOfRun = false;
+        ++step;
         previousPC = machine.state.PC;
         previousPcKnown = true;
         GuardedStep();
         result.cycles += lastCycles;
         if (traceFile) WriteTraceLine();
-        const std::uint16_t pc = machine.state.PC;
-        bool hit = runToAddress && pc == *runToAddress;
-        if (!hit && watchBreakpoints) {
-            const OperandAddressSet operands = OperandAddresses(machine);
-            hit = breakpoints.Hit(pc, &operands);
-        }
-        if (hit)
+        if (RunStopsHere())
             stepsRemaining = 0;
         else if (stepsRemaining > 0)
             --stepsRemaining;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <sys/stat.h>
+#include <unordered_set>
 
 namespace corvel {
 
@@ -84,25 +86,27 @@ std::optional<LabelLine> ReadLabelLine(Cursor& cursor) {
     return LabelLine{Symbol{value, std::string(name.substr(0, Symbol::NameLimit))}, linkerOwn};
 }
 
-// Adds `symbol`, growing the table by whole steps.
-void Append(std::vector<Symbol>& symbols, Symbol symbol) {
-    if (symbols.size() == symbols.capacity()) symbols.reserve(symbols.capacity() + SymbolTable::GrowthStep);
-    symbols.push_back(std::move(symbol));
-}
-
 // A label file's entries in address order, file order kept among equal addresses, with exact
-// repeats dropped.
+// repeats dropped. Placed by a count of each address (linear, and stable), and the names met at the
+// current address kept in a set, so that a file with thousands of names for one address still
+// reads in time linear in its size.
 std::vector<Symbol> SortLabels(std::vector<Symbol> symbols) {
-    std::stable_sort(symbols.begin(), symbols.end(),
-                     [](const Symbol& a, const Symbol& b) { return a.address < b.address; });
+    std::vector<std::size_t> next(0x10001, 0); // first place of each address
+    for (const Symbol& symbol : symbols)
+        ++next[symbol.address + 1u];
+    for (std::size_t address = 1; address < next.size(); ++address)
+        next[address] += next[address - 1];
+    std::vector<Symbol> sorted(symbols.size());
+    for (Symbol& symbol : symbols)
+        sorted[next[symbol.address]++] = std::move(symbol);
     std::vector<Symbol> kept;
-    kept.reserve(symbols.size());
-    std::size_t groupStart = 0;
-    for (Symbol& symbol : symbols) {
-        if (!kept.empty() && kept.back().address != symbol.address) groupStart = kept.size();
-        const bool repeat = std::any_of(kept.begin() + static_cast<std::ptrdiff_t>(groupStart), kept.end(),
-                                        [&](const Symbol& earlier) { return earlier.name == symbol.name; });
-        if (!repeat) kept.push_back(std::move(symbol));
+    kept.reserve(sorted.size()); // never moves: the set below looks at the names kept
+    std::unordered_set<std::string_view> namesHere;
+    for (Symbol& symbol : sorted) {
+        if (!kept.empty() && kept.back().address != symbol.address) namesHere.clear();
+        if (namesHere.contains(symbol.name)) continue;
+        kept.push_back(std::move(symbol));
+        namesHere.insert(kept.back().name);
     }
     return kept;
 }
@@ -175,7 +179,7 @@ SymbolFileResult ReadSymbolText(std::string_view text) {
             if (auto label = ReadLabelLine(cursor)) {
                 labelFile = true;
                 if (label->symbol.address != 0 && !label->linkerOwn)
-                    Append(symbols, std::move(label->symbol));
+                    symbols.push_back(std::move(label->symbol));
                 continue;
             }
             // A record: a hexadecimal number, then a name of up to 13 characters as the next word
@@ -193,7 +197,7 @@ SymbolFileResult ReadSymbolText(std::string_view text) {
             if (number.Bits() == 0) continue; // skipped, and no part of the order check
             const auto address = static_cast<std::uint16_t>(number.Bits());
             if (!symbols.empty() && address < symbols.back().address && !labelFile) unsorted = true;
-            Append(symbols, Symbol{address, std::string(name.substr(0, Symbol::NameLimit))});
+            symbols.push_back(Symbol{address, std::string(name.substr(0, Symbol::NameLimit))});
         }
         if (labelFile) {
             result.table = SymbolTable(SortLabels(std::move(symbols)));
@@ -212,11 +216,22 @@ SymbolFileResult ReadSymbolText(std::string_view text) {
 SymbolFileResult LoadSymbolFile(const std::string& path) {
     const FileHandle file(std::fopen(path.c_str(), "rb"));
     if (!file) return {};
+    const auto tooLarge = [] {
+        SymbolFileResult refused;
+        refused.message = std::string(SymbolsTooLargeMessage);
+        return refused;
+    };
+    struct stat status {};
+    if (::fstat(::fileno(file.get()), &status) == 0 &&
+        static_cast<std::uintmax_t>(status.st_size) > SymbolFileLimit)
+        return tooLarge();
     std::string text;
     char buffer[65536];
     std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        if (text.size() + count > SymbolFileLimit) return tooLarge(); // it grew while read
         text.append(buffer, count);
+    }
     return ReadSymbolText(text);
 }
 

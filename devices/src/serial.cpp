@@ -102,6 +102,10 @@ void SerialDevice::SerialIdleCheck(std::uint32_t cycles) {
     if (idleCycles > IdleCloseCycles) SerialClose();
 }
 
+void SerialDevice::SerialFlushWrites() {
+    if (port.IsOpen()) port.FlushWrites();
+}
+
 void SerialDevice::SerialClose() {
     port.Close();
     idleCycles = 0;

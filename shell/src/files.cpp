@@ -203,19 +203,37 @@ FileHandle OpenRegularFile(const std::string& path, std::string* why) {
     return file;
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path, std::string* why) {
+std::optional<std::string> ReadRegularFile(const std::string& path, std::string* why, std::uintmax_t limit) {
     const FileHandle file = OpenRegularFile(path, why);
     if (!file) return std::nullopt;
+    const auto tooLarge = [why, limit] {
+        if (why) *why = "larger than " + SizeText(limit);
+        return std::nullopt;
+    };
+    struct stat status {};
+    if (::fstat(::fileno(file.get()), &status) == 0 && static_cast<std::uintmax_t>(status.st_size) > limit)
+        return tooLarge();
     std::string text;
-    char buffer[4096];
+    char buffer[65536];
     std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        // A file that grew since its size was looked at is read no further than the limit.
+        if (count > limit - std::min<std::uintmax_t>(limit, text.size())) return tooLarge();
         text.append(buffer, count);
+    }
     if (std::ferror(file.get())) {
         if (why) *why = "cannot be read";
         return std::nullopt;
     }
     return text;
+}
+
+std::string SizeText(std::uintmax_t bytes) {
+    constexpr std::uintmax_t Kilobyte = 1024;
+    constexpr std::uintmax_t Megabyte = Kilobyte * Kilobyte;
+    if (bytes != 0 && bytes % Megabyte == 0) return std::to_string(bytes / Megabyte) + " MB";
+    if (bytes != 0 && bytes % Kilobyte == 0) return std::to_string(bytes / Kilobyte) + " KB";
+    return std::to_string(bytes) + " bytes";
 }
 
 namespace {

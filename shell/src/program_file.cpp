@@ -210,11 +210,34 @@ ProgramRead ReadProgram(std::string_view name, std::string_view contents,
     return refused;
 }
 
+namespace {
+
+// The most a file called `name` may hold for the kind its name and `address` make it, and what
+// the user is told of that kind. A name that tells no kind may be Intel HEX, the largest.
+std::pair<std::uintmax_t, std::string> ProgramFileLimit(std::string_view name,
+                                                        std::optional<std::uint16_t> address) {
+    const std::string extension = Extension(name);
+    const std::string below = "a program that loads below " + Hex4(IoPageBase);
+    if (extension == ".hex" || extension == ".ihx" || extension == ".ihex")
+        return {IntelHexFileLimit, "an Intel HEX file"};
+    if (extension == ".ram") return {RamImageFileLimit, "a RAM image"};
+    if (extension == ".prg")
+        return {RawProgramLimit + 2, "a .prg file (40 KB below " + Hex4(IoPageBase) + " and its address)"};
+    if (address) return {RawProgramLimit, below};
+    return {IntelHexFileLimit, "any program file"};
+}
+
+} // namespace
+
 ProgramRead ReadProgramFile(const std::string& path, std::optional<std::uint16_t> address) {
+    const auto [limit, kind] = ProgramFileLimit(path, address);
     std::string why;
-    const std::optional<std::string> contents = ReadRegularFile(path, &why);
-    if (!contents)
-        return Refuse(path, why == "no such file" ? "cannot be opened: no such file" : "is " + why);
+    const std::optional<std::string> contents = ReadRegularFile(path, &why, limit);
+    if (!contents) {
+        if (why == "no such file") return Refuse(path, "cannot be opened: no such file");
+        if (why.starts_with("larger")) return Refuse(path, "is " + why + ", the most " + kind + " can be");
+        return Refuse(path, "is " + why);
+    }
     return ReadProgram(path, *contents, address);
 }
 

@@ -121,6 +121,7 @@ SliceResult Simulator::RunSlice(std::uint64_t cycleAllowance) {
     if (WindowView* view = View()) view->RefreshStatusPanel(true);
     if (computer.terminal.screenDirty) DrawTerminal(false);
     FlushCapture();
+    computer.serial.SerialFlushWrites();
     computer.serial.SerialIdleCheck(result.cycles);
     return result;
 }
@@ -161,6 +162,7 @@ void Simulator::StepperTurn() {
             break;
     }
     FlushCapture();
+    computer.serial.SerialFlushWrites();
     SoundTurn();
     if (runState != RunState::Stepping) return;
     // The terminal follows the machine's output, the status panel its registers.

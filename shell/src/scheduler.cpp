@@ -29,6 +29,18 @@ bool RunScheduler::StopFound() const {
            (stopBefore.brk && machine.memory[state.PC] == 0x00);
 }
 
+void RunScheduler::PrepareStops() {
+    StopTable& stops = machine.stops;
+    if (stops.owner == this && stopsForStopBefore == stopBefore && stopsForDebugAt == debugAt) return;
+    stops.Clear();
+    stops.owner = this;
+    if (stopBefore.address) stops.Mark(*stopBefore.address, 1, StopTable::Code);
+    if (debugAt) stops.Mark(*debugAt, 1, StopTable::Code);
+    stops.stopAtBrk = stopBefore.brk;
+    stopsForStopBefore = stopBefore;
+    stopsForDebugAt = debugAt;
+}
+
 void RunScheduler::ResetPacing() {
     PacingStart = clock.NowMilliseconds();
     CycleTotal = 0;
@@ -90,10 +102,13 @@ SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
     const auto behindRealTime = [&] { return CycleTotal < pacingTarget(); };
     IntervalClock irq{IrqClock, IrqAccumulator, irqPulls, machine.state.irqLine};
     IntervalClock nmi{NmiClock, NmiAccumulator, nmiPulls, machine.state.nmiLine};
+    const bool watched = Watching();
+    if (watched) PrepareStops();
 
     result.end = budget == 0 ? SliceEnd::NoBudget : SliceEnd::BudgetSpent;
     while (budget != 0) {
-        if (Watching() && StopFound()) {
+        // Looked at first, as before every instruction; the CPU looks inside a batch.
+        if (watched && StopFound()) {
             result.end = SliceEnd::StopReached;
             break;
         }
@@ -115,7 +130,7 @@ SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
         if (!unpaced) batch = std::min(batch, pacingTarget() - CycleTotal);
         batch = std::min({batch, irq.CyclesUntilPull(), nmi.CyclesUntilPull()});
         // A device's stop request ends only this batch: the slice goes on deciding as before.
-        const RunOutcome run = machine.Run(batch, Watching() ? 1 : budget);
+        const RunOutcome run = watched ? machine.RunWatched(batch, budget) : machine.Run(batch, budget);
         CycleTotal += run.cycles;
         InstructionCount += static_cast<std::uint32_t>(run.instructions);
         sliceCycles += run.cycles;

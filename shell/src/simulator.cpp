@@ -33,8 +33,12 @@ StartupPassResult Simulator::StartupPass() {
     }
     ApplySettings();
 
-    if (const auto refused = debugger.Startup(SymbolFilePath(FirmwarePath())))
-        ShowMessage(MessageIcon::Warning, *refused);
+    const std::string symbolPath = SymbolFilePath(FirmwarePath());
+    if (const auto refused = debugger.Startup(symbolPath)) {
+        // The file too large for a symbol file is named; the other two warnings stand as they are.
+        ShowMessage(MessageIcon::Warning,
+                    *refused == SymbolsTooLargeMessage ? symbolPath + ": " + *refused : *refused);
+    }
 
     pass.emplace(computer.machine);
     result.firmware = LoadMemoryImage(computer.machine, FirmwarePath());
@@ -155,7 +159,8 @@ bool Simulator::SaveStateFile(const std::string& path) {
 
 bool Simulator::RestoreStateFile(const std::string& path) {
     std::string why;
-    const std::optional<std::string> contents = ReadRegularFile(path, &why);
+    const std::optional<std::string> contents = ReadRegularFile(path, &why, StateFileLimit);
+    if (!contents && why.starts_with("larger")) why += "; a state is about 66 KB";
     const std::optional<std::string> refused =
         contents ? RestoreState(*contents, computer, scheduler) : std::optional<std::string>("is " + why);
     if (refused) {

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvel {
 
@@ -34,23 +38,54 @@ std::array<std::uint8_t, WavHeaderBytes> WavHeader(std::uint64_t samples) {
 
 } // namespace
 
-bool WavRecorder::Open(const std::string& path) {
+namespace {
+
+// Writes `bytes` at `offset` (the end when negative); how many were written before a failure.
+std::size_t WriteAt(int descriptor, const std::uint8_t* bytes, std::size_t count, off_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t now =
+            offset < 0 ? ::write(descriptor, bytes + done, count - done)
+                       : ::pwrite(descriptor, bytes + done, count - done, offset + static_cast<off_t>(done));
+        if (now < 0 && errno == EINTR) continue;
+        if (now <= 0) break;
+        done += static_cast<std::size_t>(now);
+    }
+    return done;
+}
+
+} // namespace
+
+bool WavRecorder::Open(const std::string& path, std::string* why) {
     Close();
-    file.reset(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
+    const auto notOrdinary = [why] {
+        if (why) *why = "it is not an ordinary file";
+        return false;
+    };
+    // Looked at before the open, so that a device is not opened at all, and after it, on what was
+    // opened; the open itself does not wait for a FIFO's reader.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return notOrdinary();
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (descriptor < 0) return false;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        descriptor = -1;
+        return notOrdinary();
+    }
     failed = false;
     written = 0;
     const auto header = WavHeader(0);
-    if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size() ||
-        std::fflush(file.get()) != 0) {
-        file.reset();
+    if (WriteAt(descriptor, header.data(), header.size(), -1) != header.size()) {
+        ::close(descriptor);
+        descriptor = -1;
         return false;
     }
     return true;
 }
 
 void WavRecorder::Append(std::span<const std::int16_t> samples) {
-    if (!file) return;
+    if (descriptor < 0 || failed) return;
     const std::uint64_t room = MaxSamples - written - pending.size();
     pending.insert(pending.end(), samples.begin(),
                    samples.begin() +
@@ -59,25 +94,32 @@ void WavRecorder::Append(std::span<const std::int16_t> samples) {
 }
 
 bool WavRecorder::Flush() {
-    std::vector<std::uint8_t> bytes(pending.size() * 2);
-    for (std::size_t i = 0; i < pending.size(); ++i)
-        PutLittleEndian(&bytes[2 * i], static_cast<std::uint16_t>(pending[i]), 2);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) failed = true;
-    written += pending.size();
+    if (!failed && !pending.empty()) {
+        std::vector<std::uint8_t> bytes(pending.size() * 2);
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            PutLittleEndian(&bytes[2 * i], static_cast<std::uint16_t>(pending[i]), 2);
+        const std::size_t done = WriteAt(descriptor, bytes.data(), bytes.size(), -1);
+        written += done / 2;
+        if (done != bytes.size()) {
+            // The disk took only part: the file ends with the last whole sample (a half one written
+            // last is cut off, and stays after the data should the cut fail), and takes no more.
+            failed = true;
+            [[maybe_unused]] const int cut =
+                ::ftruncate(descriptor, static_cast<off_t>(WavHeaderBytes + written * 2));
+        }
+    }
     pending.clear();
-    // The lengths, then back to the end for the next samples.
+    // The lengths of what the file holds, over the header's own bytes (which need no new room).
     const auto header = WavHeader(written);
-    if (std::fseek(file.get(), 0, SEEK_SET) != 0 ||
-        std::fwrite(header.data(), 1, header.size(), file.get()) != header.size() ||
-        std::fseek(file.get(), 0, SEEK_END) != 0 || std::fflush(file.get()) != 0)
-        failed = true;
+    if (WriteAt(descriptor, header.data(), header.size(), 0) != header.size()) failed = true;
     return !failed;
 }
 
 bool WavRecorder::Close() {
-    if (!file) return !failed;
+    if (descriptor < 0) return !failed;
     Flush();
-    if (std::fclose(file.release()) != 0) failed = true;
+    if (::close(descriptor) != 0) failed = true;
+    descriptor = -1;
     return !failed;
 }
 
@@ -115,8 +157,10 @@ bool Simulator::SoundAudible() const {
 
 bool Simulator::RecordSound(const std::string& path) {
     StopRecording();
-    if (!wav.Open(path)) {
-        ShowMessage(MessageIcon::Error, "The sound file " + path + " cannot be written.");
+    std::string why;
+    if (!wav.Open(path, &why)) {
+        ShowMessage(MessageIcon::Error,
+                    "The sound file " + path + " cannot be written" + (why.empty() ? "" : ": " + why) + ".");
         return false;
     }
     wavPath = path;

@@ -1,6 +1,7 @@
 // Machine::Run against single steps: where the cycle and instruction budgets end a run, a device
 // handler's stop request, interrupt lines pulled by a handler in the middle of a run, and the
-// machine's clock as handlers read it.
+// machine's clock as handlers read it; Machine::RunWatched against single steps with a look at the
+// stop table before each.
 #include "corvel/core/machine.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 using corvel::Machine;
 using corvel::RunOutcome;
 using corvel::RunStop;
+using corvel::StopTable;
+using corvel::WatchedRun;
 
 // A device register at 0xA010 that counts its reads and, on a chosen read, pulls IRQ or asks the
 // run to stop.
@@ -23,6 +27,7 @@ struct ActingRegister {
     int reads = 0;
     int pullIrqOnRead = 0; // 0: never
     int stopOnRead = 0;    // 0: never
+    int throwOnRead = 0;   // 0: never
     bool stopAsked = false;
     static std::uint8_t Handle(void* self, std::uint8_t, std::uint8_t) {
         auto& reg = *static_cast<ActingRegister*>(self);
@@ -32,6 +37,7 @@ struct ActingRegister {
             reg.machine->RequestStop();
             reg.stopAsked = true;
         }
+        if (reg.reads == reg.throwOnRead) throw std::runtime_error("the device failed");
         return 0x42;
     }
 };
@@ -73,6 +79,49 @@ struct LoopingMachine {
         return outcome;
     }
 };
+
+// The operand addresses of the loop's instructions, as a watched run looks them up: the LDA's and
+// the INC's; the JMP's target is none.
+std::vector<std::uint16_t> LoopOperands(std::uint16_t pc) {
+    if (pc == 0x0201) return {0xA010};
+    if (pc == 0x0204) return {0x0300};
+    return {};
+}
+
+// RunWatched as its contract states it, with LoopingMachine's program: the table looked at before
+// every instruction, then the instruction as Run's single steps run it.
+RunOutcome StepAsWatched(LoopingMachine& looping, std::uint64_t cycleBudget,
+                         std::uint64_t instructionBudget) {
+    Machine& machine = *looping.machine;
+    const auto watched = [&machine] {
+        const std::uint16_t pc = machine.state.PC;
+        if (machine.stops.At(pc) & StopTable::Code) return true;
+        if (machine.stops.stopAtBrk && machine.memory[pc] == 0x00) return true;
+        for (const std::uint16_t operand : LoopOperands(pc))
+            if (machine.stops.At(operand) & StopTable::Data) return true;
+        return false;
+    };
+    RunOutcome outcome;
+    while (outcome.instructions < instructionBudget) {
+        if (watched()) {
+            outcome.stop = RunStop::Watched;
+            return outcome;
+        }
+        looping.reg.stopAsked = false;
+        outcome.lastAddress = machine.state.PC;
+        outcome.cycles += machine.ExecuteInstruction();
+        ++outcome.instructions;
+        if (looping.reg.stopAsked) {
+            outcome.stop = RunStop::Requested;
+            return outcome;
+        }
+        if (outcome.cycles >= cycleBudget) {
+            outcome.stop = RunStop::CycleBudget;
+            return outcome;
+        }
+    }
+    return outcome;
+}
 
 void ExpectSameMachine(const Machine& run, const Machine& stepped) {
     const corvel::MachineState& a = run.state;
@@ -133,6 +182,104 @@ TEST(Run, EndsAfterTheSameInstructionAsSingleStepsAndSaysWhy) {
         EXPECT_EQ(run.reg.reads, stepped.reg.reads);
         EXPECT_FALSE(run.machine->StopRequested());
     }
+}
+
+TEST(RunWatched, StopsBeforeWhatItsTableNamesAsSingleStepsWithALookBeforeEachWould) {
+    constexpr std::uint64_t Unlimited = UINT64_MAX;
+    const struct {
+        std::uint16_t address;
+        std::uint8_t kinds;
+        std::uint64_t cycleBudget;
+        std::uint64_t instructionBudget;
+        int pullIrqOnRead;
+        int stopOnRead;
+        RunStop stop;
+        std::uint64_t instructions;
+    } cases[] = {
+        {0x0204, StopTable::Code, Unlimited, 100, 0, 0, RunStop::Watched, 2}, // before the INC
+        {0x0200, StopTable::Code, Unlimited, 100, 0, 0, RunStop::Watched, 0}, // the first is looked at
+        {0x0300, StopTable::Data, Unlimited, 100, 0, 0, RunStop::Watched, 2}, // the INC's operand
+        {0xA010, StopTable::Data, Unlimited, 100, 0, 0, RunStop::Watched, 1}, // no handler called
+        {0x0200, StopTable::Data, Unlimited, 100, 0, 0, RunStop::InstructionBudget, 100}, // JMP's target
+        {0x0300, StopTable::Code, Unlimited, 100, 0, 0, RunStop::InstructionBudget, 100}, // data, not code
+        {0x0201, StopTable::Data, Unlimited, 100, 0, 0, RunStop::InstructionBudget, 100}, // not an operand
+        {0x0207, StopTable::Code, 6, 100, 0, 0, RunStop::CycleBudget, 2}, // the budget comes first
+        {0x0207, StopTable::Code, Unlimited, 3, 0, 0, RunStop::InstructionBudget, 3},
+        {0x0204, StopTable::Code, Unlimited, 100, 0, 1, RunStop::Requested, 2}, // asked by the LDA before it
+        {0x9000, StopTable::Code, Unlimited, 100, 2, 0, RunStop::Watched, 7},   // the IRQ handler, entered
+        {0x0204, StopTable::Code, Unlimited, 100, 1, 0, RunStop::Watched, 3},   // after the RTI
+    };
+    for (const auto& c : cases) {
+        for (const WatchedRun kind : {WatchedRun::Fast, WatchedRun::Guarded}) {
+            SCOPED_TRACE(testing::Message() << std::hex << "mark " << c.address << std::dec << " kinds "
+                                            << int{c.kinds} << ", cycle budget " << c.cycleBudget
+                                            << ", guarded " << (kind == WatchedRun::Guarded));
+            LoopingMachine run(c.pullIrqOnRead, c.stopOnRead);
+            LoopingMachine stepped(c.pullIrqOnRead, c.stopOnRead);
+            for (LoopingMachine* looping : {&run, &stepped})
+                looping->machine->stops.Mark(c.address, 1, c.kinds);
+            const RunOutcome outcome = run.machine->RunWatched(c.cycleBudget, c.instructionBudget, kind);
+            const RunOutcome expected = StepAsWatched(stepped, c.cycleBudget, c.instructionBudget);
+            EXPECT_EQ(outcome.stop, c.stop);
+            EXPECT_EQ(outcome.instructions, c.instructions);
+            EXPECT_EQ(outcome.stop, expected.stop);
+            EXPECT_EQ(outcome.instructions, expected.instructions);
+            EXPECT_EQ(outcome.cycles, expected.cycles);
+            if (kind == WatchedRun::Guarded && outcome.instructions != 0) {
+                EXPECT_EQ(outcome.lastAddress, expected.lastAddress);
+            }
+            ExpectSameMachine(*run.machine, *stepped.machine);
+            EXPECT_EQ(run.reg.reads, stepped.reg.reads);
+            EXPECT_EQ(run.machine->cycleCount, stepped.machine->cycleCount);
+            EXPECT_FALSE(run.machine->StopRequested());
+        }
+    }
+}
+
+TEST(RunWatched, AStopBeforeAnInstructionRunsNothingOfItNorTheInterruptAfterIt) {
+    LoopingMachine looping(0, 0);
+    Machine& machine = *looping.machine;
+    machine.state.PC = 0x0204; // INC $0300
+    machine.state.irqLine = 0;
+    machine.stops.Mark(0x0300, 1, StopTable::Data);
+    const RunOutcome outcome = machine.RunWatched(UINT64_MAX, 100);
+    EXPECT_EQ(outcome.stop, RunStop::Watched);
+    EXPECT_EQ(outcome.instructions, 0u);
+    EXPECT_EQ(outcome.cycles, 0u);
+    EXPECT_EQ(machine.state.PC, 0x0204);
+    EXPECT_EQ(machine.state.S, 0x01FF) << "no interrupt entered";
+    EXPECT_EQ(machine.state.irqLine, 0);
+    EXPECT_EQ(machine.memory[0x0300], 0);
+
+    // BRK is looked for only when asked.
+    machine.memory[0x0207] = 0x00;
+    machine.state.PC = 0x0207;
+    machine.state.irqLine = 1;
+    machine.stops.stopAtBrk = true;
+    EXPECT_EQ(machine.RunWatched(UINT64_MAX, 100).stop, RunStop::Watched);
+    EXPECT_EQ(machine.state.PC, 0x0207);
+    machine.stops.Clear();
+    EXPECT_EQ(machine.RunWatched(UINT64_MAX, 1).stop, RunStop::InstructionBudget);
+    EXPECT_EQ(machine.state.PC, 0x9000) << "the BRK ran";
+}
+
+TEST(RunWatched, AGuardedRunDropsAFailingHandlersExceptionAndCountsItsInstruction) {
+    LoopingMachine guarded(0, 0);
+    guarded.reg.throwOnRead = 2;
+    const RunOutcome outcome = guarded.machine->RunWatched(UINT64_MAX, 100, WatchedRun::Guarded);
+    EXPECT_EQ(outcome.stop, RunStop::Failed);
+    EXPECT_EQ(outcome.instructions, 7u) << "the LDA of the second round counts";
+    EXPECT_EQ(outcome.cycles, 17u + 2 + 4);
+    EXPECT_EQ(outcome.lastAddress, 0x0201);
+    EXPECT_EQ(guarded.machine->state.PC, 0x0204) << "as far as the instruction got";
+    EXPECT_EQ(guarded.machine->memory[0x0300], 1) << "the rounds before it ran";
+    EXPECT_EQ(guarded.machine->RunWatched(UINT64_MAX, 1, WatchedRun::Guarded).stop,
+              RunStop::InstructionBudget)
+        << "the run goes on from there";
+
+    LoopingMachine fast(0, 0);
+    fast.reg.throwOnRead = 2;
+    EXPECT_THROW(fast.machine->RunWatched(UINT64_MAX, 100), std::runtime_error) << "a fast run lets it go";
 }
 
 TEST(Run, AStopRequestCountsOnlyForTheRunItWasMadeIn) {

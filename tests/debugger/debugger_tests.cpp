@@ -458,15 +458,76 @@ TEST(Stepping, ADataBreakpointStopsBeforeTheAccess) {
 }
 
 TEST(Stepping, AFailingDeviceAccessDoesNotEndTheRun) {
-    Rig rig;
-    rig.machine.ClaimRead(
-        0x80, [](void*, std::uint8_t, std::uint8_t) -> std::uint8_t { throw std::runtime_error("gone"); },
-        nullptr);
-    rig.Put(0x0300, {0xAD, 0x80, 0xA0, 0xE8, 0xE8}); // LDA $A080 / INX / INX
-    rig.Run("G 0305");
-    rig.Finish();
-    EXPECT_EQ(rig.machine.state.PC, 0x0305);
-    EXPECT_EQ(rig.machine.state.X, 2);
+    // The run's first step, and a step of the batch after it.
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first step" : "a later step");
+        Rig rig;
+        rig.machine.ClaimRead(
+            0x80, [](void*, std::uint8_t, std::uint8_t) -> std::uint8_t { throw std::runtime_error("gone"); },
+            nullptr);
+        if (!first) rig.Put(0x02FF, {0xE8});             // INX
+        rig.Put(0x0300, {0xAD, 0x80, 0xA0, 0xE8, 0xE8}); // LDA $A080 / INX / INX
+        rig.machine.state.PC = first ? 0x0300 : 0x02FF;
+        rig.Run("G 0305");
+        while (rig.debugger.Stepping())
+            rig.debugger.StepperTurn(1000);
+        EXPECT_EQ(rig.machine.state.PC, 0x0305);
+        EXPECT_EQ(rig.machine.state.X, first ? 2 : 3);
+    }
+}
+
+// Steps without a trace run as a batch in the CPU, with the breakpoint test looked up in its stop
+// table; with a trace they run one at a time with the test after each. Both stop at the same places.
+TEST(Stepping, RunsWithoutATraceStopWhereTracedRunsStop) {
+    // 0300 LDX #0 / LDA $0400,X / STA $0500,X / JSR $0320 / INX / CPX #$40 / BNE $0302 / JMP $0300;
+    // 0320 LDA ($80),Y / INY / RTS, with the pointer at $80 0x0600.
+    const auto load = [](Rig& rig) {
+        rig.Put(0x0300, {0xA2, 0x00, 0xBD, 0x00, 0x04, 0x9D, 0x00, 0x05, 0x20, 0x20, 0x03, 0xE8, 0xE0, 0x40,
+                         0xD0, 0xF2, 0x4C, 0x00, 0x03});
+        rig.Put(0x0320, {0xB1, 0x80, 0xC8, 0x60});
+        rig.Put(0x0080, {0x00, 0x06});
+    };
+    const char* const settings[][2] = {
+        {"B 0520", "G"},          // the STA's data address once X is 0x20
+        {"B 0610", "G"},          // the (zp),Y address once Y is 0x10
+        {"B 0323", "G"},          // the RTS
+        {"B 0400L2", "G"},        // the LDA's base: before every LDA
+        {"B 0100L100", "G 0310"}, // the stack is no operand: the JSR and RTS pass
+        {"BD 1", "G 030B"},       // disabled: only the stop address
+        {"B 0330", "T 1000"},     // never hit: the count ends it
+    };
+    Rig fast;
+    Rig traced;
+    load(fast);
+    load(traced);
+    traced.Run("TF");
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(testing::Message() << setting[0] << ", " << setting[1]);
+        for (Rig* rig : {&fast, &traced}) {
+            rig->Run("BC *");
+            rig->Run(setting[0]);
+        }
+        for (int run = 0; run < 3; ++run) {
+            std::uint64_t cycles[2] = {};
+            int index = 0;
+            for (Rig* rig : {&fast, &traced}) {
+                rig->Run(setting[1]);
+                for (int turn = 0; rig->debugger.Stepping() && turn < 1000; ++turn)
+                    cycles[index] += rig->debugger.StepperTurn(700).cycles;
+                rig->debugger.KeyDown(vk::Escape); // a run that missed its stop ends here
+                rig->debugger.StepperTurn();
+                ++index;
+            }
+            SCOPED_TRACE(testing::Message() << "run " << run);
+            EXPECT_EQ(fast.machine.state.PC, traced.machine.state.PC);
+            EXPECT_EQ(fast.machine.state.X, traced.machine.state.X);
+            EXPECT_EQ(fast.machine.state.Y, traced.machine.state.Y);
+            EXPECT_EQ(fast.machine.state.S, traced.machine.state.S);
+            EXPECT_EQ(fast.debugger.PreviousPc(), traced.debugger.PreviousPc());
+            EXPECT_EQ(cycles[0], cycles[1]);
+            EXPECT_GT(cycles[0], 0u);
+        }
+    }
 }
 
 TEST(BranchTest, TheListingsLookAtABranchChangesNothingButTheCount) {

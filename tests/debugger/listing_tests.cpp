@@ -1,5 +1,6 @@
 // The disassembler and the symbol table: listing lines byte for byte for every addressing mode,
-// the operand addresses, the listing's walk back through code, and the symbol files of both kinds.
+// the operand addresses (and the CPU's watched run finding the same), the listing's walk back
+// through code, and the symbol files of both kinds.
 #include "corvel/debugger/listing.h"
 
 #include <algorithm>
@@ -125,6 +126,59 @@ TEST(Listing, OperandAddressesOfTheInstructionAtPc) {
     }
 }
 
+// The debugger's data breakpoints are looked up by the CPU itself in a G run: for every opcode, with
+// memory, registers and PC at random (near the ends of the address space and of page zero too),
+// an address marked as data stops the watched run before the instruction exactly when it is one of
+// the operand addresses the breakpoint test finds, and the stop changes nothing.
+TEST(Listing, TheCpusWatchedRunFindsTheOperandAddressesTheBreakpointTestFinds) {
+    std::mt19937 random(19);
+    const auto byte = [&random] { return static_cast<std::uint8_t>(random()); };
+    Memory memory;
+    Machine& machine = *memory.machine;
+    int stops = 0;
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        for (int trial = 0; trial < 8; ++trial) {
+            for (std::uint8_t& cell : machine.memory)
+                cell = byte();
+            machine.state = MachineState{};
+            machine.state.X = byte();
+            machine.state.Y = byte();
+            machine.state.P = byte();
+            const std::uint16_t places[] = {0xFFFD, 0xFFFE, 0xFFFF, 0x00FE};
+            machine.state.PC = trial < 4 ? places[trial] : static_cast<std::uint16_t>(random());
+            machine.memory[machine.state.PC] = static_cast<std::uint8_t>(opcode);
+            if (trial % 3 == 1) machine.memory[static_cast<std::uint16_t>(machine.state.PC + 1)] = 0xFF;
+            const OperandAddressSet set = OperandAddresses(machine);
+            std::vector<std::uint16_t> candidates = {static_cast<std::uint16_t>(random()), machine.state.PC};
+            for (const auto& address : {set.pointer, set.effective}) {
+                if (!address) continue;
+                for (const int near : {-1, 0, 1})
+                    candidates.push_back(static_cast<std::uint16_t>(*address + near));
+            }
+            const auto before = machine.memory;
+            const MachineState registers = machine.state;
+            for (const std::uint16_t candidate : candidates) {
+                SCOPED_TRACE(testing::Message()
+                             << std::hex << "opcode " << opcode << " at " << registers.PC << ", X "
+                             << int{registers.X} << ", Y " << int{registers.Y} << ", marked " << candidate);
+                const bool operand = set.pointer == candidate || set.effective == candidate;
+                machine.memory = before;
+                machine.state = registers;
+                machine.stops.Clear();
+                machine.stops.Mark(candidate, 1, StopTable::Data);
+                const RunOutcome run = machine.RunWatched(UINT64_MAX, 1, WatchedRun::Guarded);
+                ASSERT_EQ(run.stop == RunStop::Watched, operand);
+                if (!operand) continue;
+                ++stops;
+                EXPECT_EQ(run.instructions, 0u);
+                EXPECT_EQ(machine.state.PC, registers.PC);
+                EXPECT_TRUE(machine.memory == before);
+            }
+        }
+    }
+    EXPECT_GT(stops, 1500);
+}
+
 TEST(ListingMovement, PositionListingPutsTheAddressOnTheTenthLineOrAsNearAsTheCodeBeforeAllows) {
     const struct {
         const char* what;
@@ -186,6 +240,12 @@ TEST(SymbolFile, RecordsOrderZerosAndLongNames) {
         // A cc65 label file: any order, a label twice.
         {"al 00F000 .irq\nal 00E000 .reset\nal 00F000 .irq\nal 00E000 .start\nal 000000 .zp\n",
          {{0xE000, "reset"}, {0xE000, "start"}, {0xF000, "irq"}},
+         false},
+        // Many names for an address, in the file's order, a repeat far from its first dropped, the
+        // same name at another address kept; 0xFFFF, the last address, sorts last.
+        {"al 00E000 .b\nal 00FFFF .end\nal 00E000 .a\nal 00E001 .b\nal 00E000 .c\nal 00E000 .b\n"
+         "al 00E000 .a\n",
+         {{0xE000, "b"}, {0xE000, "a"}, {0xE000, "c"}, {0xE001, "b"}, {0xFFFF, "end"}},
          false},
         // The linker's own names give way to the program's; a name merely starting "__" stays.
         {"al 000400 .__MAIN_START__\nal 000400 .start\nal 000410 .__hidden\nal 009C00 .__MAIN_SIZE__\n",

@@ -3,9 +3,11 @@
 // the far end (a terminal program opening the pseudo-terminal, a TCP client). No Qt: the bridges
 // are plain POSIX.
 #include "corvel/devices/computer.h"
+#include "corvel/host/notice_stream.h"
 #include "corvel/host/serial_port_switch.h"
 #include "corvel/test/fake_host.h"
 #include "corvel/test/far_end.h"
+#include "corvel/test/hang_guard.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -77,9 +80,12 @@ protected:
     bool StatusBecomes(std::uint8_t status) {
         return WaitFor([&] { return StatusNow() == status; });
     }
+    // The machine writes `bytes` in one turn, at the end of which the simulator has the port hand on
+    // what it gathered.
     void MachineSends(const std::string& bytes) {
         for (const char c : bytes)
             computer->BusWrite(Data, static_cast<std::uint8_t>(c));
+        serial.SerialFlushWrites();
     }
     // What the machine reads until `count` bytes came or nothing more does, polling as firmware does.
     std::string MachineReceives(std::size_t count) {
@@ -185,7 +191,9 @@ TEST_P(BridgeTest, TheHostSideOutlivesTheMachinesCloses) {
     farEnd = Attach();
     EXPECT_EQ(StatusNow(), FarEndThere) << "seen as the port opens";
     EXPECT_EQ(serialPort.Bridge(), bridge) << "the same pseudo-terminal or listener";
-    EXPECT_EQ(notices.size(), GetParam() == Kind::PseudoTerminal ? 1u : 4u) << "made once; clients told";
+    // Made once; the first client told, its going, and the second arrival within the second after the
+    // first counted for a line of its own later.
+    EXPECT_EQ(notices.size(), GetParam() == Kind::PseudoTerminal ? 1u : 3u) << "made once; clients told";
 }
 
 TEST_P(BridgeTest, AFarEndSendingFasterThanTheMachineReadsIsHeldBack) {
@@ -209,6 +217,21 @@ TEST_P(BridgeTest, AFarEndSendingFasterThanTheMachineReadsIsHeldBack) {
     const std::string received = MachineReceives(10'000);
     ASSERT_EQ(received.size(), 10'000u) << "nothing taken is lost";
     EXPECT_EQ(received, pattern.substr(0, received.size()));
+}
+
+TEST_P(BridgeTest, AByteAfterAPauseGoesAtOnceAndAStreamByTheEndOfTheTurn) {
+    StatusNow();
+    const int farEnd = Attach();
+    ASSERT_TRUE(StatusBecomes(FarEndThere));
+    std::this_thread::sleep_for(2 * serial_pacing::SendGap);
+    computer->BusWrite(Data, 'k'); // a key's echo, with no turn ending after it
+    EXPECT_EQ(test::ReadUntil(farEnd, "k", 2000), "k");
+    std::string stream;
+    for (int i = 0; i < 10'000; ++i)
+        stream.push_back(static_cast<char>('a' + i % 26));
+    stream += "END";
+    MachineSends(stream); // gathered, and handed on by the end of the turn
+    EXPECT_EQ(FarEndReads(farEnd, "END"), stream);
 }
 
 std::string BridgeName(const ::testing::TestParamInfo<Kind>& bridge) {
@@ -284,6 +307,94 @@ TEST_P(TcpTest, ASecondClientIsTurnedAwayAndTheFirstKeepsTheLine) {
     EXPECT_NE(paths.Connection(1).find("client 127.0.0.1:"), std::string::npos) << paths.Connection(1);
 }
 
+// The address text of the client socket `farEnd`, as the bridge tells it.
+std::string ClientAddress(int farEnd) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    ::getsockname(farEnd, reinterpret_cast<sockaddr*>(&address), &size);
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+TEST_P(TcpTest, AClientThatEndsItsInputKeepsReceivingUntilItCloses) {
+    StatusNow();
+    const int client = Attach();
+    ASSERT_TRUE(StatusBecomes(FarEndThere));
+    Send(client, "last words");
+    ASSERT_EQ(::shutdown(client, SHUT_WR), 0); // as nc -N and socat do at the end of their input
+    EXPECT_EQ(MachineReceives(10), "last words");
+    for (int look = 0; look < 20; ++look) {
+        EXPECT_EQ(StatusNow(), FarEndThere) << "the end of its input is not its going";
+        std::this_thread::sleep_for(1ms);
+    }
+    MachineSends("still there");
+    EXPECT_EQ(test::ReadUntil(client, "still there", 2000), "still there");
+    const std::string address = ClientAddress(client);
+    Detach(client);
+    EXPECT_TRUE(StatusBecomes(NobodyThere)) << "its close is seen, though the machine sends nothing";
+    EXPECT_EQ(notices.back(), "COM1: the client went away (" + address + ")");
+}
+
+TEST_P(TcpTest, AClientThatClosedGivesTheLineToTheNextAtOnce) {
+    StatusNow();
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int first = Attach();
+        ASSERT_TRUE(WaitFor([&] {
+            StatusNow();
+            return paths.Connection(1).find(ClientAddress(first) + " connected") != std::string::npos;
+        }));
+        const bool saysGoodbye = round % 2 == 1;
+        if (saysGoodbye) Send(first, "bye");
+        Detach(first);
+        const int next = Attach(); // at once
+        if (saysGoodbye) {
+            EXPECT_EQ(MachineReceives(3), "bye") << "what it sent before it closed comes first";
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            StatusNow();
+            return paths.Connection(1).find(ClientAddress(next) + " connected") != std::string::npos;
+        })) << paths.Connection(1);
+        MachineSends("hello");
+        EXPECT_EQ(test::ReadUntil(next, "hello", 2000), "hello") << "not turned away";
+        Detach(next);
+        ASSERT_TRUE(StatusBecomes(NobodyThere));
+    }
+}
+
+TEST_P(TcpTest, StormsOfClientsAreToldInAFewLines) {
+    StatusNow();
+    // Hundreds of clients come and go, then hundreds are turned away while one is connected.
+    for (int round = 0; round < 150; ++round) {
+        const int client = Attach();
+        ASSERT_TRUE(StatusBecomes(FarEndThere));
+        Detach(client);
+        ASSERT_TRUE(StatusBecomes(NobodyThere));
+    }
+    const int staying = Attach();
+    ASSERT_TRUE(StatusBecomes(FarEndThere));
+    for (int round = 0; round < 300; ++round) {
+        const int refused = test::ConnectLoopback(tcpPort);
+        ASSERT_GE(refused, 0);
+        ASSERT_EQ(FarEndReads(refused, "gone.\r\n"),
+                  "COM1 already has a client; try again once it has gone.\r\n");
+        ::close(refused);
+    }
+    EXPECT_LE(notices.size(), 6u) << "told as they began";
+    std::this_thread::sleep_for(MergedNotices::MergeInterval);
+    StatusNow();
+    std::this_thread::sleep_for(2ms);
+    StatusNow();
+    ASSERT_LE(notices.size(), 8u);
+    const std::string all =
+        std::accumulate(notices.begin(), notices.end(), std::string(),
+                        [](const std::string& a, const std::string& b) { return a + b + "\n"; });
+    EXPECT_NE(all.find("COM1: turned away 299 more connections, as a client is connected\n"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find(" more clients connected and "), std::string::npos) << all;
+    EXPECT_NE(all.find("; client " + ClientAddress(staying) + " is connected\n"), std::string::npos) << all;
+}
+
 // The listener's local addresses from the kernel's table of TCP sockets: 127.0.0.1 and ::1 only.
 std::vector<std::string> ListeningAddresses(std::uint16_t port) {
     std::vector<std::string> addresses;
@@ -316,11 +427,52 @@ TEST_P(TcpTest, ListensOnTheLoopbackAddressesOnly) {
     if (v6 >= 0) {
         StatusNow();
         EXPECT_TRUE(StatusBecomes(FarEndThere));
+        // Its socket is found in the IPv6 table: the end of its input leaves it the line.
+        ::shutdown(v6, SHUT_WR);
+        for (int look = 0; look < 20; ++look) {
+            EXPECT_EQ(StatusNow(), FarEndThere);
+            std::this_thread::sleep_for(1ms);
+        }
         ::close(v6);
+        EXPECT_TRUE(StatusBecomes(NobodyThere));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bridge, TcpTest, ::testing::Values(Kind::Tcp), BridgeName);
+
+TEST(NoticeStreamTest, LinesWaitWhileTheDescriptorTakesNothingAndThoseBeyondAreCounted) {
+    test::HangGuard guard;
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    NoticeStream notices(pipe[1]); // a descriptor whose writes would wait once the pipe is full
+    const int posted = 10'000;     // far more than a pipe holds
+    for (int line = 0; line < posted; ++line)
+        notices.Post("notice " + std::to_string(line));
+    EXPECT_EQ(notices.Waiting(), NoticeStream::BacklogLines);
+    const std::size_t leftOut = notices.LeftOut();
+    EXPECT_GT(leftOut, 0u);
+
+    // Read, the pipe takes the waiting lines, then the count of those left out.
+    std::string read;
+    for (int round = 0; round < 100 && (notices.Waiting() != 0 || round == 0); ++round) {
+        read += test::ReadUntil(pipe[0], "", 20);
+        notices.Flush();
+    }
+    notices.Post("after");
+    read += test::ReadUntil(pipe[0], "corvel: after\n", 1000);
+    std::vector<std::string> lines;
+    std::istringstream text(read);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), posted - leftOut + 2);
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i)
+        ASSERT_EQ(lines[i], "corvel: notice " + std::to_string(i)) << "whole lines, in order";
+    EXPECT_EQ(lines[lines.size() - 2], "corvel: " + std::to_string(leftOut) +
+                                           " more notices were left out while this output was not read");
+    EXPECT_EQ(lines.back(), "corvel: after");
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+}
 
 class SwitchTest : public BridgeRig, public ::testing::Test {};
 

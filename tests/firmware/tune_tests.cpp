@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace corvel::test {
@@ -132,6 +135,32 @@ TEST(DemoTune, TheMonitorWaitingForAKeyRecordsSilence) {
     ASSERT_EQ(wav.error, "");
     ASSERT_EQ(wav.samples.size(), 2u * 44100);
     EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+// A disk that fills up (a file size limit stands in for it): the run says so and ends with status 3,
+// and the file it leaves plays what it holds, its header giving the samples written.
+TEST(DemoTune, ARecordingOnAFullDiskLeavesAHeaderThatTellsWhatWasWritten) {
+    constexpr rlim_t FileLimit = 57'000;
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead
+    rlimit limited = before;
+    limited.rlim_cur = FileLimit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    HeadlessSession session;
+    const auto path = session.Folder() / "tune.wav";
+    const SessionResult run =
+        session.Run("G 200\n", 6'000'000, {"--load", "TUNE.RAM", "--wav", path.string()});
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.errors.find("The sound file " + path.string() + " could not be written in full."),
+              std::string::npos)
+        << run.errors;
+    const WavContents wav = ReadWav(path);
+    EXPECT_EQ(wav.error, "") << "its lengths match its size";
+    EXPECT_EQ(wav.samples.size(), (FileLimit - 44) / 2);
+    EXPECT_EQ(std::filesystem::file_size(path), FileLimit);
 }
 
 } // namespace

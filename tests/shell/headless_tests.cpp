@@ -127,10 +127,11 @@ TEST_F(HeadlessTest, CommandLineAndFileErrorsHaveTheirExitCodes) {
     const test::TemporaryFolder fifos;
     ASSERT_EQ(::mkfifo((fifos.Path() / "corvel.ini").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo((fifos.Path() / "corvel.rom").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((fifos.Path() / "sound.wav").c_str(), 0644), 0);
     const struct {
         std::vector<std::string> arguments;
         int exitCode;
-        const char* message; // expected in the output or the errors
+        std::string message; // expected in the output or the errors
     } cases[] = {
         {{"--help"}, 0, "Usage: corvel --headless"},
         {{"--version"}, 0, "corvel " CORVEL_VERSION "\n"},
@@ -143,7 +144,18 @@ TEST_F(HeadlessTest, CommandLineAndFileErrorsHaveTheirExitCodes) {
         {{"--debug-at", "10000"}, 2, "--debug-at takes"},
         {{"--debug-commands", "no-such.txt", "--cycles", "100"},
          3,
-         "command file no-such.txt cannot be opened"},
+         "command file no-such.txt cannot be opened: no such file."},
+        // A folder's read error was once taken for the end of the commands: status 0.
+        {{"--debug-commands", fifos.Path().string(), "--cycles", "100"},
+         3,
+         "cannot be opened: it is a folder."},
+        {{"--debug-commands", "/dev/zero", "--cycles", "100"},
+         3,
+         "/dev/zero cannot be opened: it is neither an ordinary file nor a FIFO."},
+        // A FIFO with nobody reading it held the start in its open.
+        {{"--load", Programs + "/CAPTURE.RAM", "--wav", fifos.File("sound.wav"), "--cycles", "100"},
+         3,
+         "The sound file " + fifos.File("sound.wav") + " cannot be written: it is not an ordinary file."},
         {{"--cycles", "100"}, 3, "Unable to open the required firmware ROM data file."},
         {{"--rom", "no-such.rom", "--cycles", "100"}, 3, "no-such.rom cannot be opened"},
         {{"--load", "no-such.RAM", "--cycles", "100"}, 3, "no-such.RAM: cannot be opened: no such file"},
@@ -466,6 +478,91 @@ TEST_F(DebuggerScript, TraceAndProfileOfARunWithTheLinkersLabels) {
     EXPECT_EQ(screen.substr(screen.size() - 11), "\n>G\n>T 3\n>\n") << screen;
     // At the end the machine ran on after the debugger was left.
     EXPECT_NE(dumps[1], screen);
+}
+
+// A FIFO may feed the command lines: the run waits for them in its loop, where a signal is heard,
+// not in the open.
+TEST_F(DebuggerScript, AFifoFeedsTheCommandLinesAndASignalIsHeardWhileItWaits) {
+    const test::HangGuard guard;
+    const std::string fifo = folder.File("commands");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::vector<std::string> arguments = {
+        "--headless",       "--folder", folder.Path().string(), "--rom", Programs + "/stepper.rom",
+        "--debug-commands", fifo,       "--dump-debugger"};
+    {
+        test::RunningChild machine(Executable, arguments);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // nobody has written yet
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, "T 2\n", 4), 4);
+        ::close(writer);
+        EXPECT_TRUE(machine.WaitForOutput(">T 2\n>\n--- end ---\n", 5))
+            << "run, and its end ended the script";
+        machine.Signal(SIGTERM);
+        const test::ChildResult result = machine.Finish();
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+    }
+    {
+        test::RunningChild machine(Executable, arguments);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // waiting for a writer
+        machine.Signal(SIGTERM);
+        const test::ChildResult result = machine.Finish();
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+    }
+}
+
+// The input line holds 68 characters: a longer line is cut as typing it would cut it, and said so.
+TEST_F(DebuggerScript, ALineLongerThanTheInputLineIsCutAsWhenTypedAndSaidSo) {
+    std::string enter = "EM 0300"; // 7 characters, then 20 bytes of 3 each reach 67
+    for (int byte = 1; byte <= 30; ++byte) {
+        char text[8];
+        std::snprintf(text, sizeof text, " %02X", byte);
+        enter += text;
+    }
+    folder.Write("commands.txt", enter + "\n" + std::string(100'000, 'x') + "\nEM 0320 AA\n");
+    const test::ChildResult result = Run({"--debug-commands", folder.File("commands.txt"), "--dump-memory",
+                                          folder.File("memory.bin") + "@0300:21"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    std::string expected;
+    for (int byte = 1; byte <= 20; ++byte)
+        expected.push_back(static_cast<char>(byte));
+    expected += std::string(12, '\0') + "\xAA";
+    EXPECT_EQ(folder.Read("memory.bin"), expected);
+    for (const char* line : {"line 1 ", "line 2 "}) {
+        EXPECT_NE(result.errors.find(std::string("corvel: ") + line + "of " + folder.File("commands.txt") +
+                                     " is longer than the 68 characters the debugger's input line holds; the "
+                                     "rest of it is left out, as when typed\n"),
+                  std::string::npos)
+            << result.errors;
+    }
+    EXPECT_EQ(result.errors.find("line 3 "), std::string::npos) << result.errors;
+}
+
+// Bytes that never end a line (a program writing them into the pipe without end) are read and left
+// out as they come, and a signal ends the run.
+TEST_F(DebuggerScript, BytesWithoutALineEndLeaveTheRunResponsiveToSignals) {
+    const test::HangGuard guard(30);
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    const auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([end = input[1]] {
+        const std::string bytes(1 << 16, 'x');
+        while (::write(end, bytes.data(), bytes.size()) > 0) {
+        }
+    });
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t child =
+        Start({"--rom", Programs + "/stepper.rom", "--debug-commands", "-"}, input[0], devNull, devNull);
+    ::close(input[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(child, SIGTERM);
+    const auto status = WaitFor(child, 5);
+    ::close(input[1]); // should the child not have gone, the writer stops here
+    writer.join();
+    std::signal(SIGPIPE, previousPipe);
+    ::close(devNull);
+    ASSERT_TRUE(status) << "SIGTERM was not heard while the bytes came";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
 TEST_F(DebuggerScript, CommandLinesFromStandardInputStartWhereTheMachineArrives) {

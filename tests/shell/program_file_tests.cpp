@@ -1,7 +1,10 @@
 // Programs from anywhere: each kind of file read to its blocks, and each kind of damage refused with
 // a message that names the file and the reason.
 #include "corvel/shell/program_file.h"
+#include "corvel/test/hang_guard.h"
+#include "corvel/test/temporary_folder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace corvel {
@@ -105,6 +108,42 @@ TEST(ProgramFile, DamageIsRefusedWithTheReason) {
         EXPECT_FALSE(read.program);
         EXPECT_EQ(read.error.rfind(std::string(c.name) + ": ", 0), 0u) << read.error;
         EXPECT_NE(read.error.find(c.reason), std::string::npos) << read.error;
+    }
+}
+
+// Each kind is refused by its size before it is read, with the limit named (sparse files: no disk
+// is used); a file just within its limit is read.
+TEST(ProgramFile, AFileLargerThanItsKindCanBeIsRefusedUnread) {
+    const test::HangGuard guard;
+    const test::TemporaryFolder folder;
+    const struct {
+        const char* name;
+        std::uintmax_t size;
+        std::optional<std::uint16_t> address;
+        const char* reason; // none: read, whatever its bytes then make of it
+    } cases[] = {
+        {"big.hex", (1 << 20) + 1, std::nullopt, "is larger than 1 MB, the most an Intel HEX file can be"},
+        {"big.ram", 65540, std::nullopt, "is larger than 65539 bytes, the most a RAM image can be"},
+        {"big.prg", 40963, std::nullopt,
+         "is larger than 40962 bytes, the most a .prg file (40 KB below 0xA000 and its address) can be"},
+        {"big.bin", 40961, 0x0000, "is larger than 40 KB, the most a program that loads below 0xA000 can be"},
+        {"huge.bin", std::uintmax_t{3} << 30, std::nullopt,
+         "is larger than 1 MB, the most any program file can be"},
+        {"fits.bin", 40960, 0x0000, nullptr},
+        {"fits.prg", 40962, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(c.name);
+        folder.Write(c.name, "");
+        std::filesystem::resize_file(path, c.size);
+        const ProgramRead read = ReadProgramFile(path, c.address);
+        if (!c.reason) {
+            EXPECT_TRUE(read.program) << read.error;
+            continue;
+        }
+        EXPECT_FALSE(read.program);
+        EXPECT_EQ(read.error, path + ": " + c.reason);
     }
 }
 

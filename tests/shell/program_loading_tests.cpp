@@ -4,6 +4,7 @@
 #include "corvel/debugger/debugger.h"
 #include "corvel/debugger/symbols.h"
 #include "corvel/shell/front_panel.h"
+#include "corvel/test/hang_guard.h"
 #include "shell_fakes.h"
 
 #include <filesystem>
@@ -60,6 +61,21 @@ TEST(ProgramLabels, TheLabelFileBesideAProgramNamesItsPlacesUnlessTheProgramMove
         EXPECT_EQ(rig.messages.shown[0].icon, MessageIcon::Warning);
         EXPECT_EQ(rig.messages.shown[0].text,
                   rig.folder.File("GREETING.sym") + ": " + std::string(SymbolsNotSortedMessage));
+    }
+    {
+        // A label file larger than any is refused by its size, unread, and named; the program loads.
+        const HangGuard guard;
+        WindowRig rig;
+        std::filesystem::resize_file(rig.folder.File("GREETING.lbl"), (std::uintmax_t{64} << 20) + 1);
+        ASSERT_TRUE(rig.simulator.LoadProgramOrTell(rig.folder.File("GREETING.prg"), std::nullopt));
+        EXPECT_EQ(rig.At(0x0400), 0xA2);
+        EXPECT_EQ(rig.Symbols().Count(), 0u);
+        ASSERT_EQ(rig.messages.shown.size(), 1u);
+        EXPECT_EQ(
+            rig.messages.shown[0].text,
+            rig.folder.File("GREETING.lbl") +
+                ": The symbol file is larger than 64 MB, the most a symbol or label file can be.  Symbols "
+                "will not be loaded.");
     }
 }
 

@@ -2,8 +2,10 @@
 // window's keys and from a file; a file of another version, cut short or damaged refused whole.
 #include "corvel/shell/front_panel.h"
 #include "corvel/shell/save_state.h"
+#include "corvel/test/hang_guard.h"
 #include "shell_fakes.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace corvel::test {
@@ -110,6 +112,19 @@ TEST_F(StateTest, AnotherVersionACutOrDamageIsRefusedWholeWithTheReason) {
     messages.shown.clear();
     EXPECT_FALSE(simulator.RestoreStateFile(folder.Path().string()));
     EXPECT_NE(messages.shown.at(0).text.find("not an ordinary file"), std::string::npos);
+
+    // A file far larger than any state is refused by its size, unread (a sparse file: no disk used).
+    const test::HangGuard guard;
+    const std::string huge = folder.File("huge.state");
+    folder.Write("huge.state", good);
+    std::filesystem::resize_file(huge, std::uintmax_t{3} << 30);
+    messages.shown.clear();
+    EXPECT_FALSE(simulator.RestoreStateFile(huge));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "The state file " + huge +
+                  " cannot be restored: it is larger than 1 MB; a state is about 66 KB.");
+    EXPECT_EQ(Everything(), before);
 }
 
 } // namespace

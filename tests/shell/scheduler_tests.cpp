@@ -219,8 +219,8 @@ TEST(LazyClockTest, SlicesEndExactlyAsWhenTheClockIsReadAfterEveryInstruction) {
     }
 }
 
-// RunSlice as the rule states it: one ExecuteInstruction at a time, the clock looked at before each
-// and the interval clocks fed after each. The benchmark is left out.
+// RunSlice as the rule states it: one ExecuteInstruction at a time, the clock and the place to stop
+// looked at before each and the interval clocks fed after each. The benchmark is left out.
 struct PerInstructionScheduler {
     Machine& machine;
     Clock& clock;
@@ -235,6 +235,7 @@ struct PerInstructionScheduler {
     std::uint32_t NmiAccumulator = 0;
     std::uint64_t irqPulls = 0;
     std::uint64_t nmiPulls = 0;
+    StopBefore stopBefore{};
 
     SliceResult RunSlice(std::uint64_t cycleAllowance) {
         SliceResult result;
@@ -258,6 +259,11 @@ struct PerInstructionScheduler {
         };
         result.end = budget == 0 ? SliceEnd::NoBudget : SliceEnd::BudgetSpent;
         for (; budget != 0; --budget) {
+            const std::uint16_t pc = machine.state.PC;
+            if (pc == stopBefore.address || (stopBefore.brk && machine.memory[pc] == 0x00)) {
+                result.end = SliceEnd::StopReached;
+                break;
+            }
             if (!unpaced && caughtUp()) {
                 result.end = SliceEnd::AheadOfRealTime;
                 break;
@@ -285,8 +291,9 @@ struct PerInstructionScheduler {
 
 // A program with interrupts enabled that reads the program-driven clock's register in its main
 // loop, spends a WAI there each time X wraps, and counts its IRQs and NMIs in handlers that end
-// with RTI; the IRQ handler also runs a one-cycle instruction with I set. Every third read of the register
-// also asks the run to stop, which may end a batch but must change nothing else.
+// with RTI; the IRQ handler also runs a one-cycle instruction with I set, and the NMI handler a BRK
+// that runs the IRQ handler again. Every third read of the register also asks the run to stop,
+// which may end a batch but must change nothing else.
 struct InterruptedMachine {
     explicit InterruptedMachine(std::uint32_t readsPerMillisecond) {
         clock.readsPerMillisecond = readsPerMillisecond;
@@ -305,7 +312,8 @@ struct InterruptedMachine {
         Put(0x0200, main);
         // INC $20, an undefined opcode (a NOP of one cycle, the shortest instruction), RTI.
         const std::uint8_t irqHandler[] = {0xE6, 0x20, 0x03, 0x40};
-        const std::uint8_t nmiHandler[] = {0xE6, 0x21, 0x40}; // INC $21, RTI
+        // INC $21, BRK (with its padding byte, into the IRQ handler, whose RTI comes back), RTI.
+        const std::uint8_t nmiHandler[] = {0xE6, 0x21, 0x00, 0xEA, 0x40};
         Put(0x0300, irqHandler);
         Put(0x0380, nmiHandler);
         const std::uint8_t vectors[] = {0x80, 0x03, 0x00, 0x02, 0x00, 0x03}; // NMI, reset, IRQ
@@ -327,6 +335,10 @@ struct InterruptedMachine {
     ProgramDrivenClock clock;
 };
 
+// The places a slice may be asked to stop before; each is passed by stepping over it once the slice
+// stopped there: in the main loop, in each handler, on the WAI, at the NMI handler's BRK.
+const StopBefore StopPlaces[] = {{}, {0x0208}, {0x0302}, {0x0380}, {0x0210}, {std::nullopt, true}};
+
 TEST(BatchedRunTest, SlicesMatchRunningOneInstructionAtATimeWithBothIntervalClocks) {
     const struct {
         std::uint32_t irqClock;
@@ -343,56 +355,70 @@ TEST(BatchedRunTest, SlicesMatchRunningOneInstructionAtATimeWithBothIntervalCloc
         std::uint32_t readsPerMillisecond;
     } paces[] = {{10, 150}, {10, 12}, {250, 40}, {0, 100}};
     const std::uint64_t allowances[] = {UINT64_MAX, 1, 7, 40, 0, 500, 2999, UINT64_MAX, 100000};
+    std::uint64_t stops = 0;
 
     for (const auto& intervals : clocks) {
         for (const auto& pace : paces) {
-            SCOPED_TRACE(testing::Message()
-                         << "IRQ every " << intervals.irqClock << ", NMI every " << intervals.nmiClock
-                         << ", speed " << pace.speed << ", reads/ms " << pace.readsPerMillisecond);
-            InterruptedMachine batched(pace.readsPerMillisecond);
-            InterruptedMachine stepped(pace.readsPerMillisecond);
-            RunScheduler scheduler(batched.machine, batched.clock);
-            PerInstructionScheduler reference{stepped.machine, stepped.clock};
-            scheduler.EmulationSpeed = reference.EmulationSpeed = pace.speed == 0 ? 10 : pace.speed;
-            scheduler.unpaced = reference.unpaced = pace.speed == 0;
-            scheduler.IrqClock = reference.IrqClock = intervals.irqClock;
-            scheduler.NmiClock = reference.NmiClock = intervals.nmiClock;
-            scheduler.ResetPacing();
-            reference.PacingStart = stepped.clock.NowMilliseconds();
+            for (const StopBefore& stop : StopPlaces) {
+                SCOPED_TRACE(testing::Message()
+                             << "IRQ every " << intervals.irqClock << ", NMI every " << intervals.nmiClock
+                             << ", speed " << pace.speed << ", reads/ms " << pace.readsPerMillisecond
+                             << ", stop at " << std::hex << stop.address.value_or(0)
+                             << (stop.brk ? " and BRK" : ""));
+                InterruptedMachine batched(pace.readsPerMillisecond);
+                InterruptedMachine stepped(pace.readsPerMillisecond);
+                RunScheduler scheduler(batched.machine, batched.clock);
+                PerInstructionScheduler reference{stepped.machine, stepped.clock};
+                scheduler.EmulationSpeed = reference.EmulationSpeed = pace.speed == 0 ? 10 : pace.speed;
+                scheduler.unpaced = reference.unpaced = pace.speed == 0;
+                scheduler.IrqClock = reference.IrqClock = intervals.irqClock;
+                scheduler.NmiClock = reference.NmiClock = intervals.nmiClock;
+                scheduler.stopBefore = reference.stopBefore = stop;
+                scheduler.ResetPacing();
+                reference.PacingStart = stepped.clock.NowMilliseconds();
 
-            for (int sliceNumber = 0; sliceNumber < 90; ++sliceNumber) {
-                SCOPED_TRACE(testing::Message() << "slice " << sliceNumber);
-                const std::uint64_t allowance = allowances[sliceNumber % std::size(allowances)];
-                const SliceResult slice = scheduler.RunSlice(allowance);
-                const SliceResult expected = reference.RunSlice(allowance);
-                ASSERT_EQ(slice.end, expected.end);
-                ASSERT_EQ(slice.instructions, expected.instructions);
-                ASSERT_EQ(slice.cycles, expected.cycles);
-                ASSERT_EQ(slice.resumeAtMilliseconds, expected.resumeAtMilliseconds);
-                ASSERT_EQ(scheduler.CycleTotal, reference.CycleTotal);
-                ASSERT_EQ(scheduler.InstructionCount, reference.InstructionCount);
-                ASSERT_EQ(scheduler.IrqAccumulator, reference.IrqAccumulator);
-                ASSERT_EQ(scheduler.NmiAccumulator, reference.NmiAccumulator);
-                ASSERT_EQ(scheduler.irqPulls, reference.irqPulls);
-                ASSERT_EQ(scheduler.nmiPulls, reference.nmiPulls);
-                const MachineState& a = batched.machine.state;
-                const MachineState& b = stepped.machine.state;
-                ASSERT_EQ(a.PC, b.PC);
-                ASSERT_EQ((std::array{a.A, a.X, a.Y, a.P, a.irqLine, a.nmiLine, a.waiting}),
-                          (std::array{b.A, b.X, b.Y, b.P, b.irqLine, b.nmiLine, b.waiting}));
-                ASSERT_EQ(a.S, b.S);
-                ASSERT_EQ(batched.clock.reads, stepped.clock.reads);
-                if (slice.end == SliceEnd::AheadOfRealTime) {
-                    ++batched.clock.waited;
-                    ++stepped.clock.waited;
+                for (int sliceNumber = 0; sliceNumber < 90; ++sliceNumber) {
+                    SCOPED_TRACE(testing::Message() << "slice " << sliceNumber);
+                    const std::uint64_t allowance = allowances[sliceNumber % std::size(allowances)];
+                    const SliceResult slice = scheduler.RunSlice(allowance);
+                    const SliceResult expected = reference.RunSlice(allowance);
+                    ASSERT_EQ(slice.end, expected.end);
+                    ASSERT_EQ(slice.instructions, expected.instructions);
+                    ASSERT_EQ(slice.cycles, expected.cycles);
+                    ASSERT_EQ(slice.resumeAtMilliseconds, expected.resumeAtMilliseconds);
+                    ASSERT_EQ(scheduler.CycleTotal, reference.CycleTotal);
+                    ASSERT_EQ(scheduler.InstructionCount, reference.InstructionCount);
+                    ASSERT_EQ(scheduler.IrqAccumulator, reference.IrqAccumulator);
+                    ASSERT_EQ(scheduler.NmiAccumulator, reference.NmiAccumulator);
+                    ASSERT_EQ(scheduler.irqPulls, reference.irqPulls);
+                    ASSERT_EQ(scheduler.nmiPulls, reference.nmiPulls);
+                    const MachineState& a = batched.machine.state;
+                    const MachineState& b = stepped.machine.state;
+                    ASSERT_EQ(a.PC, b.PC);
+                    ASSERT_EQ((std::array{a.A, a.X, a.Y, a.P, a.irqLine, a.nmiLine, a.waiting}),
+                              (std::array{b.A, b.X, b.Y, b.P, b.irqLine, b.nmiLine, b.waiting}));
+                    ASSERT_EQ(a.S, b.S);
+                    ASSERT_EQ(batched.clock.reads, stepped.clock.reads);
+                    if (slice.end == SliceEnd::AheadOfRealTime) {
+                        ++batched.clock.waited;
+                        ++stepped.clock.waited;
+                    }
+                    if (slice.end == SliceEnd::StopReached) {
+                        ++stops;
+                        batched.machine.ExecuteInstruction();
+                        stepped.machine.ExecuteInstruction();
+                    }
                 }
+                // Nothing to compare unless both lines were pulled and the register read (a stop
+                // in the main loop ends the slices too soon for the slow clocks).
+                EXPECT_GT(batched.clock.reads, 0u);
+                if (stop.Any()) continue;
+                EXPECT_GT(scheduler.irqPulls, 0u);
+                EXPECT_GT(scheduler.nmiPulls, 0u);
             }
-            // Nothing to compare unless both lines were pulled and the register read.
-            EXPECT_GT(scheduler.irqPulls, 0u);
-            EXPECT_GT(scheduler.nmiPulls, 0u);
-            EXPECT_GT(batched.clock.reads, 0u);
         }
     }
+    EXPECT_GT(stops, 100u) << "the stops were met";
 }
 
 } // namespace

@@ -107,5 +107,48 @@ TEST(SerialBridgeProgramTest, TcpClientsReachTheProgramOneAtATime) {
     EXPECT_NE(result.errors.find("COM1: turned away 127.0.0.1:"), std::string::npos) << result.errors;
 }
 
+// Standard error a pipe that nobody reads, full before the run begins (a pager that was paused):
+// the notices wait or are left out, and the machine runs on for a storm of clients and after it.
+// (A firmware of its own, so that the run has no message for standard error before it starts.)
+TEST(SerialBridgeProgramTest, NoticesNeverHoldTheMachineWhenNobodyReadsStandardError) {
+    test::TemporaryFolder folder;
+    const std::uint16_t port = test::FreeLoopbackPort();
+    Settings settings;
+    settings.SerialPort = 1;
+    settings.SerialDevicePaths[0] = "tcp:" + std::to_string(port);
+    ASSERT_TRUE(WriteSettings(folder.File("corvel.ini"), HostRunningOnOs(), settings));
+    int errors[2];
+    ASSERT_EQ(::pipe2(errors, O_NONBLOCK), 0);
+    ::fcntl(errors[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(errors[1], F_SETPIPE_SZ, 4096);
+    const std::string filler(4096, '.');
+    while (::write(errors[1], filler.data(), filler.size()) > 0) {
+    }
+    ::fcntl(errors[1], F_SETFL, 0); // as a program's standard error is: writes wait
+    test::RunningChild machine(
+        "/bin/sh",
+        {"-c", "exec \"$0\" \"$@\" 2>&" + std::to_string(errors[1]), CORVEL_EXECUTABLE, "--headless",
+         "--folder", folder.Path().string(), "--rom", std::string(CORVEL_TEST_PROGRAMS) + "/echo.rom",
+         "--load", std::string(CORVEL_TEST_PROGRAMS) + "/MODEM.RAM", "--run", "0300", "--seconds", "60"});
+    ::close(errors[1]);
+
+    int client = -1;
+    ASSERT_TRUE(test::WaitFor([&] { return (client = test::ConnectLoopback(port)) >= 0; }));
+    EXPECT_EQ(Exchange(client, "abc"), "bcd");
+    for (int round = 0; round < 200; ++round) {
+        const int refused = test::ConnectLoopback(port);
+        ASSERT_GE(refused, 0);
+        EXPECT_EQ(test::ReadUntil(refused, "\n", 5000),
+                  "COM1 already has a client; try again once it has gone.\r\n");
+        ::close(refused);
+    }
+    EXPECT_EQ(Exchange(client, "de"), "ef") << "the machine still answers";
+    ::close(client);
+    EXPECT_TRUE(machine.WaitForOutput("\\+abcde-$", 5));
+    const test::ChildResult result = Stop(machine);
+    EXPECT_EQ(result.exitCode, 0);
+    ::close(errors[0]);
+}
+
 } // namespace
 } // namespace corvel

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvel {
@@ -72,10 +73,18 @@ std::string DebuggerDump(const DebuggerScreen& screen) {
     return "--- debugger ---\n" + DebuggerScreenText(screen) + "--- end ---\n";
 }
 
-// Debugger command lines, read one at a time from a file or standard input when the debugger is
-// ready for the next, so an interactive user sees each command's effect before typing the next.
+// Debugger command lines, read one at a time from a file, a FIFO or standard input when the
+// debugger is ready for the next, so an interactive user sees each command's effect before typing
+// the next. The input line holds 68 characters; a line is kept to RawLineLimit bytes, which is more
+// than typing it could put there, and the rest of it is read and left out, so input without line
+// ends costs no more memory, and no more time than its reading.
 class CommandLines {
 public:
+    static constexpr std::size_t RawLineLimit = 4096;
+    // Bytes read in one call without a line end before the call returns (Busy), so that a stream
+    // of bytes without line ends still lets the run look at its stop signals.
+    static constexpr std::size_t ReadLimit = 1 << 16;
+
     // Lines from `descriptor` (-1 for none), closed at the end when `owned`.
     CommandLines(int inputDescriptor, bool owned) : descriptor(inputDescriptor), ownsDescriptor(owned) {}
     ~CommandLines() {
@@ -84,48 +93,120 @@ public:
     CommandLines(const CommandLines&) = delete;
     CommandLines& operator=(const CommandLines&) = delete;
 
-    // The next line without its line end. None at the end of the input, and also, with the input
-    // not yet ended, when `timeoutMilliseconds` passed (-1 waits for ever) or a signal came.
+    // The next line without its line end, its first RawLineLimit bytes. None at the end of the
+    // input, and also, with the input not yet ended: when `timeoutMilliseconds` passed (-1 waits
+    // for ever), a signal came, or ReadLimit bytes came without a line end (Busy()).
     std::optional<std::string> Next(int timeoutMilliseconds) {
+        busy = false;
+        std::size_t readNow = 0;
         while (true) {
-            const std::size_t end = buffer.find('\n');
-            if (end != std::string::npos || (Ended() && !buffer.empty())) {
-                std::string line = buffer.substr(0, end);
-                buffer.erase(0, end == std::string::npos ? end : end + 1);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                ++taken;
-                return line;
+            if (auto complete = TakeLine()) return complete;
+            if (Ended()) {
+                if (line.empty() && !lineCut) return std::nullopt;
+                return Finish(); // the last line, without its line end
             }
-            if (Ended()) return std::nullopt;
+            if (readNow >= ReadLimit) {
+                busy = true;
+                return std::nullopt;
+            }
             pollfd ready{descriptor, POLLIN, 0};
             if (::poll(&ready, 1, timeoutMilliseconds) <= 0) return std::nullopt;
             char bytes[4096];
             const ssize_t count = ::read(descriptor, bytes, sizeof bytes);
-            if (count < 0 && errno == EINTR) return std::nullopt;
+            if (count < 0 && (errno == EINTR || errno == EAGAIN)) return std::nullopt;
+            if (count < 0) readError = errno;
             if (count <= 0) {
                 ended = true;
                 continue;
             }
-            buffer.append(bytes, static_cast<std::size_t>(count));
+            unread.assign(bytes, static_cast<std::size_t>(count));
+            unreadAt = 0;
+            readNow += static_cast<std::size_t>(count);
         }
     }
     bool Ended() const { return ended || descriptor < 0; }
-    // How many lines Next gave, so the number of the last one given.
-    std::size_t Taken() const { return taken; }
+    // The last Next returned without a line only because bytes kept coming without a line end.
+    bool Busy() const { return busy; }
+    // The number of the line Next returned last, counted from 1.
+    std::size_t LineNumber() const { return lineNumber; }
+    // The error number of a read that failed, which ended the input; 0 when none did.
+    int ReadError() const { return readError; }
+    // The line Next returned last was longer than RawLineLimit bytes.
+    bool LastCut() const { return lastCut; }
 
 private:
+    // Moves bytes from `unread` into the line being read; the line once its end has come.
+    std::optional<std::string> TakeLine() {
+        const std::size_t end = unread.find('\n', unreadAt);
+        const std::string_view part = std::string_view(unread).substr(unreadAt, end - unreadAt);
+        const std::size_t room = RawLineLimit - std::min(RawLineLimit, line.size());
+        line.append(part.substr(0, room));
+        lineCut = lineCut || part.size() > room;
+        if (end == std::string::npos) {
+            unread.clear();
+            unreadAt = 0;
+            return std::nullopt;
+        }
+        unreadAt = end + 1;
+        return Finish();
+    }
+    std::string Finish() {
+        std::string complete = std::move(line);
+        line.clear();
+        lastCut = lineCut;
+        lineCut = false;
+        if (!complete.empty() && complete.back() == '\r') complete.pop_back();
+        ++lineNumber;
+        return complete;
+    }
+
     int descriptor;
     bool ownsDescriptor;
-    std::string buffer;
+    std::string unread; // read; looked at up to unreadAt
+    std::size_t unreadAt = 0;
+    std::string line; // the line being read, at most RawLineLimit bytes of it
+    bool lineCut = false;
+    bool lastCut = false;
     bool ended = false;
-    std::size_t taken = 0;
+    bool busy = false;
+    int readError = 0;
+    std::size_t lineNumber = 0;
 };
 
-// A debugger script: its command lines and whether the screen is printed after the last.
+// Opens the debugger command file at `path` for reading without waiting: an ordinary file, or a FIFO
+// (another program may feed the lines; the run waits for them in its loop, where signals are
+// heard, not in the open). Anything else (a folder, a device) is refused with `why`; -1 then.
+int OpenCommandFile(const std::string& path, std::string& why) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        why = errno == ENOENT ? "no such file" : std::strerror(errno);
+        return -1;
+    }
+    const auto usable = [](const struct stat& file) {
+        return S_ISREG(file.st_mode) || S_ISFIFO(file.st_mode);
+    };
+    why = S_ISDIR(status.st_mode) ? "it is a folder" : "it is neither an ordinary file nor a FIFO";
+    if (!usable(status)) return -1;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(descriptor, &status) != 0 || !usable(status)) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// A debugger script: its command lines, where they come from, and whether the screen is printed
+// after the last.
 struct DebugScript {
-    DebugScript(int descriptor, bool owned, bool dump) : lines(descriptor, owned), dumpScreen(dump) {}
+    DebugScript(int descriptor, bool owned, bool dump, std::string source)
+        : lines(descriptor, owned), dumpScreen(dump), name(std::move(source)) {}
     CommandLines lines;
     bool dumpScreen;
+    std::string name; // the file as the command line named it, or "standard input"
     bool finished = false;
 };
 
@@ -172,10 +253,10 @@ private:
 class HeadlessEvents final : public EventPump {
 public:
     HeadlessEvents(Simulator& run, MonotonicClock& runClock, StandardInput& standardInput,
-                   int outputDescriptor, std::optional<std::uint32_t> endMilliseconds,
+                   const HeadlessStreams& streams, std::optional<std::uint32_t> endMilliseconds,
                    DebugScript* debugScript)
-        : simulator(run), clock(runClock), input(standardInput), output(outputDescriptor),
-          runEnd(endMilliseconds), script(debugScript) {
+        : simulator(run), clock(runClock), input(standardInput), output(streams.output),
+          errors(streams.errors), runEnd(endMilliseconds), script(debugScript) {
         simulator.SetTerminalOutput(
             [this](std::uint8_t byte) { pending.push_back(static_cast<char>(byte & 0x7F)); });
     }
@@ -228,9 +309,19 @@ private:
         int timeout = -1;
         if (runEnd) timeout = std::max(0, static_cast<std::int32_t>(*runEnd - clock.NowMilliseconds()));
         if (auto line = script->lines.Next(timeout)) {
+            bool cut = false;
+            Debugger::TypedLine(*line, &cut);
+            if (cut || script->lines.LastCut()) {
+                headless::WriteAll(errors, "corvel: line " + std::to_string(script->lines.LineNumber()) +
+                                               " of " + script->name +
+                                               " is longer than the 68 characters the debugger's input line "
+                                               "holds; the rest of it is left out, as when typed\n");
+            }
             simulator.SubmitDebuggerLine(*line);
             return true;
         }
+        // Bytes without a line end keep coming: the next turn reads on, after a look at the signals.
+        if (script->lines.Busy()) return true;
         if (!script->lines.Ended()) return false; // the time is up, or a signal came
         script->finished = true;
         if (script->dumpScreen) WriteReport(DebuggerDump(simulator.DebuggerView()));
@@ -259,6 +350,7 @@ private:
     MonotonicClock& clock;
     StandardInput& input;
     int output;
+    int errors;
     std::optional<std::uint32_t> runEnd;
     DebugScript* script;
     std::string pending;
@@ -279,7 +371,8 @@ bool ReportUnfinishedScript(DebugScript& script, const std::string& why, int err
     const std::optional<std::string> next = script.lines.Next(0);
     if (!next) return false;
     headless::WriteAll(errors, "corvel: the run ended " + why + " before debugger command line " +
-                                   std::to_string(script.lines.Taken()) + " was submitted: " + *next + "\n");
+                                   std::to_string(script.lines.LineNumber()) + " was submitted: " + *next +
+                                   "\n");
     return true;
 }
 
@@ -299,7 +392,8 @@ std::string HeadlessUsage() {
            "  --state FILE     restore the machine from a saved state before the run starts\n"
            "  --wav FILE       record the speaker and the bell to FILE (WAV, 16-bit mono PCM,\n"
            "                   44100 Hz), on the machine's clock at its set speed, so the same run\n"
-           "                   always writes the same file, --speed max included\n"
+           "                   always writes the same file, --speed max included (an ordinary\n"
+           "                   file: a FIFO or a device is refused)\n"
            "  --until ADDR     end the run when PC reaches ADDR, before running what is there\n"
            "  --exit-on-brk    end the run when the next instruction is a BRK\n"
            "  --rom FILE       use FILE as the firmware instead of the \"Boot ROM\" setting\n"
@@ -309,9 +403,10 @@ std::string HeadlessUsage() {
            "  --dump-memory FILE[@ADDR:LEN]  write memory at the end: LEN bytes from ADDR (both\n"
            "                   hexadecimal), or the whole 64 KB\n"
            "  --debug-commands FILE\n"
-           "                   enter the debugger and submit each line of FILE (- for standard\n"
-           "                   input) as a command line, each once the run of steps the line\n"
-           "                   before started has ended; then leave it as with Esc\n"
+           "                   enter the debugger and submit each line of FILE (a file or a\n"
+           "                   FIFO; - for standard input) as a command line, each once the run\n"
+           "                   of steps the line before started has ended; then leave it as with\n"
+           "                   Esc. A line is cut to the 68 characters of the input line.\n"
            "  --debug-at ADDR  enter the debugger (and start the command lines) when PC first\n"
            "                   reaches ADDR, not at the start\n"
            "  --dump-debugger  print the debugger screen as text after the last command line\n"
@@ -470,9 +565,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     Simulator& simulator = hosted.simulator;
     MonotonicClock& clock = hosted.clock;
     // A serial bridge's news (a pseudo-terminal's path, a client come or gone) with the messages.
-    hosted.ports.SetNotices([&streams](const std::string& line) {
-        headless::WriteAll(streams.errors, "corvel: " + line + "\n");
-    });
+    hosted.ports.SetNoticeDescriptor(streams.errors);
 
     if (options.romFile) {
         const std::string firmware = simulator.Folder().ResolveCommandLine(*options.romFile);
@@ -490,12 +583,14 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     if (options.debugCommands || options.debugAt) {
         int descriptor = commandsFromInput ? streams.input : -1;
         if (options.debugCommands && !commandsFromInput) {
-            const std::string path = simulator.Folder().ResolveCommandLine(*options.debugCommands);
-            descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            std::string why;
+            descriptor = OpenCommandFile(simulator.Folder().ResolveCommandLine(*options.debugCommands), why);
             if (descriptor < 0)
-                return fail("The debugger command file " + *options.debugCommands + " cannot be opened.");
+                return fail("The debugger command file " + *options.debugCommands +
+                            " cannot be opened: " + why + ".");
         }
-        script.emplace(descriptor, !commandsFromInput, options.dumpDebugger);
+        script.emplace(descriptor, !commandsFromInput, options.dumpDebugger,
+                       commandsFromInput ? std::string("standard input") : *options.debugCommands);
     }
 
     const StartupPassResult pass = simulator.StartupPass();
@@ -548,7 +643,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     std::optional<std::uint32_t> runEnd;
     if (options.secondsLimit)
         runEnd = runStart + static_cast<std::uint32_t>(std::llround(*options.secondsLimit * 1000));
-    HeadlessEvents events(simulator, clock, input, streams.output, runEnd, script ? &*script : nullptr);
+    HeadlessEvents events(simulator, clock, input, streams, runEnd, script ? &*script : nullptr);
     MainLoop(simulator, events);
     events.WriteOutput();
     report.cycles = simulator.CyclesRun();
@@ -565,6 +660,13 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
                                                                   : nullptr;
     if (script && why && ReportUnfinishedScript(*script, why, streams.errors))
         report.exitCode = HeadlessExitScriptUnfinished;
+    // A command file that could not be read to its end is one that cannot be used.
+    if (script && script->lines.ReadError() != 0) {
+        messages.ShowMessage(MessageIcon::Error, SimulatorCaption,
+                             "The debugger command file " + script->name +
+                                 " could not be read: " + std::strerror(script->lines.ReadError()) + ".");
+        report.exitCode = HeadlessExitFileError;
+    }
 
     // The memory is looked at before the pass lets it go.
     if (options.dumpMemory) {

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <clocale>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -30,11 +29,8 @@ struct HostPorts::Application {
 
 HostPorts::HostPorts()
     : application(std::make_unique<Application>()), device(std::make_unique<QtHostSerialPort>(paths)),
-      notices([](const std::string& line) { std::fprintf(stderr, "corvel: %s\n", line.c_str()); }),
       serial(std::make_unique<SerialPortSwitch>(*device, paths,
-                                                [this](const std::string& line) {
-                                                    if (notices) notices(line);
-                                                })),
+                                                [this](const std::string& line) { notices.Post(line); })),
       parallel(std::make_unique<LinuxParallelPort>()) {}
 
 HostPorts::~HostPorts() = default;

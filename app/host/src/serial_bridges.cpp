@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sstream>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,6 +37,30 @@ bool TryAgainLater(int error) {
 }
 
 } // namespace
+
+bool MergedNotices::TellNow(Kind kind, Clock::time_point now) {
+    Tally& tally = tallies[kind];
+    if (tally.told && now - tally.lastTold < MergeInterval) {
+        ++tally.counted;
+        return false;
+    }
+    tally.told = true;
+    tally.lastTold = now;
+    return true;
+}
+
+std::size_t MergedNotices::Due(Kind kind, Clock::time_point now) {
+    Tally& tally = tallies[kind];
+    if (tally.counted == 0 || now - tally.lastTold < MergeInterval) return 0;
+    const std::size_t counted = tally.counted;
+    tally.counted = 0;
+    tally.lastTold = now;
+    return counted;
+}
+
+bool MergedNotices::AnyCounted() const {
+    return std::any_of(tallies.begin(), tallies.end(), [](const Tally& tally) { return tally.counted != 0; });
+}
 
 SerialBridge::SerialBridge(std::string name, SerialBridgeNotice tell)
     : portName(std::move(name)), notice(std::move(tell)) {
@@ -90,18 +118,24 @@ void SerialBridge::Write(std::uint8_t byte) {
     LookAtLines(now);    // a program that only writes must still see a far end come
     if (!farEnd) return; // nobody at the far end: the byte goes nowhere, as on an empty line
     if (stall.DropsAt(now)) return;
-    Flush();
     if (pending.size() >= PendingWriteLimit) {
-        if (!stall.Stalled()) WaitUntilWritable(OutputDescriptor(), WriteStallMilliseconds);
         Flush();
+        if (pending.size() >= PendingWriteLimit) {
+            if (!stall.Stalled()) WaitUntilWritable(OutputDescriptor(), WriteStallMilliseconds);
+            Flush();
+        }
         if (pending.size() >= PendingWriteLimit) { // the far end takes nothing: drop the byte
             stall.Stall(now);
             return;
         }
     }
     stall.Clear();
+    if (pending.empty()) pendingSince = now;
     pending.push_back(byte);
-    Flush();
+    // A byte after a pause goes at once; a stream is gathered (see serial_pacing::SendBatchBytes).
+    if (now - lastWrite >= SendGap || now - pendingSince >= SendHoldTime || pending.size() >= SendBatchBytes)
+        Flush();
+    lastWrite = now;
 }
 
 SerialModemLines SerialBridge::ReadModemLines() {
@@ -291,6 +325,8 @@ TcpBridge::TcpBridge(const std::string& name, std::uint16_t tcpPort, SerialBridg
     : SerialBridge(name, std::move(tell)), port(tcpPort), listeners(std::move(listening)) {}
 
 TcpBridge::~TcpBridge() {
+    // What was counted is told, however short the interval since.
+    TellMerged(std::chrono::steady_clock::now() + MergedNotices::MergeInterval);
     if (client >= 0) ::close(client);
     for (const int listener : listeners)
         ::close(listener);
@@ -306,25 +342,134 @@ std::string TcpBridge::Description() const {
            (client >= 0 ? "client " + clientAddress + " connected" : "no client");
 }
 
+namespace {
+
+// How the kernel's table of TCP sockets writes an address: the bytes of the IPv4 address, or of
+// each 32-bit word of the IPv6 one, as a number in the host's order, then the port.
+std::string TableAddress(const sockaddr_storage& address) {
+    char text[48] = {};
+    const auto word = [](const void* bytes) {
+        std::uint32_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return static_cast<unsigned>(value);
+    };
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        const std::uint8_t* bytes = v6.sin6_addr.s6_addr;
+        std::snprintf(text, sizeof text, "%08X%08X%08X%08X:%04X", word(bytes), word(bytes + 4),
+                      word(bytes + 8), word(bytes + 12), ntohs(v6.sin6_port));
+    } else {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        std::snprintf(text, sizeof text, "%08X:%04X", word(&v4.sin_addr), ntohs(v4.sin_port));
+    }
+    return text;
+}
+
+// Whether the program at the far end of `connection`, on this computer, has closed its socket: the
+// kernel's table lists that socket without an inode once no program holds it, and not at all once
+// it is gone. None when the table cannot be read.
+std::optional<bool> PeerClosed(int connection) {
+    sockaddr_storage ours{};
+    sockaddr_storage theirs{};
+    socklen_t size = sizeof ours;
+    if (::getsockname(connection, reinterpret_cast<sockaddr*>(&ours), &size) != 0) return std::nullopt;
+    size = sizeof theirs;
+    if (::getpeername(connection, reinterpret_cast<sockaddr*>(&theirs), &size) != 0) return true;
+    std::ifstream table(ours.ss_family == AF_INET6 ? "/proc/net/tcp6" : "/proc/net/tcp");
+    if (!table) return std::nullopt;
+    // The far end's socket: its local address is our peer, its remote address is us.
+    const std::string local = TableAddress(theirs);
+    const std::string remote = TableAddress(ours);
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, localField, remoteField, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> localField >> remoteField >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        if (localField == local && remoteField == remote) return inode == "0";
+    }
+    return true;
+}
+
+// Bytes received on `connection` and not yet read.
+int Unread(int connection) {
+    int count = 0;
+    return ::ioctl(connection, FIONREAD, &count) == 0 ? count : 0;
+}
+
+} // namespace
+
 void TcpBridge::Look() {
     std::array<pollfd, 3> looks{};
     std::size_t count = 0;
     for (const int listener : listeners)
         looks[count++] = pollfd{listener, POLLIN, 0};
     const std::size_t clientLook = count;
-    if (client >= 0) looks[count++] = pollfd{client, POLLIN | POLLRDHUP, 0};
+    // A client that only listens is looked at only for its going (a reset, a send that failed).
+    if (client >= 0) {
+        const short events = clientState == ClientState::Listening ? 0 : POLLIN | POLLRDHUP;
+        looks[count++] = pollfd{client, events, 0};
+    }
     readable = false;
-    if (::poll(looks.data(), count, 0) <= 0) return;
-    // Whether the client has something to say (bytes, or its end) is looked at before a new
-    // connection might take its place.
-    if (clientLook < count)
-        readable = (looks[clientLook].revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0;
-    for (std::size_t i = 0; i < clientLook; ++i) {
-        if (looks[i].revents & POLLIN) Accept(looks[i].fd);
+    const auto now = std::chrono::steady_clock::now();
+    const int ready = ::poll(looks.data(), count, 0);
+    // The client's news is acted on before a new connection may take its place.
+    if (ready > 0 && client >= 0) {
+        const short events = looks[clientLook].revents;
+        if (events & (POLLHUP | POLLERR | POLLNVAL)) {
+            LetClientGo("the client went away");
+        } else if (events & (POLLIN | POLLRDHUP)) {
+            readable = true;
+            if (events & POLLRDHUP) {
+                const bool drained = Unread(client) == 0;
+                readable = !drained;
+                ClientHungUp(now, drained);
+            }
+        }
+    }
+    // A client that only listens is looked at now and then for its close.
+    if (client >= 0 && clientState == ClientState::Listening && now - lastClosedLook >= ClosedLookInterval) {
+        lastClosedLook = now;
+        if (PeerClosed(client).value_or(true)) LetClientGo("the client went away");
+    }
+    for (std::size_t i = 0; ready > 0 && i < clientLook; ++i) {
+        if (looks[i].revents & POLLIN) Accept(looks[i].fd, now);
+    }
+    TellMerged(now);
+}
+
+void TcpBridge::ClientHungUp(std::chrono::steady_clock::time_point now, bool drained) {
+    switch (clientState) {
+    case ClientState::Talking: {
+        // Closed by its program (or taken to be, when that cannot be seen), it has gone once what it
+        // sent is read; still held by its program, it listens.
+        const bool closed = PeerClosed(client).value_or(true);
+        if (drained && closed) return LetClientGo("the client went away");
+        clientState = drained  ? ClientState::Listening
+                      : closed ? ClientState::Leaving
+                               : ClientState::Draining;
+        clientStateSince = now;
+        lastClosedLook = now;
+        break;
+    }
+    case ClientState::Draining:
+        if (drained) {
+            clientState = ClientState::Listening;
+            lastClosedLook = now;
+        }
+        break;
+    case ClientState::Leaving:
+        if (drained) LetClientGo("the client went away");
+        break;
+    case ClientState::Listening: break;
     }
 }
 
-void TcpBridge::Accept(int listener) {
+void TcpBridge::Accept(int listener, std::chrono::steady_clock::time_point now) {
+    // A client that closed with bytes still to be read here has them read first: a new connection
+    // waits meanwhile in the listener's queue, for a while.
+    if (client >= 0 && clientState == ClientState::Leaving && now - clientStateSince < HandOverWait) return;
     while (true) {
         sockaddr_storage from{};
         socklen_t size = sizeof from;
@@ -336,25 +481,34 @@ void TcpBridge::Accept(int listener) {
             const std::string refusal = portName + " already has a client; try again once it has gone.\r\n";
             ::send(connection, refusal.data(), refusal.size(), MSG_NOSIGNAL);
             ::close(connection);
-            Tell(portName + ": turned away " + address + ", as a client is connected");
+            if (merged.TellNow(MergedNotices::TurnedAway, now))
+                Tell(portName + ": turned away " + address + ", as a client is connected");
             continue;
         }
-        // Bytes go out as the machine writes them, as on a serial line, not gathered for later.
+        // Bytes go out as the machine writes them, gathered only as SerialBridge gathers them.
         const int on = 1;
         ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         client = connection;
         clientAddress = address;
+        clientState = ClientState::Talking;
+        clientStateSince = now;
         farEnd = true;
-        Tell(portName + ": client " + address + " connected");
+        if (merged.TellNow(MergedNotices::Arrival, now))
+            Tell(portName + ": client " + address + " connected");
+        else
+            Tell(""); // the description changed
     }
 }
 
 std::size_t TcpBridge::Receive(std::uint8_t* buffer, std::size_t capacity) {
-    if (client < 0) return 0;
+    if (client < 0 || clientState == ClientState::Listening) return 0;
     const ssize_t got = ::recv(client, buffer, capacity, 0);
     if (got > 0) return static_cast<std::size_t>(got);
-    // The end of the client's stream, or a reset: it has gone.
-    if (got == 0 || !TryAgainLater(errno)) LetClientGo("the client went away");
+    // The end of the client's input is not its going: it may still be reading.
+    if (got == 0)
+        ClientHungUp(std::chrono::steady_clock::now(), true);
+    else if (!TryAgainLater(errno))
+        LetClientGo("the client went away"); // a reset
     return 0;
 }
 
@@ -371,7 +525,25 @@ void TcpBridge::LetClientGo(const std::string& line) {
     client = -1;
     const std::string address = clientAddress;
     clientAddress.clear();
-    FarEndGone(portName + ": " + line + " (" + address + ")");
+    clientState = ClientState::Talking;
+    const auto now = std::chrono::steady_clock::now();
+    if (merged.TellNow(MergedNotices::Departure, now))
+        FarEndGone(portName + ": " + line + " (" + address + ")");
+    else
+        FarEndGone("");
+}
+
+void TcpBridge::TellMerged(std::chrono::steady_clock::time_point now) {
+    if (!merged.AnyCounted()) return;
+    if (const std::size_t away = merged.Due(MergedNotices::TurnedAway, now))
+        Tell(portName + ": turned away " + std::to_string(away) + " more connection" +
+             (away == 1 ? "" : "s") + ", as a client is connected");
+    const std::size_t arrivals = merged.Due(MergedNotices::Arrival, now);
+    const std::size_t departures = merged.Due(MergedNotices::Departure, now);
+    if (arrivals == 0 && departures == 0) return;
+    Tell(portName + ": " + std::to_string(arrivals) + " more client" + (arrivals == 1 ? "" : "s") +
+         " connected and " + std::to_string(departures) + " went away; " +
+         (client >= 0 ? "client " + clientAddress + " is connected" : "no client is connected"));
 }
 
 } // namespace corvel

@@ -7,7 +7,10 @@ SerialPortSwitch::SerialPortSwitch(HostSerialPort& devicePort, SerialPortPaths& 
                                    std::function<void(const std::string&)> tell)
     : device(devicePort), paths(portPaths), notice(std::move(tell)) {}
 
-SerialPortSwitch::~SerialPortSwitch() = default;
+SerialPortSwitch::~SerialPortSwitch() {
+    // The bridge may tell what it counted as it goes, while everything here is still whole.
+    DropBridge();
+}
 
 bool SerialPortSwitch::Open(unsigned portNumber) {
     Close();
@@ -93,6 +96,10 @@ std::size_t SerialPortSwitch::ReadAvailable(std::uint8_t* buffer, std::size_t ca
 
 void SerialPortSwitch::Write(std::uint8_t byte) {
     if (active) active->Write(byte);
+}
+
+void SerialPortSwitch::FlushWrites() {
+    if (active) active->FlushWrites();
 }
 
 SerialModemLines SerialPortSwitch::ReadModemLines() {

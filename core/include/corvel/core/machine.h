@@ -2,11 +2,11 @@
 // device page at 0xA000, and the instruction interpreter. Needs only the standard library, so
 // the core can be embedded in tools outside the simulator.
 //
-// Usage: construct a Machine (64 KB: put it on the heap), fill `memory`, claim device-page offsets
+// Usage: construct a Machine (128 KB: put it on the heap), fill `memory`, claim device-page offsets
 // with ClaimRead/ClaimWrite/ClaimBoth, call ResetMachine, then call ExecuteInstruction in a loop,
-// or Run for many instructions at a time. Pull `state.irqLine` or `state.nmiLine` to 0 between
-// calls to interrupt the CPU. Everything runs on one thread; change `state` and `memory` only
-// between calls, never from another thread.
+// or Run for many instructions at a time (RunWatched to stop where `stops` says). Pull `state.irqLine` or
+// `state.nmiLine` to 0 between calls to interrupt the CPU. Everything runs on one thread; change `state` and
+// `memory` only between calls, never from another thread.
 //
 // The address space as the CPU's data accesses see it:
 //   0x0000-0x7FFF  RAM (page 0, the stack in page 1, the rest)       writes stored
@@ -80,10 +80,12 @@ std::uint8_t UnmappedRegister(void* device, std::uint8_t access, std::uint8_t va
 // Why a Run or RunUntilTrap call returned. When several hold after the same instruction, the
 // first one listed here is reported.
 enum class RunStop : std::uint8_t {
+    Failed,            // RunWatched, guarded: a device handler threw during the last instruction
     Requested,         // Run: a device handler called RequestStop during the last instruction
     Trapped,           // RunUntilTrap: the last instruction left PC where it was
     CycleBudget,       // Run: the cycles run reached the cycle budget
     InstructionBudget, // the instruction budget is spent
+    Watched,           // RunWatched: the next instruction is one the StopTable names (not run)
 };
 
 // What a Run or RunUntilTrap call did.
@@ -91,7 +93,44 @@ struct RunOutcome {
     std::uint64_t instructions = 0;            // instructions executed
     std::uint64_t cycles = 0;                  // their cycles, interrupt entries included
     RunStop stop = RunStop::InstructionBudget; // why the call returned
+    // A guarded RunWatched that ran an instruction: the address the last one started at.
+    std::uint16_t lastAddress = 0;
 };
+
+// Where a watched run (Machine::RunWatched) stops, looked up by address before every instruction:
+// an instruction that starts at an address marked Code, one whose operand reaches an address
+// marked Data, and, with stopAtBrk, a BRK. The operand addresses are those the debugger shows:
+// the address an operand names and, for the indexed and indirect modes, the pointer or base
+// besides the data address; none for immediate operands, branches and the stack, and not the
+// target of JMP and JSR (a jump through a marked pointer stops). Any number of addresses may be
+// marked: a look is one byte read whatever is marked, and operands are looked at only while some
+// address is marked Data.
+class StopTable {
+public:
+    static constexpr std::uint8_t Code = 1;
+    static constexpr std::uint8_t Data = 2;
+
+    // Marks `count` addresses from `first` upward (those past 0xFFFF are left out) with `kinds`.
+    void Mark(std::uint16_t first, std::uint32_t count, std::uint8_t kinds);
+    // Nothing marked, BRK not watched.
+    void Clear();
+    // The kinds marked at `address`.
+    std::uint8_t At(std::uint16_t address) const { return marks[address]; }
+    bool WatchesData() const { return dataMarked; }
+
+    bool stopAtBrk = false;
+    // Who filled the table (any object its user chooses; Clear leaves it), so that users of one
+    // machine taking turns (the run scheduler's stop addresses, the debugger's breakpoints) can
+    // tell whether the marks are still theirs.
+    const void* owner = nullptr;
+
+private:
+    std::array<std::uint8_t, 0x10000> marks{};
+    bool dataMarked = false;
+};
+
+// How a watched run treats a failing device handler (see Machine::RunWatched).
+enum class WatchedRun : std::uint8_t { Fast, Guarded };
 
 class Machine {
 public:
@@ -107,6 +146,9 @@ public:
     // Cycles run since the machine was made, by every call that runs instructions, interrupt entries
     // included. A clock for placing device events in time; nothing in the CPU depends on it.
     std::uint64_t cycleCount = 0;
+    // Where RunWatched stops. Kept in the machine, beside `memory`, so that the interpreter reaches
+    // it without a register of its own.
+    StopTable stops;
 
     // A machine with zeroed memory, power-on registers (P = 0x20, S = 0x01FF, PC = 0, lines
     // released) and every device offset unmapped. Call ResetMachine once memory holds the vectors.
@@ -181,6 +223,15 @@ public:
     // caller with work to do every so many cycles (interval clocks, pacing) runs up to its next
     // such point and does the work between calls.
     RunOutcome Run(std::uint64_t cycleBudget, std::uint64_t instructionBudget);
+    // Run, watched: before each instruction, the first included, the run also ends when `stops`
+    // names it (RunStop::Watched, with the instruction not run and PC on it). A variant of Run's
+    // loop: addresses marked Code cost a byte's look per instruction, and only a table with Data
+    // marks (or a guarded run) looks at operands. A fast run lets a handler's exception go on to
+    // the caller as Run does. A guarded one, as a debugger runs, drops it: the run ends after the
+    // instruction it came from, which counts as run with its table cycles and keeps the registers
+    // as far as it got (RunStop::Failed); and it tells RunOutcome::lastAddress. It is the slower.
+    RunOutcome RunWatched(std::uint64_t cycleBudget, std::uint64_t instructionBudget,
+                          WatchedRun kind = WatchedRun::Fast);
 
     // For device handlers: asks the Run call in progress to return after the current instruction.
     // Run clears the request when it starts and when it returns for it; ExecuteInstruction and
@@ -202,6 +253,10 @@ public:
 
 private:
     friend struct RunClock;
+    friend struct WatchReport;
+    // How the last guarded RunWatched ended, left by its loop.
+    std::uint16_t watchLastAddress = 0;
+    bool watchFailed = false;
     // Set by RequestStop; Run looks at it after each device access, where alone a handler runs.
     std::uint8_t stopRequested = 0;
     // The interpreter counts a run's cycles down in a register; it leaves the count here on each

@@ -120,9 +120,13 @@ public:
     DebuggerResult KeyDown(int virtualKey, const KeyModifiers& modifiers = {});
     // A typed character while debugging.
     DebuggerResult CharTyped(std::uint8_t character);
-    // A whole command line, as if typed (upper-cased, at most 68 characters) and submitted with
-    // Enter; for scripts. An empty line repeats the last command.
+    // A whole command line, as if typed (TypedLine) and submitted with Enter; for scripts. An empty
+    // line repeats the last command.
     DebuggerResult Submit(std::string_view line);
+    // The input line `line` makes when typed: its printable characters, letters in capitals,
+    // leading blanks left out, at most CommandArea::InputLimit of them (68); `cut` tells whether
+    // more were left out.
+    static std::string TypedLine(std::string_view line, bool* cut = nullptr);
     // A turn of a stepping run: up to `maxSteps` steps while the run goes on and the steps' cycles
     // stay below `cycleAllowance`.
     DebuggerResult StepperTurn(std::uint32_t maxSteps = 1, std::uint64_t cycleAllowance = UINT64_MAX);
@@ -174,6 +178,14 @@ private:
     DebuggerResult Zap();
 
     // The stepper.
+    // A go or step command starts a run of steps.
+    void BeginRun();
+    // The machine's stop table holds the enabled breakpoints (code and data) and the run's stop
+    // address, for the steps the CPU runs in a batch.
+    void FillStops();
+    // The test after every step: PC at the run's stop address, or a breakpoint hit by PC or by the
+    // operand addresses of the instruction there.
+    bool RunStopsHere() const;
     bool GuardedStep();
     bool BranchTaken(std::uint16_t target) override;
     void WriteTraceLine();
@@ -203,6 +215,8 @@ private:
     bool stepping = false;
     std::int64_t stepsRemaining = 0; // -1: without limit
     std::optional<std::uint16_t> runToAddress;
+    bool firstStepOfRun = false;
+    bool stopsFilled = false;
     std::uint16_t previousPC = 0;
     bool previousPcKnown = false; // a step was made or the debugger entered
     std::uint32_t lastCycles = 0;

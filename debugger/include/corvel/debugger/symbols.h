@@ -21,6 +21,12 @@ inline constexpr std::string_view SymbolsNotSortedMessage =
     "The symbol file is not sorted correctly.  Symbols will not be loaded.";
 inline constexpr std::string_view SymbolsNoMemoryMessage =
     "There is not enough memory available to load the symbol file.";
+// The largest symbol or label file read (ld65 writes about 20 bytes a line): a larger one is
+// refused before it is read.
+inline constexpr std::uintmax_t SymbolFileLimit = 64 << 20;
+inline constexpr std::string_view SymbolsTooLargeMessage =
+    "The symbol file is larger than 64 MB, the most a symbol or label file can be.  Symbols will not be "
+    "loaded.";
 
 struct Symbol {
     static constexpr std::size_t NameLimit = 12;
@@ -30,9 +36,6 @@ struct Symbol {
 
 class SymbolTable {
 public:
-    // The table grows by this many entries at a time.
-    static constexpr std::size_t GrowthStep = 512;
-
     SymbolTable() = default;
     // Entries in ascending order of address (equal addresses allowed).
     explicit SymbolTable(std::vector<Symbol> sorted) : entries(std::move(sorted)) {}
@@ -70,7 +73,8 @@ struct SymbolFileResult {
 
 // Reads the text of a symbol file.
 SymbolFileResult ReadSymbolText(std::string_view text);
-// Reads the symbol file at `path`; a file that cannot be opened gives no symbols and no message.
+// Reads the symbol file at `path`; a file that cannot be opened gives no symbols and no message,
+// one larger than SymbolFileLimit none and SymbolsTooLargeMessage.
 SymbolFileResult LoadSymbolFile(const std::string& path);
 // The symbol file of the firmware file `firmwarePath`: its extension replaced by ".sym" (added when
 // the file name has none).

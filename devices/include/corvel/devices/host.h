@@ -60,8 +60,12 @@ public:
     virtual void ApplyLineSettings(const SerialLineSettings& settings) = 0;
     // Reads up to `capacity` bytes that have already arrived, without waiting; returns how many.
     virtual std::size_t ReadAvailable(std::uint8_t* buffer, std::size_t capacity) = 0;
-    // Sends one byte; never stalls the machine on a port that does not take it.
+    // Sends one byte; never stalls the machine on a port that does not take it. A port may gather
+    // bytes written in quick succession and hand them on together (FlushWrites).
     virtual void Write(std::uint8_t byte) = 0;
+    // Hands on the bytes Write gathered. The simulator calls it after every turn that ran the
+    // machine; a port that sends each byte at once has nothing to do.
+    virtual void FlushWrites() {}
     // The carrier-detect and data-set-ready inputs; both off when the port cannot tell.
     virtual SerialModemLines ReadModemLines() = 0;
 };

@@ -54,6 +54,9 @@ public:
 
     // After each time slice, with the cycles it ran: closes an idle port without carrier.
     void SerialIdleCheck(std::uint32_t cycles);
+    // After each turn that ran the machine (a slice, the debugger's steps): what the machine wrote
+    // goes on to the host port now, if the port gathered it.
+    void SerialFlushWrites();
     // Closes the host port; settings, registers and received bytes stay for the next open.
     void SerialClose();
     // Closes the host port and restores the start values (19200 8N1, registers, empty buffer).

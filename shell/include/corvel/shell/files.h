@@ -5,6 +5,7 @@
 
 #include "corvel/core/file_handle.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -89,8 +90,14 @@ std::vector<std::string> ListFirmwareFiles(const ProgramFolder& folder);
 // would hang at its open or first read.
 FileHandle OpenRegularFile(const std::string& path, std::string* why = nullptr);
 // The whole content of the regular file at `path`; nullopt when it is not one or cannot be read,
-// with `why` set as OpenRegularFile sets it.
-std::optional<std::string> ReadRegularFile(const std::string& path, std::string* why = nullptr);
+// with `why` set as OpenRegularFile sets it, or when it holds more than `limit` bytes, with `why`
+// "larger than " and the limit (SizeText). The size is looked at before anything is read, and no
+// more than the limit is read of a file that grows meanwhile.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::string* why = nullptr,
+                                           std::uintmax_t limit = UINTMAX_MAX);
+// A size as the user reads it: "1 MB", "40 KB", or "65539 bytes" when it is no whole number of
+// either.
+std::string SizeText(std::uintmax_t bytes);
 
 // Writes `bytes` to `path` whole or not at all: a temporary file in the same folder is written,
 // flushed and renamed over the target. Only a regular file the user may write is replaced (a link is

@@ -38,6 +38,13 @@ struct Program {
     bool moved = false;
 };
 
+// The largest file of each kind, looked at before it is read: an Intel HEX file of a whole 40 KB
+// program is about 110 KB; a RAM image holds its 4-byte header and at most 64 KB; the others at
+// most what fits below the device page, and a .prg file its 2-byte load address besides.
+inline constexpr std::uintmax_t IntelHexFileLimit = 1 << 20;
+inline constexpr std::uintmax_t RamImageFileLimit = 4 + 0xFFFF;
+inline constexpr std::uintmax_t RawProgramLimit = IoPageBase;
+
 // A program, or why there is none.
 struct ProgramRead {
     std::optional<Program> program;
@@ -62,7 +69,8 @@ ProgramName ParseProgramName(std::string_view text);
 // load-address header apart from raw bytes), placing a raw binary or a RAM image at `address`.
 ProgramRead ReadProgram(std::string_view name, std::string_view contents,
                         std::optional<std::uint16_t> address);
-// The same for the ordinary file at `path`.
+// The same for the ordinary file at `path`, refused unread when it is larger than its kind (by
+// its name and `address`) can be.
 ProgramRead ReadProgramFile(const std::string& path, std::optional<std::uint16_t> address);
 
 // Stores the program's blocks straight into memory, past the CPU's write rules as a RAM image load

@@ -20,6 +20,8 @@
 namespace corvel {
 
 inline constexpr std::uint16_t StateFormatVersion = 1;
+// A state is about 66 KB; a file above this is refused before it is read.
+inline constexpr std::uintmax_t StateFileLimit = 1 << 20;
 
 // The machine as a state file's bytes.
 std::string EncodeState(const Computer& computer, const RunScheduler& scheduler);

@@ -31,6 +31,7 @@ struct StopBefore {
     std::optional<std::uint16_t> address;
     bool brk = false;
     bool Any() const { return address.has_value() || brk; }
+    friend bool operator==(const StopBefore&, const StopBefore&) = default;
 };
 
 // The benchmark's figures, taken when it completes.
@@ -72,8 +73,8 @@ public:
     std::uint32_t NmiClock = 0;        // cycles between NMI pulls, 0 off
     // Unpaced: slices of UnpacedBudget instructions as fast as the host allows.
     bool unpaced = false;
-    // Where slices stop before an instruction; while set, the machine runs one instruction at a
-    // time so each can be looked at.
+    // Where slices stop before an instruction. The CPU looks each instruction up in the machine's
+    // table, filled from these (Machine::RunWatched), so a watched run keeps nearly its speed.
     StopBefore stopBefore;
     // Set: a slice also ends before the instruction at this address, for the debugger to take
     // over there (StopReached, as for stopBefore).
@@ -103,9 +104,14 @@ private:
     // Whether slices look before every instruction for a place to stop.
     bool Watching() const { return stopBefore.Any() || debugAt.has_value(); }
     bool StopFound() const;
+    // Fills the machine's table with stopBefore and debugAt, unless it holds them already.
+    void PrepareStops();
 
     Machine& machine;
     Clock& clock;
+    // What the machine's table was filled with, while this scheduler filled it.
+    StopBefore stopsForStopBefore;
+    std::optional<std::uint16_t> stopsForDebugAt;
 };
 
 } // namespace corvel

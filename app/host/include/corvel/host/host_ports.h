@@ -4,9 +4,9 @@
 #pragma once
 
 #include "corvel/devices/host.h"
+#include "corvel/host/notice_stream.h"
 #include "corvel/host/serial_port_switch.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,8 +28,9 @@ public:
     HostParallelPort& Parallel() { return *parallel; }
     // Where the serial bridges' lines for the user go (a pseudo-terminal's path, a client that
     // came or went, a setting that cannot be used): standard error, "corvel: " before each,
-    // unless a front end sends them elsewhere. Never a modal box: the machine runs on.
-    void SetNotices(std::function<void(const std::string&)> sink) { notices = std::move(sink); }
+    // unless a front end names another descriptor; written only as it takes them without waiting
+    // (NoticeStream). Never a modal box: the machine runs on.
+    void SetNoticeDescriptor(int descriptor) { notices.SetDescriptor(descriptor); }
 
 private:
     // Destroyed last: the serial port's notifiers belong to it.
@@ -37,7 +38,7 @@ private:
     std::unique_ptr<Application> application;
     SerialPortPaths paths;
     std::unique_ptr<HostSerialPort> device;
-    std::function<void(const std::string&)> notices;
+    NoticeStream notices{2}; // outlives the bridges, which tell what they counted as they go
     std::unique_ptr<SerialPortSwitch> serial;
     std::unique_ptr<HostParallelPort> parallel;
 };

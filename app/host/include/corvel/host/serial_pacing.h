@@ -13,6 +13,13 @@ namespace corvel::serial_pacing {
 // Bytes a port may hold unsent before a write waits for the line; a slow line paces the machine
 // as a synchronous write would.
 inline constexpr std::size_t PendingWriteLimit = 4096;
+// A bridge gathers what the machine writes in quick succession and hands it on in one system call:
+// once this many bytes wait, once the oldest has waited SendHoldTime, and at the end of every turn
+// that ran the machine (a few milliseconds at most). A byte written after a pause of SendGap goes
+// at once, so a key's echo is not held back at all.
+inline constexpr std::size_t SendBatchBytes = 2048;
+inline constexpr std::chrono::microseconds SendHoldTime{2000};
+inline constexpr std::chrono::microseconds SendGap{1000};
 // The longest a write waits for the line to take bytes. A port that takes nothing in that time
 // is stalled: bytes written meanwhile are dropped, without waiting again, until it takes bytes
 // once more.

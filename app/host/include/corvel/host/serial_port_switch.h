@@ -31,6 +31,7 @@ public:
     void ApplyLineSettings(const SerialLineSettings& settings) override;
     std::size_t ReadAvailable(std::uint8_t* buffer, std::size_t capacity) override;
     void Write(std::uint8_t byte) override;
+    void FlushWrites() override;
     SerialModemLines ReadModemLines() override;
 
     // The bridge kept, if any (for tests).
