@@ -5,7 +5,7 @@
 #include "corvel/host/hosted_simulator.h"
 #include "corvel/resources/resource_paths.h"
 #include "corvel/shell/main_loop.h"
-#include "corvel/shell/settings.h"
+#include "corvel/shell/settings_file.h"
 #include "desktop_window.h"
 #include "qt_event_pump.h"
 #include "qt_sound.h"

@@ -2,7 +2,7 @@
 // each, and the main loop between them.
 #pragma once
 
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 #include "corvel/shell/start_options.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 // The sound device on Qt Multimedia.
 #include "qt_sound.h"
 
-#include "corvel/devices/sound.h"
-#include "corvel/shell/sound.h"
+#include "corvel/devices/speaker_signal.h"
+#include "corvel/shell/wav_recorder.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

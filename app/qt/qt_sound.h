@@ -2,7 +2,7 @@
 // written to from the main loop's turns and never waited for.
 #pragma once
 
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 
 #include <QAudioSink>
 #include <QIODevice>

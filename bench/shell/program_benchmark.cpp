@@ -5,7 +5,7 @@
 #include "corvel/devices/computer.h"
 #include "corvel/devices/keys.h"
 #include "corvel/shell/files.h"
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 #include "corvel/shell/program_file.h"
 #include "corvel/shell/save_state.h"
 

@@ -1,7 +1,7 @@
 // The simulator on this host.
 #include "corvel/host/hosted_simulator.h"
 
-#include "corvel/shell/settings.h"
+#include "corvel/shell/settings_file.h"
 
 namespace corvel {
 

@@ -6,7 +6,7 @@
 
 #include "corvel/shell/front_end.h"
 #include "corvel/shell/front_panel.h"
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 #include "corvel/shell/simulator.h"
 #include "corvel/test/fake_host.h"
 #include "corvel/test/temporary_folder.h"

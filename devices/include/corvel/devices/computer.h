@@ -6,12 +6,12 @@
 #pragma once
 
 #include "corvel/core/machine.h"
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 #include "corvel/devices/keyboard.h"
 #include "corvel/devices/parallel.h"
 #include "corvel/devices/serial.h"
-#include "corvel/devices/sound.h"
 #include "corvel/devices/speaker.h"
+#include "corvel/devices/speaker_signal.h"
 #include "corvel/devices/terminal.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "corvel/core/machine.h"
-#include "corvel/devices/host.h"
-#include "corvel/devices/sound.h"
+#include "corvel/devices/host_interfaces.h"
+#include "corvel/devices/speaker_signal.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "corvel/core/file_handle.h"
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 
 #include <array>
 #include <cstdint>

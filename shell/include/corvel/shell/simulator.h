@@ -17,20 +17,20 @@
 
 #include "corvel/debugger/debugger.h"
 #include "corvel/devices/computer.h"
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 #include "corvel/shell/debugger_files.h"
 #include "corvel/shell/files.h"
 #include "corvel/shell/front_end.h"
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 #include "corvel/shell/memory_image.h"
 #include "corvel/shell/program_file.h"
 #include "corvel/shell/ram_file.h"
 #include "corvel/shell/run_state.h"
 #include "corvel/shell/scheduler.h"
-#include "corvel/shell/settings.h"
-#include "corvel/shell/sound.h"
+#include "corvel/shell/settings_file.h"
 #include "corvel/shell/start_options.h"
 #include "corvel/shell/typed_input.h"
+#include "corvel/shell/wav_recorder.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 //   FakeHost host; auto computer = std::make_unique<corvel::Computer>(host.Interfaces());
 #pragma once
 
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The WAV recorder, the sound device's feed, and the simulator's sound after each turn.
-#include "corvel/shell/sound.h"
+#include "corvel/shell/wav_recorder.h"
 
-#include "corvel/devices/sound.h"
+#include "corvel/devices/speaker_signal.h"
 #include "corvel/shell/simulator.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // whenever the device does not play it, the feed keeps the device a little ahead without ever
 // queueing 50 ms, and the WAV recording follows the machine's clock in a file that is whole at
 // every second.
-#include "corvel/devices/sound.h"
-#include "corvel/shell/sound.h"
+#include "corvel/devices/speaker_signal.h"
+#include "corvel/shell/wav_recorder.h"
 #include "corvel/test/sound_analysis.h"
 #include "shell_fakes.h"
 

@@ -3,7 +3,7 @@
 // falls behind the machine.
 #pragma once
 
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 
 #include <cstddef>
 #include <cstdint>

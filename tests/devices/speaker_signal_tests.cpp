@@ -2,7 +2,7 @@
 // speed, each click lands in the sample its cycle falls in, the same clicks make the same samples
 // however the renders are cut, silence is exact zeros, the bell is a short tone of its own, and
 // nothing is kept while nobody listens.
-#include "corvel/devices/sound.h"
+#include "corvel/devices/speaker_signal.h"
 #include "corvel/test/sound_analysis.h"
 
 #include <algorithm>
