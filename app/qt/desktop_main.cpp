@@ -1,4 +1,4 @@
-// The desktop program: options, the Qt message boxes and speaker, and the restart loop around the
+// The desktop program: options, the Qt message boxes and beep, and the restart loop around the
 // start-up pass, each pass with a window of its own.
 #include "desktop_main.h"
 
@@ -89,9 +89,9 @@ bool QtMessageBoxes::AskYesNo(const std::string& caption, const std::string& tex
 namespace {
 
 // The desktop's beep, for the bell while no sound device plays it.
-class QtSpeaker final : public Speaker {
+class QtBell final : public Bell {
 public:
-    void Beep() override { QApplication::beep(); }
+    void Ring() override { QApplication::beep(); }
 };
 
 // The manual: built into the program, else beside it, in its installed share folder or in the
@@ -217,10 +217,10 @@ int DesktopMain(int argc, char** argv) {
         parse.options.folder ? std::optional<std::filesystem::path>(*parse.options.folder) : std::nullopt);
     if (!folder) return 3;
     EventKeyState keys;
-    QtSpeaker speaker;
+    QtBell bell;
     // Made before the simulator, which plays on it, and so let go after it.
     std::unique_ptr<QtSoundOutput> sound;
-    HostedSimulator hosted(messages, keys, speaker, *folder);
+    HostedSimulator hosted(messages, keys, bell, *folder);
     Simulator& simulator = hosted.simulator;
     if (parse.options.romFile)
         simulator.SetFirmwareOverride(simulator.Folder().ResolveCommandLine(*parse.options.romFile));

@@ -33,7 +33,7 @@ std::unique_ptr<QtSoundOutput> QtSoundOutput::OpenDefault(std::string& whyNot) {
     }
     auto sink = std::make_unique<QAudioSink>(device, format);
     // As much as the feed ever keeps queued: the sound lags the machine by no more.
-    sink->setBufferSize(static_cast<qsizetype>(2 * SoundFeed::MaxQueuedSamples));
+    sink->setBufferSize(static_cast<qsizetype>(2 * SoundOutputFeed::MaxQueuedSamples));
     QIODevice* stream = sink->start();
     if (!stream || sink->error() == QAudio::OpenError || sink->error() == QAudio::FatalError) {
         whyNot = "the sound device " + device.description().toStdString() + " cannot be opened";

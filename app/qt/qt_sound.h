@@ -11,7 +11,7 @@
 
 namespace corvel {
 
-class QtSoundOutput final : public SoundOutput {
+class QtSoundOutput final : public HostSoundOutput {
 public:
     // The default audio output, started and ready for samples; none when the host has no sound
     // device or it will not play our format, with the reason in `whyNot`.

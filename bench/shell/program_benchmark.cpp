@@ -74,10 +74,10 @@ int main() {
     }
 
     NoKeyState keys;
-    NullSpeaker speaker;
+    NoBell bell;
     NoSerialPort serialPort;
     NoParallelPort parallelPort;
-    Computer computer{HostInterfaces{keys, speaker, serialPort, parallelPort}};
+    Computer computer{HostInterfaces{keys, bell, serialPort, parallelPort}};
     StillClock clock;
     RunScheduler scheduler(computer.machine, clock);
 

@@ -123,7 +123,7 @@ bool WavRecorder::Close() {
     return !failed;
 }
 
-void SoundFeed::Feed(SoundOutput& output, std::span<const std::int16_t> samples) {
+void SoundOutputFeed::Feed(HostSoundOutput& output, std::span<const std::int16_t> samples) {
     if (samples.empty()) return;
     const auto lastSound =
         std::find_if(samples.rbegin(), samples.rend(), [](std::int16_t s) { return s != 0; });
@@ -145,7 +145,7 @@ void SoundFeed::Feed(SoundOutput& output, std::span<const std::int16_t> samples)
     if (!staging.empty()) output.Write(staging);
 }
 
-void Simulator::PlaySoundOn(SoundOutput* output) {
+void Simulator::PlaySoundOn(HostSoundOutput* output) {
     soundOutput = output;
     computer.sound.Listen(soundOutput || wav.IsOpen());
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t Rate = SpeakerSignal::SampleRate;
 
 // A sound device that keeps what it was given and plays `queued` out as the test says.
-class FakeSoundOutput final : public SoundOutput {
+class FakeHostSoundOutput final : public HostSoundOutput {
 public:
     std::size_t QueuedSamples() override { return queued; }
     void Write(std::span<const std::int16_t> samples) override {
@@ -47,13 +47,13 @@ std::vector<std::int16_t> Tone(std::size_t samples) {
     return tone;
 }
 
-TEST(SoundFeed, ASoundStartsAfterACushionAndNeverQueuesMoreThanFortyMilliseconds) {
-    SoundFeed feed;
-    FakeSoundOutput device;
+TEST(SoundOutputFeed, ASoundStartsAfterACushionAndNeverQueuesMoreThanFortyMilliseconds) {
+    SoundOutputFeed feed;
+    FakeHostSoundOutput device;
     const auto tone = Tone(Rate / 250); // 4 ms
     feed.Feed(device, tone);
-    ASSERT_EQ(device.written.size(), SoundFeed::CushionSamples + tone.size());
-    EXPECT_TRUE(std::all_of(device.written.begin(), device.written.begin() + SoundFeed::CushionSamples,
+    ASSERT_EQ(device.written.size(), SoundOutputFeed::CushionSamples + tone.size());
+    EXPECT_TRUE(std::all_of(device.written.begin(), device.written.begin() + SoundOutputFeed::CushionSamples,
                             [](std::int16_t s) { return s == 0; }));
 
     // Turns at irregular distances, each bringing the sound of the time since the last; the device
@@ -65,23 +65,23 @@ TEST(SoundFeed, ASoundStartsAfterACushionAndNeverQueuesMoreThanFortyMilliseconds
             feed.Feed(device, Tone(gap * Rate / 1000));
         }
     }
-    EXPECT_LE(device.maxQueued, SoundFeed::MaxQueuedSamples);
+    EXPECT_LE(device.maxQueued, SoundOutputFeed::MaxQueuedSamples);
 
     // A device that plays slower than the machine makes sound fills up: what would queue past
     // 40 ms is left out, the newest sound kept.
-    FakeSoundOutput slow;
-    SoundFeed slowFeed;
+    FakeHostSoundOutput slow;
+    SoundOutputFeed slowFeed;
     for (int turn = 0; turn < 100; ++turn) {
         slowFeed.Feed(slow, Tone(Rate / 250));
         slow.Play(Rate / 500);
     }
-    EXPECT_LE(slow.maxQueued, SoundFeed::MaxQueuedSamples);
+    EXPECT_LE(slow.maxQueued, SoundOutputFeed::MaxQueuedSamples);
     EXPECT_EQ(slow.written.back(), Tone(Rate / 250).back());
 }
 
-TEST(SoundFeed, SilenceIsPlayedOutForAWhileThenTheDeviceIsLetRunDry) {
-    SoundFeed feed;
-    FakeSoundOutput device;
+TEST(SoundOutputFeed, SilenceIsPlayedOutForAWhileThenTheDeviceIsLetRunDry) {
+    SoundOutputFeed feed;
+    FakeHostSoundOutput device;
     const std::vector<std::int16_t> quiet(Rate / 250, 0);
     feed.Feed(device, quiet);
     EXPECT_TRUE(device.written.empty()) << "a machine that never sounded gives the device nothing";
@@ -95,14 +95,14 @@ TEST(SoundFeed, SilenceIsPlayedOutForAWhileThenTheDeviceIsLetRunDry) {
         silentFed += device.written.size() - before;
     }
     // The tail is played out, to the end of the turn that completes it, then nothing.
-    EXPECT_GE(silentFed, SoundFeed::SilenceBeforeIdle);
-    EXPECT_LT(silentFed, SoundFeed::SilenceBeforeIdle + quiet.size());
+    EXPECT_GE(silentFed, SoundOutputFeed::SilenceBeforeIdle);
+    EXPECT_LT(silentFed, SoundOutputFeed::SilenceBeforeIdle + quiet.size());
 
     // The next sound starts afresh, after a cushion.
     device.Play(device.queued);
     const std::size_t before = device.written.size();
     feed.Feed(device, Tone(Rate / 250));
-    EXPECT_EQ(device.written.size() - before, SoundFeed::CushionSamples + Rate / 250);
+    EXPECT_EQ(device.written.size() - before, SoundOutputFeed::CushionSamples + Rate / 250);
 }
 
 TEST(WavRecorder, WritesSixteenBitMonoAtTheSampleRateAndKeepsTheFileWholeEverySecond) {
@@ -161,7 +161,7 @@ struct ClickingMachine : test::PassStarted {
             device.Play(Rate / 1000);
         }
     }
-    FakeSoundOutput device;
+    FakeHostSoundOutput device;
 };
 
 TEST(SimulatorSound, TheDeviceHearsTheMachineOnlyRunningPacedAtAnAudibleSpeed) {
@@ -188,7 +188,7 @@ TEST(SimulatorSound, TheDeviceHearsTheMachineOnlyRunningPacedAtAnAudibleSpeed) {
         EXPECT_EQ(rig.device.Sounded(), c.heard);
         EXPECT_EQ(rig.simulator.SoundAudible(), c.heard);
         // The bell: in the sound when the device plays it, else the host's beep.
-        EXPECT_EQ(rig.devices.speaker.beeps, c.heard ? 0 : 1);
+        EXPECT_EQ(rig.devices.bell.rings, c.heard ? 0 : 1);
         // The recording follows the machine's clock whether the device hears it or not.
         ASSERT_TRUE(rig.simulator.StopRecording());
         const test::WavContents wav = test::ReadWav(folder.Path() / "run.wav");
@@ -220,12 +220,12 @@ TEST(SimulatorSound, PauseTheDebuggerAndDialogsSilenceTheDevice) {
     // In the debugger, stepping or not, the device hears nothing: a bell rung by a single step is
     // the host's beep, although the run before it was heard.
     rig.simulator.Debug();
-    ASSERT_EQ(rig.devices.speaker.beeps, 0);
+    ASSERT_EQ(rig.devices.bell.rings, 0);
     rig.simulator.Hardware().machine.state.PC = 0x0300;
     rig.simulator.KeyDown(vk::Space, false, {}); // LDA #7
     rig.simulator.KeyDown(vk::Space, false, {}); // STA $A010
     EXPECT_EQ(rig.simulator.Hardware().machine.state.PC, 0x0305);
-    EXPECT_EQ(rig.devices.speaker.beeps, 1);
+    EXPECT_EQ(rig.devices.bell.rings, 1);
     rig.simulator.SubmitDebuggerLine("G");
     const std::size_t beforeDebugger = rig.device.written.size();
     rig.RunFor(50);

@@ -560,8 +560,8 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         return report;
     }
     NoKeyState keys;
-    NullSpeaker speaker;
-    HostedSimulator hosted(messages, keys, speaker, *folder);
+    NoBell bell;
+    HostedSimulator hosted(messages, keys, bell, *folder);
     Simulator& simulator = hosted.simulator;
     MonotonicClock& clock = hosted.clock;
     // A serial bridge's news (a pseudo-terminal's path, a client come or gone) with the messages.

@@ -17,10 +17,9 @@ std::optional<std::filesystem::path> ChooseFolder(MessageBoxes& messages,
     return choice.folder;
 }
 
-HostedSimulator::HostedSimulator(MessageBoxes& messages, KeyState& keys, Speaker& speaker,
+HostedSimulator::HostedSimulator(MessageBoxes& messages, KeyState& keys, Bell& bell,
                                  const std::filesystem::path& folder)
-    : simulator(SimulatorHost{clock, messages,
-                              HostInterfaces{keys, speaker, ports.Serial(), ports.Parallel()},
+    : simulator(SimulatorHost{clock, messages, HostInterfaces{keys, bell, ports.Serial(), ports.Parallel()},
                               &ports.Paths()},
                 ProgramFolder(folder), HostRunningOnOs()) {}
 

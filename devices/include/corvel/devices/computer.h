@@ -1,7 +1,7 @@
 // The whole simulated computer: the 65C02 machine core with every device of the device page
 // as plain members, wired to the page's handler tables at construction.
 //
-// Usage: Computer computer{HostInterfaces{keys, speaker, serialPort, parallelPort}}; fill
+// Usage: Computer computer{HostInterfaces{keys, bell, serialPort, parallelPort}}; fill
 // computer.machine.memory, call computer.machine.ResetMachine(), then ExecuteInstruction.
 #pragma once
 

@@ -41,9 +41,9 @@ public:
 
 // The host's sound device, fed 16-bit signed mono samples at SpeakerSignal::SampleRate from the
 // main loop's turns. It plays on by itself between turns and never makes a turn wait.
-class SoundOutput {
+class HostSoundOutput {
 public:
-    virtual ~SoundOutput() = default;
+    virtual ~HostSoundOutput() = default;
     // Samples handed over and not played yet.
     virtual std::size_t QueuedSamples() = 0;
     // Plays `samples` after those queued. The shell keeps no more than about 50 ms queued.

@@ -44,7 +44,7 @@ namespace corvel {
 struct SimulatorHost {
     Clock& clock;
     MessageBoxes& messages;
-    HostInterfaces devices; // held keys, speaker, serial port, parallel port
+    HostInterfaces devices; // held keys, the host's beep, serial port, parallel port
     // The device paths the host serial port opens for COM1-COM4; the simulator fills them from
     // the settings. May be null when the serial port does not look paths up.
     SerialPortPaths* serialPortPaths = nullptr;
@@ -297,7 +297,7 @@ public:
     static constexpr std::uint32_t MaxAudibleSpeed = 100;
     // The speaker and the bell play on `output` from now on; null: no sound device, and the bell
     // rings the host's beep. `output` must outlive the simulator or be replaced first.
-    void PlaySoundOn(SoundOutput* output);
+    void PlaySoundOn(HostSoundOutput* output);
     // True while the sound device plays what the machine does: Running, paced, at most
     // MaxAudibleSpeed. Paused, held by a dialog, in the debugger or muted, it hears nothing.
     bool SoundAudible() const;
@@ -401,8 +401,8 @@ private:
     std::uint64_t cyclesRun = 0;
     RunLimit limitReached = RunLimit::None;
     std::uint32_t pacingStepMilliseconds = DefaultPacingStepMilliseconds;
-    SoundOutput* soundOutput = nullptr;
-    SoundFeed soundFeed;
+    HostSoundOutput* soundOutput = nullptr;
+    SoundOutputFeed soundFeed;
     WavRecorder wav;
     std::string wavPath;
 };

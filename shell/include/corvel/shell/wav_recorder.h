@@ -51,14 +51,14 @@ private:
 // turns' irregular steps never let it run dry, and what would queue more than MaxQueuedSamples is
 // left out, so the sound never lags the machine by more than that. Once the signal has been silent
 // for a while the device is let run dry and given nothing more until the next sound.
-class SoundFeed {
+class SoundOutputFeed {
 public:
     static constexpr std::size_t CushionSamples = 44100 / 50;   // 20 ms
     static constexpr std::size_t MaxQueuedSamples = 44100 / 25; // 40 ms
     static constexpr std::size_t SilenceBeforeIdle = 44100 / 10;
 
     // Hands `samples` to `output` as above.
-    void Feed(SoundOutput& output, std::span<const std::int16_t> samples);
+    void Feed(HostSoundOutput& output, std::span<const std::int16_t> samples);
 
 private:
     std::size_t silentRun = SilenceBeforeIdle; // zero samples in a row, up to the limit
