@@ -222,19 +222,20 @@ int DesktopMain(int argc, char** argv) {
     std::unique_ptr<QtSoundOutput> sound;
     HostedSimulator hosted(messages, keys, bell, *folder);
     Simulator& simulator = hosted.simulator;
+    SimulatorFiles& files = simulator.Files();
     if (parse.options.romFile)
-        simulator.SetFirmwareOverride(simulator.Folder().ResolveCommandLine(*parse.options.romFile));
+        files.SetFirmwareOverride(files.Folder().ResolveCommandLine(*parse.options.romFile));
     if (parse.options.start.wavFile &&
-        !simulator.RecordSound(simulator.Folder().ResolveCommandLine(*parse.options.start.wavFile)))
+        !simulator.Sound().Record(files.Folder().ResolveCommandLine(*parse.options.start.wavFile)))
         return 3;
     if (!parse.options.noSound) {
         std::string whyNot;
         sound = QtSoundOutput::OpenDefault(whyNot);
         if (!sound) std::fprintf(stderr, "corvel: %s; the speaker stays silent\n", whyNot.c_str());
-        simulator.PlaySoundOn(sound.get());
+        simulator.Sound().PlayOn(sound.get());
     }
     const QtResourcePictures pictures;
-    const QUrl manual = FindManual(simulator.Folder());
+    const QUrl manual = FindManual(files.Folder());
     QtEventPump events(hosted.clock);
 
     std::optional<int> scale = parse.options.scale;
@@ -245,13 +246,13 @@ int DesktopMain(int argc, char** argv) {
         if (terminationSignals.Received()) break;
         // A program named on the command line goes into the first pass only: a restart starts
         // the machine afresh.
-        if (firstPass && simulator.ApplyStart(parse.options.start) == Simulator::StartResult::UnknownAddress)
+        if (firstPass && files.ApplyStart(parse.options.start) == SimulatorFiles::StartResult::UnknownAddress)
             simulator.ShowMessage(MessageIcon::Error,
                                   UnknownAddressMessage("--run", *parse.options.start.runAt));
         firstPass = false;
         // The first window takes --scale, else the zoom the settings remember.
         DesktopWindow window(simulator, keys, pictures, manual,
-                             scale.value_or(simulator.CurrentSettings().WindowScale));
+                             scale.value_or(files.CurrentSettings().WindowScale));
         shownWindow = &window;
         messages.SetOwner(&window);
         window.show();
@@ -261,7 +262,7 @@ int DesktopMain(int argc, char** argv) {
         scale = window.Scale();
         if (!simulator.RestartRequested()) break;
     }
-    return simulator.StopRecording() ? 0 : 3;
+    return simulator.Sound().StopRecording() ? 0 : 3;
 }
 
 } // namespace corvel

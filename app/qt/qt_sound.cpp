@@ -2,7 +2,7 @@
 #include "qt_sound.h"
 
 #include "corvel/devices/speaker_signal.h"
-#include "corvel/shell/wav_recorder.h"
+#include "corvel/shell/sound_output_feed.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -308,7 +308,7 @@ TEST_F(HeadlessTest, ASavedStateIsTakenUpWhereItWasLeft) {
     test::FirmwareRig rig(Programs + "/echo.rom");
     rig.simulator.Type("LEFT HERE\n");
     rig.RunFor(50);
-    ASSERT_TRUE(rig.simulator.SaveStateFile(folder.File("left.state")));
+    ASSERT_TRUE(rig.simulator.Files().SaveStateFile(folder.File("left.state")));
     const test::ChildResult result =
         Run({"--state", "left.state", "--speed", "max", "--cycles", "300000", "--dump-screen"}, "AND ON\n");
     EXPECT_EQ(result.exitCode, 0) << result.errors;

@@ -4,6 +4,7 @@
 // queueing 50 ms, and the WAV recording follows the machine's clock in a file that is whole at
 // every second.
 #include "corvel/devices/speaker_signal.h"
+#include "corvel/shell/sound_output_feed.h"
 #include "corvel/shell/wav_recorder.h"
 #include "corvel/test/sound_analysis.h"
 #include "shell_fakes.h"
@@ -148,8 +149,8 @@ struct ClickingMachine : test::PassStarted {
         };
         std::copy(std::begin(program), std::end(program),
                   simulator.Hardware().machine.memory.begin() + 0x0300);
-        simulator.StartAt(0x0300);
-        simulator.PlaySoundOn(&device);
+        simulator.Files().StartAt(0x0300);
+        simulator.Sound().PlayOn(&device);
     }
     // `milliseconds` of real time through the main loop's turns.
     void RunFor(std::uint32_t milliseconds) {
@@ -181,16 +182,19 @@ TEST(SimulatorSound, TheDeviceHearsTheMachineOnlyRunningPacedAtAnAudibleSpeed) {
         SCOPED_TRACE(c.name);
         ClickingMachine rig;
         test::TemporaryFolder folder;
-        ASSERT_TRUE(rig.simulator.RecordSound((folder.Path() / "run.wav").string()));
-        rig.simulator.OverrideSpeed(c.speed, c.unpaced);
+        ASSERT_TRUE(rig.simulator.Sound().Record((folder.Path() / "run.wav").string()));
+        RunLimits limits;
+        limits.speed = c.speed;
+        limits.unpaced = c.unpaced;
+        rig.simulator.SetLimits(limits);
         rig.simulator.EndTitle();
         rig.RunFor(100);
         EXPECT_EQ(rig.device.Sounded(), c.heard);
-        EXPECT_EQ(rig.simulator.SoundAudible(), c.heard);
+        EXPECT_EQ(rig.simulator.Sound().Audible(), c.heard);
         // The bell: in the sound when the device plays it, else the host's beep.
         EXPECT_EQ(rig.devices.bell.rings, c.heard ? 0 : 1);
         // The recording follows the machine's clock whether the device hears it or not.
-        ASSERT_TRUE(rig.simulator.StopRecording());
+        ASSERT_TRUE(rig.simulator.Sound().StopRecording());
         const test::WavContents wav = test::ReadWav(folder.Path() / "run.wav");
         const std::uint64_t cyclesPerSecond = rig.simulator.Scheduler().EmulationSpeed * 100'000ull;
         EXPECT_EQ(wav.samples.size(), rig.simulator.Hardware().machine.cycleCount * Rate / cyclesPerSecond);
@@ -211,7 +215,7 @@ TEST(SimulatorSound, PauseTheDebuggerAndDialogsSilenceTheDevice) {
     rig.RunFor(200);
     EXPECT_EQ(rig.device.written.size(), heard);
     EXPECT_EQ(rig.device.queued, 0u);
-    EXPECT_FALSE(rig.simulator.SoundAudible());
+    EXPECT_FALSE(rig.simulator.Sound().Audible());
 
     rig.simulator.KeyDown(vk::Pause, false, {});
     rig.RunFor(50);
@@ -236,10 +240,10 @@ TEST(SimulatorSound, PauseTheDebuggerAndDialogsSilenceTheDevice) {
 TEST(SimulatorSound, ARecordingThatCannotBeWrittenIsToldAndNothingIsRecorded) {
     ClickingMachine rig;
     const std::string path = (rig.folder.Path() / "no-such-folder" / "x.wav").string();
-    EXPECT_FALSE(rig.simulator.RecordSound(path));
+    EXPECT_FALSE(rig.simulator.Sound().Record(path));
     ASSERT_FALSE(rig.messages.shown.empty());
     EXPECT_EQ(rig.messages.shown.back().text, "The sound file " + path + " cannot be written.");
-    EXPECT_TRUE(rig.simulator.StopRecording());
+    EXPECT_TRUE(rig.simulator.Sound().StopRecording());
 }
 
 } // namespace

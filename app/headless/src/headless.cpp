@@ -563,17 +563,18 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     NoBell bell;
     HostedSimulator hosted(messages, keys, bell, *folder);
     Simulator& simulator = hosted.simulator;
+    SimulatorFiles& files = simulator.Files();
     MonotonicClock& clock = hosted.clock;
     // A serial bridge's news (a pseudo-terminal's path, a client come or gone) with the messages.
     hosted.ports.SetNoticeDescriptor(streams.errors);
 
     if (options.romFile) {
-        const std::string firmware = simulator.Folder().ResolveCommandLine(*options.romFile);
+        const std::string firmware = files.Folder().ResolveCommandLine(*options.romFile);
         std::error_code error;
         if (!std::filesystem::is_regular_file(firmware, error)) {
             return fail("The firmware file " + *options.romFile + " cannot be opened.");
         }
-        simulator.SetFirmwareOverride(firmware);
+        files.SetFirmwareOverride(firmware);
     }
 
     // A script reads its command lines from a file, or from standard input, which then types
@@ -584,7 +585,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         int descriptor = commandsFromInput ? streams.input : -1;
         if (options.debugCommands && !commandsFromInput) {
             std::string why;
-            descriptor = OpenCommandFile(simulator.Folder().ResolveCommandLine(*options.debugCommands), why);
+            descriptor = OpenCommandFile(files.Folder().ResolveCommandLine(*options.debugCommands), why);
             if (descriptor < 0)
                 return fail("The debugger command file " + *options.debugCommands +
                             " cannot be opened: " + why + ".");
@@ -600,8 +601,8 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         return report;
     }
     // Names are looked up once the firmware's symbols and the program's labels are read.
-    const Simulator::StartResult started = simulator.ApplyStart(options.start);
-    if (started == Simulator::StartResult::FileUnusable) {
+    const SimulatorFiles::StartResult started = files.ApplyStart(options.start);
+    if (started == SimulatorFiles::StartResult::FileUnusable) {
         report.exitCode = HeadlessExitFileError;
         return report;
     }
@@ -610,22 +611,21 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         report.exitCode = HeadlessExitUsage;
         return report;
     };
-    if (started == Simulator::StartResult::UnknownAddress) return unknownName("--run", *options.start.runAt);
+    if (started == SimulatorFiles::StartResult::UnknownAddress)
+        return unknownName("--run", *options.start.runAt);
     std::optional<std::uint16_t> until;
     std::optional<std::uint16_t> debugAt;
-    if (options.until && !(until = simulator.AddressOf(*options.until)))
+    if (options.until && !(until = files.AddressOf(*options.until)))
         return unknownName("--until", *options.until);
-    if (options.debugAt && !(debugAt = simulator.AddressOf(*options.debugAt)))
+    if (options.debugAt && !(debugAt = files.AddressOf(*options.debugAt)))
         return unknownName("--debug-at", *options.debugAt);
     if (options.start.wavFile &&
-        !simulator.RecordSound(simulator.Folder().ResolveCommandLine(*options.start.wavFile))) {
+        !simulator.Sound().Record(files.Folder().ResolveCommandLine(*options.start.wavFile))) {
         report.exitCode = HeadlessExitFileError;
         return report;
     }
-    simulator.SetStopBefore(StopBefore{until, options.exitOnBrk});
-    simulator.OverrideSpeed(options.speed, options.unpaced);
-    simulator.LimitCycles(options.cycleLimit);
-    simulator.SetPacingStep(options.pacingStepMilliseconds);
+    simulator.SetLimits(RunLimits{options.speed, options.unpaced, options.cycleLimit,
+                                  StopBefore{until, options.exitOnBrk}, options.pacingStepMilliseconds});
     report.targetCyclesPerMillisecond = simulator.CyclesPerMillisecond();
 
     headless::StopSignals stopSignals;
@@ -648,16 +648,16 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     events.WriteOutput();
     report.cycles = simulator.CyclesRun();
     report.runMilliseconds = clock.NowMilliseconds() - runStart;
-    if (options.until && simulator.LimitReached() != Simulator::RunLimit::StopAddress)
+    if (options.until && simulator.LimitReached() != RunLimit::StopAddress)
         report.exitCode = HeadlessExitUntilMissed;
-    if (simulator.LimitReached() == Simulator::RunLimit::Brk) report.exitCode = HeadlessExitBrk;
+    if (simulator.LimitReached() == RunLimit::Brk) report.exitCode = HeadlessExitBrk;
     // A script the run cut short must not pass for one that ran (a G that never came back).
-    const Simulator::RunLimit limit = simulator.LimitReached();
-    const char* why = limit == Simulator::RunLimit::Cycles        ? "at its cycle limit (--cycles)"
-                      : limit == Simulator::RunLimit::StopAddress ? "at --until"
-                      : limit == Simulator::RunLimit::Brk         ? "at a BRK (--exit-on-brk)"
-                      : events.TimeUp()                           ? "at its time limit (--seconds)"
-                                                                  : nullptr;
+    const RunLimit limit = simulator.LimitReached();
+    const char* why = limit == RunLimit::Cycles        ? "at its cycle limit (--cycles)"
+                      : limit == RunLimit::StopAddress ? "at --until"
+                      : limit == RunLimit::Brk         ? "at a BRK (--exit-on-brk)"
+                      : events.TimeUp()                ? "at its time limit (--seconds)"
+                                                       : nullptr;
     if (script && why && ReportUnfinishedScript(*script, why, streams.errors))
         report.exitCode = HeadlessExitScriptUnfinished;
     // A command file that could not be read to its end is one that cannot be used.
@@ -675,13 +675,13 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         std::string bytes;
         for (std::uint32_t i = 0; i < dump.length; ++i)
             bytes.push_back(static_cast<char>(memory[(dump.address + i) & 0xFFFF]));
-        if (!WriteFileWhole(simulator.Folder().ResolveCommandLine(dump.path), bytes)) {
+        if (!WriteFileWhole(files.Folder().ResolveCommandLine(dump.path), bytes)) {
             messages.ShowMessage(MessageIcon::Error, SimulatorCaption,
                                  "The memory dump " + dump.path + " cannot be written.");
             report.exitCode = HeadlessExitFileError;
         }
     }
-    if (!simulator.StopRecording()) report.exitCode = HeadlessExitFileError;
+    if (!simulator.Sound().StopRecording()) report.exitCode = HeadlessExitFileError;
     simulator.EndRun();
     if (options.dumpScreen) events.WriteReport(ScreenDump(simulator, report.cycles));
     if (options.dumpRegisters && !options.dumpScreen)

@@ -184,7 +184,7 @@ struct PassStarted : SimulatorRig {
 // A simulator running the firmware at `firmwarePath` past its title, shown in a window of fakes.
 struct FirmwareRig : SimulatorRig {
     explicit FirmwareRig(const std::string& firmwarePath) {
-        simulator.SetFirmwareOverride(firmwarePath);
+        simulator.Files().SetFirmwareOverride(firmwarePath);
         simulator.StartupPass();
         panel.emplace(simulator, display, PanelGraphics{}, &dialogs, nullptr);
         simulator.EndTitle();

@@ -50,7 +50,7 @@ struct HeadlessOptions {
     std::optional<std::string> debugCommands;
     std::optional<AddressArgument> debugAt; // --debug-at ADDR or NAME: the debugger entered there
     bool dumpDebugger = false;              // --dump-debugger: the debugger screen as text
-    // How far ahead of real time the machine gets before the run sleeps (Simulator::SetPacingStep).
+    // How far ahead of real time the machine gets before the run sleeps (RunLimits).
     std::uint32_t pacingStepMilliseconds = 4;
 };
 
