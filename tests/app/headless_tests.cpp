@@ -113,10 +113,12 @@ TEST_F(HeadlessTest, APacedRunEchoesAndDumpsTheScreen) {
 }
 
 TEST(HeadlessOptions, TheLastSpeedWins) {
-    const HeadlessOptions paced = ParseHeadlessOptions({"--speed", "max", "--speed", "5"}).options;
+    const RunLimits paced =
+        ParseCommandLine(FrontEnd::Headless, {"--speed", "max", "--speed", "5"}).options.limits;
     EXPECT_FALSE(paced.unpaced);
     EXPECT_EQ(paced.speed, std::optional<std::uint32_t>(5));
-    const HeadlessOptions unpaced = ParseHeadlessOptions({"--speed", "5", "--speed", "max"}).options;
+    const RunLimits unpaced =
+        ParseCommandLine(FrontEnd::Headless, {"--speed", "5", "--speed", "max"}).options.limits;
     EXPECT_TRUE(unpaced.unpaced);
     EXPECT_FALSE(unpaced.speed);
 }
