@@ -35,7 +35,9 @@ public:
     SerialDevice serial;
     ParallelPort parallel;
 
-    // The CPU's data accesses, device page included (the debugger's port commands use these too).
+    // The CPU's data accesses, device page included, for tools and tests that drive the devices as
+    // the firmware does. (The debugger's port commands call the device page's handler tables
+    // directly, by the low byte of the address they are given.)
     std::uint8_t BusRead(std::uint16_t address) { return machine.BusRead(address); }
     void BusWrite(std::uint16_t address, std::uint8_t value) { machine.BusWrite(address, value); }
 };

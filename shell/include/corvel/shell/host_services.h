@@ -1,6 +1,7 @@
 // The host services the shell itself reaches: a millisecond clock for pacing, the modal message
-// boxes the user sees and the sound device. Small interfaces of our own; the front ends implement them (Qt,
-// or the terminal for the headless run) and tests implement them as fakes.
+// boxes the user sees and the sound device. Small interfaces of our own: the clock is implemented
+// once for both front ends in app/host, the message boxes by each front end (Qt's boxes in app/qt,
+// standard error in app/headless), the sound device by the Qt window; tests implement them as fakes.
 #pragma once
 
 #include <cstddef>
