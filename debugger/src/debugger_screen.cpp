@@ -1,10 +1,10 @@
 // The debugger screen: its model composed from the debugger's state, drawn on a Surface, and
 // printed as text.
 //
-// The screen area is 560 x 384 pixels from (0, 45): 19 upper rows of 16 pixels (row r from
-// y = 45 + 16r) and five command lines below (line k from y = 413 - 16k). The listing fills
-// x 0-342 with navy; the middle column (stack, operands, registers, flags) and the right column
-// (breakpoints, watches, memory) lie on teal.
+// The listing fills x 0-342 of the upper rows with navy; the middle column (stack, operands,
+// registers, flags) and the right column (breakpoints, watches, memory) lie on teal.
+#include "corvel/debugger/debugger_screen.h"
+
 #include "corvel/debugger/debugger.h"
 
 #include <algorithm>

@@ -13,11 +13,11 @@
 #include "corvel/core/file_handle.h"
 #include "corvel/debugger/breakpoints.h"
 #include "corvel/debugger/command_line.h"
+#include "corvel/debugger/debugger_screen.h"
 #include "corvel/debugger/listing.h"
 #include "corvel/debugger/symbols.h"
 #include "corvel/devices/computer.h"
 #include "corvel/devices/keys.h"
-#include "corvel/devices/surface.h"
 
 #include <array>
 #include <cstdint>
@@ -61,30 +61,6 @@ struct DebuggerResult {
     DebuggerRedraw redraw = DebuggerRedraw::Nothing;
     int commandLines = 0;
     std::uint64_t cycles = 0; // machine cycles the steps of a stepper turn took
-};
-
-// One text item of the debugger screen: the rectangle it fills with its background and the text
-// drawn from x, clipped to the rectangle. Coordinates are those of the screen surface, whose
-// screen area starts at (0, 45).
-struct ScreenItem {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int x = 0;
-    Rgb colour;
-    Rgb background;
-    std::string text;
-};
-
-// The debugger screen as DrawDebuggerScreen draws it and a text front end prints it.
-struct DebuggerScreen {
-    static constexpr std::size_t CommandLineCount = CommandArea::LineCount;
-    static constexpr int ListingRows = ListingLineCount;
-    // The upper rows: the listing, the middle column and the panels, in drawing order.
-    std::vector<ScreenItem> items;
-    // Line 0 is the input line at the bottom; a line that starts with a space is a message.
-    std::array<std::string, CommandLineCount> commandArea;
 };
 
 class Debugger final : private BranchTest {
@@ -228,16 +204,5 @@ private:
     FileHandle traceFile;
     std::string traceLine;
 };
-
-// Draws the debugger screen on `screen`, a surface whose screen area starts at (0, 45). With
-// `clearPanels` the panels' backgrounds are filled first, so a panel that went away disappears.
-void DrawDebuggerScreen(Surface& screen, const DebuggerScreen& model, bool clearPanels);
-// Draws line `line` of the command area alone.
-void DrawCommandLine(Surface& screen, const DebuggerScreen& model, std::size_t line);
-// The screen as 24 lines of at most 80 columns, each item at the column its pixel position gives
-// (x / 7): the 19 upper rows, then the command lines from the oldest down to the input line.
-// Column 0 of a listing row marks the PC line ">", a line on a breakpoint "*", both "#"; a clear
-// flag shows as "."; the arrow bytes 0x18 and 0x19 as "^" and "v". Trailing blanks are dropped.
-std::string DebuggerScreenText(const DebuggerScreen& model);
 
 } // namespace corvel
