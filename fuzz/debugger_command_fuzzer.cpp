@@ -77,12 +77,12 @@ std::optional<Memory> Expected(const Debugger& debugger, const Machine& machine,
 void CheckDebugger(const Debugger& debugger) {
     fuzz::Check(debugger.Commands().Line(0).size() <= CommandArea::InputLimit,
                 "the input line holds at most 68 characters");
-    const Breakpoints& breakpoints = debugger.BreakpointSlots();
+    const Breakpoints& breakpoints = debugger.Engine().BreakpointSlots();
     for (const BreakpointSlot& slot : breakpoints.entries)
         fuzz::Check(std::uint32_t{slot.start} + slot.length <= 0x10000,
                     "a breakpoint range ends inside 64 KB");
     fuzz::Check(breakpoints.defined == !breakpoints.AllFree(), "the breakpoint panel shows while one is set");
-    const Watches& watches = debugger.WatchSlots();
+    const Watches& watches = debugger.Engine().WatchSlots();
     for (const auto& watch : watches.entries)
         fuzz::Check(!watch || (*watch & 0xFF00) != (IoPageBase & 0xFF00), "no watch on the device page");
     fuzz::Check(watches.defined == !watches.AllFree(), "the watch panel shows while one is set");

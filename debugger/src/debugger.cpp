@@ -2,7 +2,6 @@
 #include "corvel/debugger/debugger.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #ifndef CORVEL_VERSION_TEXT
 #define CORVEL_VERSION_TEXT "unknown"
@@ -43,67 +42,37 @@ DebuggerResult Lines() {
     return DebuggerResult{};
 }
 
-constexpr char LowerHex[] = "0123456789abcdef";
-constexpr char UpperHex[] = "0123456789ABCDEF";
-
-void AppendHex(std::string& out, unsigned value, int digits, const char* alphabet) {
-    for (int digit = digits - 1; digit >= 0; --digit)
-        out += alphabet[(value >> (4 * digit)) & 0xF];
-}
-
 } // namespace
 
 Debugger::Debugger(Computer& debugged, DebuggerFiles& folderFiles)
-    : computer(debugged), machine(debugged.machine), files(folderFiles), commandArea(VersionLine) {}
+    : computer(debugged), machine(debugged.machine), files(folderFiles), engine(debugged, folderFiles),
+      commandArea(VersionLine) {}
 
 Debugger::~Debugger() = default;
 
 // ---- Passes, entering and leaving -------------------------------------------------------------
 
-std::optional<std::string> Debugger::Startup(const std::string& symbolPath) {
-    stepping = false;
-    stepsRemaining = 0;
-    breakpoints.Clear();
-    watches.Clear();
-    SymbolFileResult loaded = LoadSymbolFile(symbolPath);
-    symbols = std::move(loaded.table);
-    return std::move(loaded.message);
-}
-
 void Debugger::Shutdown() {
     Leave();
     // The model shows the machine where the pass left it; looking must not count as a step.
     listingTop = PositionListing(machine, machine.state.PC);
-    quietBranchTest = true;
-    Compose();
-    quietBranchTest = false;
-    symbols.Release();
+    Compose(engine.QuietBranchTest());
+    engine.Shutdown();
 }
 
 DebuggerResult Debugger::Enter() {
-    stepping = false;
-    stepsRemaining = 0;
-    // Before the first step R P L goes back to where the debugger was first entered.
-    if (!previousPcKnown) previousPC = machine.state.PC;
-    previousPcKnown = true;
+    engine.Enter();
     listingTop = PositionListing(machine, machine.state.PC);
     return Redraw(DebuggerRedraw::ScreenAndPanels);
-}
-
-void Debugger::Leave() {
-    stepping = false;
-    stepsRemaining = 0;
-    if (profilingOn && countedSinceWrite) WriteProfile();
-    traceFile.reset();
 }
 
 // ---- Keys -------------------------------------------------------------------------------------
 
 DebuggerResult Debugger::KeyDown(int virtualKey, const KeyModifiers& keyModifiers) {
     modifiers = keyModifiers;
-    if (stepping) {
+    if (engine.Running()) {
         // The run ends at the next stepper turn, without a further step.
-        if (virtualKey == vk::Escape) stepsRemaining = 0;
+        if (virtualKey == vk::Escape) engine.Pause();
         return {};
     }
     if (virtualKey == vk::Escape) return DebuggerResult{DebuggerRequest::Leave};
@@ -133,7 +102,7 @@ DebuggerResult Debugger::KeyDown(int virtualKey, const KeyModifiers& keyModifier
 }
 
 DebuggerResult Debugger::CharTyped(std::uint8_t character) {
-    if (stepping) return {};
+    if (engine.Running()) return {};
     std::string& input = commandArea.Input();
     if (character == ' ' && input.empty()) return {};
     if (character < 0x20 || character > 0x7E) return {};
@@ -159,7 +128,7 @@ std::string Debugger::TypedLine(std::string_view line, bool* cut) {
 }
 
 DebuggerResult Debugger::Submit(std::string_view line) {
-    if (stepping) return {};
+    if (engine.Running()) return {};
     commandArea.Input() = TypedLine(line);
     return SubmitInput();
 }
@@ -185,7 +154,7 @@ DebuggerResult Debugger::Message(std::string_view text) {
 
 std::optional<std::uint16_t> Debugger::ResolveAddress(const Argument& argument) const {
     if (IsNumber(argument)) return argument.value;
-    const std::uint16_t symbol = symbols.FindSymbolValue(argument.name);
+    const std::uint16_t symbol = engine.Symbols().FindSymbolValue(argument.name);
     if (symbol != 0) return symbol;
     return std::nullopt;
 }
@@ -289,7 +258,7 @@ DebuggerResult Debugger::SetRegister(const SplitLine& line) {
     const std::string& which = line[0].text;
     const std::string& second = line[1].text;
     if (line.count == 2 && !which.empty() && which[0] == 'P' && !second.empty() && second[0] == 'L') {
-        state.PC = previousPC;
+        state.PC = engine.PreviousPc();
     } else {
         // Names are not looked up here: R P START changes nothing.
         if (line.count < 2 || !IsNumber(line[1]) || which.empty()) return Redraw(DebuggerRedraw::Screen);
@@ -335,6 +304,7 @@ DebuggerResult Debugger::Zap() {
 // ---- Breakpoints and watches ------------------------------------------------------------------
 
 DebuggerResult Debugger::Breakpoint(const SplitLine& line) {
+    Breakpoints& breakpoints = engine.BreakpointSlots();
     SplitLine atPc;
     const SplitLine* given = &line;
     if (line.count == 0) {
@@ -366,6 +336,7 @@ DebuggerResult Debugger::Breakpoint(const SplitLine& line) {
 }
 
 DebuggerResult Debugger::ChangeBreakpoints(const SplitLine& line, Command command) {
+    Breakpoints& breakpoints = engine.BreakpointSlots();
     if (line.count == 0) return Redraw(DebuggerRedraw::Screen);
     if (!breakpoints.defined) return Message(MessageNoBreakpoints);
     const auto change = [&](BreakpointSlot& slot) {
@@ -391,6 +362,7 @@ DebuggerResult Debugger::ChangeBreakpoints(const SplitLine& line, Command comman
 }
 
 DebuggerResult Debugger::Watch(const SplitLine& line) {
+    Watches& watches = engine.WatchSlots();
     bool filled = false;
     for (int index = 0; index < line.count; ++index) {
         const auto address = ResolveAddress(line[static_cast<std::size_t>(index)]);
@@ -408,6 +380,7 @@ DebuggerResult Debugger::Watch(const SplitLine& line) {
 }
 
 DebuggerResult Debugger::ClearWatches(const SplitLine& line) {
+    Watches& watches = engine.WatchSlots();
     if (line.count == 0) return Redraw(DebuggerRedraw::Screen);
     if (!watches.defined) return Message(MessageNoWatches);
     for (int index = line.count - 1; index >= 0; --index) {
@@ -427,209 +400,52 @@ DebuggerResult Debugger::ClearWatches(const SplitLine& line) {
 // ---- Stepping, trace, profile and dump --------------------------------------------------------
 
 DebuggerResult Debugger::Step(const SplitLine& line) {
-    stepsRemaining = line.count > 0 ? line[0].value : 1;
-    runToAddress.reset();
-    BeginRun();
+    engine.StartSteps(line.count > 0 ? line[0].value : 1);
     DebuggerResult result = StepperTurn(1);
     if (result.request == DebuggerRequest::None) result.request = DebuggerRequest::StartStepping;
     return result;
 }
 
 DebuggerResult Debugger::Go(const SplitLine& line) {
-    stepsRemaining = -1;
-    runToAddress.reset();
+    std::optional<std::uint16_t> stopAddress;
     if (line.count > 0) {
         const Argument& argument = line[0];
         // An unknown name or an empty argument finds 0: such a run stops only at 0x0000.
-        runToAddress = argument.value != 0 ? argument.value : symbols.FindSymbolValue(argument.name);
+        stopAddress = argument.value != 0 ? argument.value : engine.Symbols().FindSymbolValue(argument.name);
     }
-    BeginRun();
+    engine.StartGo(stopAddress);
     return DebuggerResult{DebuggerRequest::StartStepping};
 }
 
-void Debugger::BeginRun() {
-    stepping = true;
-    firstStepOfRun = true;
-    stopsFilled = false;
-}
-
-void Debugger::FillStops() {
-    StopTable& stops = machine.stops;
-    if (stopsFilled && stops.owner == this) return;
-    stops.Clear();
-    stops.owner = this;
-    for (const BreakpointSlot& slot : breakpoints.entries) {
-        if (slot.enabled && slot.InUse())
-            stops.Mark(slot.start, slot.length, StopTable::Code | StopTable::Data);
-    }
-    if (runToAddress) stops.Mark(*runToAddress, 1, StopTable::Code);
-    stopsFilled = true;
-}
-
-bool Debugger::GuardedStep() {
-    ++profileCounts[machine.memory[machine.state.PC]];
-    countedSinceWrite = true;
-    try {
-        lastCycles = machine.ExecuteInstruction();
-    } catch (...) {
-        // A failure inside a device or the core ends the step where it failed; the run goes on.
-        return false;
-    }
-    return true;
-}
-
-bool Debugger::BranchTaken(std::uint16_t target) {
-    // The branch is run for its answer only: no interrupt entry may follow it (that would push
-    // onto the stack and release a line the user is looking at), and the machine is put back as it
-    // was. What a debugger step counts stays counted, unless the look is a quiet one.
-    const MachineState kept = machine.state;
-    const std::uint8_t opcode = machine.memory[kept.PC];
-    const std::uint32_t keptCount = profileCounts[opcode];
-    const std::uint32_t keptCycles = lastCycles;
-    const bool keptCounted = countedSinceWrite;
-    machine.state.irqLine = 1;
-    machine.state.nmiLine = 1;
-    GuardedStep();
-    const bool taken = machine.state.PC == target;
-    machine.state = kept;
-    if (quietBranchTest) {
-        profileCounts[opcode] = keptCount;
-        lastCycles = keptCycles;
-        countedSinceWrite = keptCounted;
-    }
-    return taken;
-}
-
-bool Debugger::RunStopsHere() const {
-    const std::uint16_t pc = machine.state.PC;
-    if (runToAddress && pc == *runToAddress) return true;
-    if (!breakpoints.AnyEnabled()) return false;
-    const OperandAddressSet operands = OperandAddresses(machine);
-    return breakpoints.Hit(pc, &operands);
-}
-
 DebuggerResult Debugger::StepperTurn(std::uint32_t maxSteps, std::uint64_t cycleAllowance) {
+    if (!engine.Running()) return {};
+    const RunTurnResult turn = engine.RunTurn(maxSteps, cycleAllowance);
     DebuggerResult result;
-    if (!stepping) return result;
-    // A traced or profiled step has work of its own after it; the others run in the CPU's guarded
-    // watched run, whose table holds the breakpoints and the run's stop address, looked up before
-    // every instruction as the test after a single step makes it. The first step of a run is
-    // taken alone: it runs even where the table would stop.
-    const bool stepAlone = traceFile || profilingOn;
-    std::uint32_t step = 0;
-    while (step < maxSteps && stepsRemaining != 0 && result.cycles < cycleAllowance) {
-        if (!stepAlone && !firstStepOfRun) {
-            FillStops();
-            std::uint64_t steps = maxSteps - step;
-            if (stepsRemaining > 0) steps = std::min(steps, static_cast<std::uint64_t>(stepsRemaining));
-            const RunOutcome run =
-                machine.RunWatched(cycleAllowance - result.cycles, steps, WatchedRun::Guarded);
-            result.cycles += run.cycles;
-            step += static_cast<std::uint32_t>(run.instructions);
-            if (run.instructions != 0) previousPC = run.lastAddress;
-            if (stepsRemaining > 0) stepsRemaining -= static_cast<std::int64_t>(run.instructions);
-            // Ended by a budget, the batch's last step still has its test to make.
-            if (run.stop == RunStop::Watched || (stepsRemaining != 0 && RunStopsHere())) stepsRemaining = 0;
-            continue;
-        }
-        firstStepOfRun = false;
-        ++step;
-        previousPC = machine.state.PC;
-        previousPcKnown = true;
-        GuardedStep();
-        result.cycles += lastCycles;
-        if (traceFile) WriteTraceLine();
-        if (RunStopsHere())
-            stepsRemaining = 0;
-        else if (stepsRemaining > 0)
-            --stepsRemaining;
-    }
-    if (stepsRemaining != 0) {
+    if (!turn.stop) {
         // A run of more than one step shows the machine's terminal from its first step on.
         if (!outputInView) {
             outputInView = true;
             result.redraw = DebuggerRedraw::Terminal;
         }
-        return result;
+    } else {
+        // The run is over: the listing placed around PC, the screen drawn with its panels cleared.
+        listingTop = PositionListing(machine, machine.state.PC);
+        result = Redraw(DebuggerRedraw::ScreenAndPanels);
+        result.request = DebuggerRequest::StopStepping;
     }
-    const std::uint64_t cycles = result.cycles;
-    result = EndRun();
-    result.cycles = cycles;
+    result.cycles = turn.cycles;
     return result;
-}
-
-DebuggerResult Debugger::EndRun() {
-    stepping = false;
-    listingTop = PositionListing(machine, machine.state.PC);
-    DebuggerResult result = Redraw(DebuggerRedraw::ScreenAndPanels);
-    result.request = DebuggerRequest::StopStepping;
-    return result;
-}
-
-void Debugger::WriteTraceLine() {
-    const MachineState& state = machine.state;
-    std::string& line = traceLine;
-    line.clear();
-    AppendListingLine(line, machine, symbols, previousPC, this);
-    if (line.size() < 40) line.append(40 - line.size(), ' ');
-    line += " a=";
-    AppendHex(line, state.A, 2, LowerHex);
-    line += " x=";
-    AppendHex(line, state.X, 2, LowerHex);
-    line += " y=";
-    AppendHex(line, state.Y, 2, LowerHex);
-    line += " sp=";
-    AppendHex(line, state.S, 3, LowerHex);
-    line += " ps=";
-    for (int bit = 7; bit >= 0; --bit)
-        line += (state.P >> bit) & 1 ? "NVRBDIZC"[7 - bit] : '.';
-    line += " clk=";
-    AppendHex(line, lastCycles, 2, LowerHex);
-    line += ' ';
-    for (const auto& slot : watches.entries) {
-        if (!slot) continue;
-        AppendHex(line, *slot, 4, UpperHex);
-        line += ':';
-        AppendHex(line, machine.memory[*slot], 2, UpperHex);
-        line += ' ';
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), traceFile.get());
 }
 
 DebuggerResult Debugger::TraceFile(const SplitLine& line) {
-    traceFile.reset();
     const std::string& given = line[0].text;
-    traceFile = files.Create(line.count > 0 && !given.empty() ? given : TraceFileName);
+    engine.OpenTrace(line.count > 0 && !given.empty() ? given : DebugEngine::TraceFileName);
     return Lines();
 }
 
 DebuggerResult Debugger::Profile() {
-    profileCounts = {};
-    profilingOn = true;
-    countedSinceWrite = false;
+    engine.StartProfile();
     return Lines();
-}
-
-void Debugger::WriteProfile() {
-    // Most frequent first, the lowest opcode first among equal counts.
-    std::array<std::uint8_t, 256> order{};
-    for (std::size_t opcode = 0; opcode < order.size(); ++opcode)
-        order[opcode] = static_cast<std::uint8_t>(opcode);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](std::uint8_t a, std::uint8_t b) { return profileCounts[a] > profileCounts[b]; });
-    std::string text;
-    for (std::uint8_t opcode : order) {
-        if (profileCounts[opcode] == 0) break;
-        char row[48];
-        std::snprintf(row, sizeof row, "%9u  %02X  %s\n", profileCounts[opcode], opcode,
-                      OpcodeTable[opcode].mnemonic);
-        text += row;
-    }
-    // The counts stay when the file cannot be written, so nothing counted is lost.
-    if (!files.WriteWhole(ProfileFileName, text)) return;
-    profileCounts = {};
-    countedSinceWrite = false;
 }
 
 DebuggerResult Debugger::DumpMemory() {

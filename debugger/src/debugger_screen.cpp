@@ -70,14 +70,16 @@ const DebuggerScreen& Debugger::Screen() const {
 }
 
 DebuggerResult Debugger::Redraw(DebuggerRedraw redraw) {
-    Compose();
+    Compose(engine);
     return DebuggerResult{DebuggerRequest::None, redraw};
 }
 
-void Debugger::Compose() {
+void Debugger::Compose(BranchTest& branches) {
     // Whatever draws the screen puts the debugger back in view.
     outputInView = false;
     const MachineState& state = machine.state;
+    const Breakpoints& breakpoints = engine.BreakpointSlots();
+    const Watches& watches = engine.WatchSlots();
     std::vector<ScreenItem>& items = screen.items;
     items.clear();
     const auto add = [&items](int row, int left, int right, int x, Rgb colour, Rgb background,
@@ -100,7 +102,7 @@ void Debugger::Compose() {
         const bool onBreakpoint =
             breakpoints.defined && breakpoints.Hit(address, pcLine ? &operands : nullptr);
         std::string text;
-        const std::uint8_t length = AppendListingLine(text, machine, symbols, address, this);
+        const std::uint8_t length = AppendListingLine(text, machine, engine.Symbols(), address, &branches);
         const Rgb colour = pcLine ? Navy : onBreakpoint ? Yellow : Silver;
         const Rgb background = pcLine ? (onBreakpoint ? Yellow : Silver) : Navy;
         add(row, 0, ListingRight, ListingTextX, colour, background, std::move(text));
