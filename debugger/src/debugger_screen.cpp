@@ -69,14 +69,9 @@ const DebuggerScreen& Debugger::Screen() const {
     return screen;
 }
 
-DebuggerResult Debugger::Redraw(DebuggerRedraw redraw) {
-    Compose(engine);
-    return DebuggerResult{DebuggerRequest::None, redraw};
-}
-
 void Debugger::Compose(BranchTest& branches) {
     // Whatever draws the screen puts the debugger back in view.
-    outputInView = false;
+    view.outputInView = false;
     const MachineState& state = machine.state;
     const Breakpoints& breakpoints = engine.BreakpointSlots();
     const Watches& watches = engine.WatchSlots();
@@ -96,7 +91,7 @@ void Debugger::Compose(BranchTest& branches) {
 
     // The listing: the PC line is a silver bar, a line on a breakpoint yellow.
     const OperandAddressSet operands = OperandAddresses(machine);
-    std::uint16_t address = listingTop;
+    std::uint16_t address = view.listingTop;
     for (int row = 0; row < DebuggerScreen::ListingRows; ++row) {
         const bool pcLine = address == state.PC;
         const bool onBreakpoint =
@@ -175,12 +170,12 @@ void Debugger::Compose(BranchTest& branches) {
             value(row, WatchValue, ScreenRight, watched ? Hex(machine.memory[*watched], 2) : "");
         }
     }
-    if (memoryPanelShown) {
-        label(14, PanelLeft, ScreenRight, "Mem at " + Hex(memoryPanelAddress, 4));
+    if (view.memoryPanelShown) {
+        label(14, PanelLeft, ScreenRight, "Mem at " + Hex(view.memoryPanelAddress, 4));
         for (int row = 0; row < 4; ++row) {
             std::string text;
             for (int column = 0; column < 4; ++column) {
-                const auto at = static_cast<std::uint16_t>(memoryPanelAddress + 4 * row + column);
+                const auto at = static_cast<std::uint16_t>(view.memoryPanelAddress + 4 * row + column);
                 text += InDevicePage(at) ? "IO " : Hex(machine.memory[at], 2) + " ";
             }
             value(15 + row, PanelLeft, ScreenRight, std::move(text));

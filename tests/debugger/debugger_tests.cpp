@@ -1,6 +1,6 @@
-// The debugger engine on a real computer: the command line's splitting and matching, every
-// command's effect, breakpoints and watches with their messages, stepping runs and how they end,
-// the branch test of the listing, and the trace, profile and dump files.
+// The debugger and its engine on a real computer: the command line's splitting and matching, every
+// command's effect, breakpoints and watches with their messages, stepping runs and how and why they
+// end, the branch test of the listing, and the trace, profile and dump files.
 #include "corvel/debugger/debugger.h"
 #include "corvel/test/fake_host.h"
 #include "corvel/test/temporary_folder.h"
@@ -113,22 +113,23 @@ TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
     const struct {
         const char* word;
         CommandMatch match;
-        Command command;
+        const char* name; // the row chosen, with Found
     } cases[] = {
-        {"B", CommandMatch::Found, Command::B},      {"BC", CommandMatch::Found, Command::BC},
-        {"E", CommandMatch::Found, Command::EM},     {"P", CommandMatch::Found, Command::PRO},
-        {"PR", CommandMatch::Found, Command::PRO},   {"Z", CommandMatch::Found, Command::ZAP},
-        {"R", CommandMatch::Found, Command::R},      {"RZ", CommandMatch::Found, Command::RZ},
-        {"T", CommandMatch::Found, Command::T},      {"S", CommandMatch::Ambiguous, Command::B},
-        {"M", CommandMatch::Illegal, Command::B},    {"MS", CommandMatch::Illegal, Command::B},
-        {"PROF", CommandMatch::Illegal, Command::B}, {"", CommandMatch::Illegal, Command::B},
-        {"b", CommandMatch::Illegal, Command::B},    {"X", CommandMatch::Illegal, Command::B},
+        {"B", CommandMatch::Found, "B"},     {"BC", CommandMatch::Found, "BC"},
+        {"E", CommandMatch::Found, "EM"},    {"P", CommandMatch::Found, "PRO"},
+        {"PR", CommandMatch::Found, "PRO"},  {"Z", CommandMatch::Found, "ZAP"},
+        {"R", CommandMatch::Found, "R"},     {"RZ", CommandMatch::Found, "RZ"},
+        {"T", CommandMatch::Found, "T"},     {"S", CommandMatch::Ambiguous, ""},
+        {"M", CommandMatch::Illegal, ""},    {"MS", CommandMatch::Illegal, ""},
+        {"PROF", CommandMatch::Illegal, ""}, {"", CommandMatch::Illegal, ""},
+        {"b", CommandMatch::Illegal, ""},    {"X", CommandMatch::Illegal, ""},
     };
     for (const auto& c : cases) {
         const MatchResult result = MatchCommand(c.word);
         EXPECT_EQ(result.match, c.match) << c.word;
         if (c.match == CommandMatch::Found) {
-            EXPECT_EQ(result.command, c.command) << c.word;
+            ASSERT_NE(result.row, nullptr) << c.word;
+            EXPECT_EQ(result.row->name, c.name) << c.word;
         }
     }
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "corvel/debugger/command_line.h"
+#include "corvel/debugger/command_table.h"
 #include "corvel/debugger/debug_engine.h"
 #include "corvel/debugger/debugger_screen.h"
 #include "corvel/devices/computer.h"
@@ -50,8 +51,6 @@ struct DebuggerResult {
 
 class Debugger final {
 public:
-    static constexpr const char* DumpFileName = "Output.bin";
-
     // A debugger of `computer` writing its files through `files`; both must outlive it.
     Debugger(Computer& computer, DebuggerFiles& files);
     Debugger(const Debugger&) = delete;
@@ -92,49 +91,27 @@ public:
     // True while a stepping run goes on.
     bool Stepping() const { return engine.Running(); }
     // True while the machine's terminal is shown in place of the debugger screen (VO, a run).
-    bool OutputInView() const { return outputInView; }
+    bool OutputInView() const { return view.outputInView; }
     // The screen as last composed, with the command area as it stands.
     const DebuggerScreen& Screen() const;
 
-    // The engine the screen and the commands are a view of.
+    // The engine the screen and its commands are a view of.
     DebugEngine& Engine() { return engine; }
     const DebugEngine& Engine() const { return engine; }
     const SymbolTable& Symbols() const { return engine.Symbols(); }
     const CommandArea& Commands() const { return commandArea; }
-    std::uint16_t ListingTop() const { return listingTop; }
+    std::uint16_t ListingTop() const { return view.listingTop; }
 
 private:
+    CommandContext Context();
     // The Enter key on the input line as it stands.
     DebuggerResult SubmitInput();
-    DebuggerResult RunCommand(const SplitLine& line);
-    // Shows a message; only the command lines change.
-    DebuggerResult Message(std::string_view text);
-    std::optional<std::uint16_t> ResolveAddress(const Argument& argument) const;
-
-    // The commands.
-    DebuggerResult Breakpoint(const SplitLine& line);
-    DebuggerResult ChangeBreakpoints(const SplitLine& line, Command command);
-    DebuggerResult Watch(const SplitLine& line);
-    DebuggerResult ClearWatches(const SplitLine& line);
-    DebuggerResult ShowMemory(const SplitLine& line);
-    DebuggerResult DumpMemory();
-    DebuggerResult EnterMemory(const SplitLine& line);
-    DebuggerResult FillMemory(const SplitLine& line);
-    DebuggerResult Go(const SplitLine& line);
-    DebuggerResult ReadPort(const SplitLine& line);
-    DebuggerResult PressKey(const SplitLine& line);
-    DebuggerResult List(const SplitLine& line);
-    DebuggerResult WritePort(const SplitLine& line);
-    DebuggerResult Profile();
-    DebuggerResult SetRegister(const SplitLine& line);
-    DebuggerResult ChangeFlag(Command command);
-    DebuggerResult Step(const SplitLine& line);
-    DebuggerResult TraceFile(const SplitLine& line);
-    DebuggerResult ViewOutput();
-    DebuggerResult Zap();
+    DebuggerResult RunCommand(const CommandRow& row, const SplitLine& line);
+    // Every call from outside ends here with what it asks to have drawn: the screen model is
+    // composed when the whole screen is to be drawn again.
+    DebuggerResult Shown(DebuggerResult result);
 
     // The screen model, composed whenever the screen is drawn in full (debugger_screen.cpp).
-    DebuggerResult Redraw(DebuggerRedraw redraw);
     void Compose(BranchTest& branches);
 
     Computer& computer;
@@ -143,11 +120,8 @@ private:
     DebugEngine engine;
 
     CommandArea commandArea;
+    ScreenState view;
     mutable DebuggerScreen screen;
-    std::uint16_t listingTop = 0;
-    bool memoryPanelShown = false;
-    std::uint16_t memoryPanelAddress = 0;
-    bool outputInView = false;
     KeyModifiers modifiers;
 };
 

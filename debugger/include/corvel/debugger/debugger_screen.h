@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,16 @@ struct DebuggerScreen {
     std::vector<ScreenItem> items;
     // Line 0 is the input line at the bottom; a line that starts with a space is a message.
     std::array<std::string, CommandLineCount> commandArea;
+};
+
+// What the debugger screen shows besides the machine and the engine's state, kept for the whole
+// run: keys and commands change it, composing the screen reads it.
+struct ScreenState {
+    std::uint16_t listingTop = 0; // the address of the listing's first line
+    bool memoryPanelShown = false;
+    std::uint16_t memoryPanelAddress = 0;
+    // The machine's terminal is shown in place of the debugger screen (VO, a run of steps).
+    bool outputInView = false;
 };
 
 // Draws the debugger screen on `screen`, a surface whose screen area starts at (0, 45). With
