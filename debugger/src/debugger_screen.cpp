@@ -7,7 +7,6 @@
 
 #include "corvel/debugger/debugger.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace corvel {

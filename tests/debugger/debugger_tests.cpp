@@ -132,6 +132,14 @@ TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
             EXPECT_EQ(result.row->name, c.name) << c.word;
         }
     }
+    // Every name of the table chooses its own row, but the one without a command.
+    for (const CommandRow& row : CommandTable()) {
+        const MatchResult result = MatchCommand(row.name);
+        EXPECT_EQ(result.match, row.handler ? CommandMatch::Found : CommandMatch::Illegal) << row.name;
+        if (row.handler) {
+            EXPECT_EQ(result.row, &row) << row.name;
+        }
+    }
 }
 
 TEST(CommandArea, EnterOnAnEmptyLineRepeatsACommandButNeverAMessage) {

@@ -7,19 +7,19 @@
 // What lives where:
 //   - Run control (debug_engine.cpp): runs of single steps, counted (T) or to a stop address (G),
 //     in the turns the shell gives; each ends by its count, its address, a breakpoint or a pause
-//     (Esc), and says which. Step over and step out become further kinds of run started here, with
-//     their own stop tests beside the others in StopHere.
+//     (Esc) and says which (StopReason). Step over and step out will be further kinds of run,
+//     started beside StartSteps and StartGo, with their stop tests in StopHere.
 //   - Breakpoints and watches (breakpoints.h): the five breakpoint ranges and the five watched
 //     addresses. A run marks the enabled ranges and its stop address in the machine's StopTable,
 //     which the CPU's watched run looks up before every instruction; entries that fire at full
-//     speed, any number of them, are marked there too.
-//   - Conditions: asked in StopHere, only when the address of a stop that has one is hit (the five
-//     slots have none). The machine stopping at a marked address, in a stepping run or freely,
-//     comes to StopHere to learn whether the stop holds.
+//     speed, any number of them, will be marked there too, and a free run that stops on one will
+//     ask StopHere whether the stop holds.
+//   - Conditions: StopHere is where a stop's condition is to be asked, only when its address is
+//     hit; the five slots have none.
 //   - Symbols (symbols.h): the firmware's symbol file and the labels of loaded programs, one table
 //     per start-up pass; source positions will be kept beside them.
 //   - What steps leave behind (trace_and_profile.cpp): the trace file's lines and the opcode
-//     profile; a history of executed instructions or a call stack would be kept there too.
+//     profile; a history of executed instructions belongs there too.
 #pragma once
 
 #include "corvel/core/file_handle.h"

@@ -1,6 +1,6 @@
-// The machine-code debugger the Debug button opens: it halts the machine, shows the debugger screen
-// in the screen area and takes keys, typed characters and command lines. It is the screen and the
-// command table over the debugger's engine (debug_engine.h), which keeps the run control, the
+// The machine-code debugger the Debug button opens while the machine stands halted: the debugger
+// screen in the screen area and the command table, driven by keys, typed characters and command
+// lines. It is one view of the debugger's engine (debug_engine.h), which keeps the run control, the
 // breakpoints and watches, the symbols, the trace and the profile; its go and step commands start
 // the engine's stepping runs, which the shell turns in stepper turns. The simulator owns one for
 // the whole run and reaches it through the shell's commands (enter, leave, key, character, stepper
