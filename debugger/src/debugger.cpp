@@ -138,12 +138,10 @@ DebuggerResult Debugger::SubmitInput() {
     const SplitLine line = SplitCommandLine(commandArea.Submit());
     const MatchResult match = MatchCommand(line.word.text);
     DebuggerResult result;
-    if (match.match == CommandMatch::Ambiguous)
-        result = Context().Message(MessageAmbiguous);
-    else if (match.match == CommandMatch::Illegal)
-        result = Context().Message(MessageIllegal);
-    else
+    if (match.match == CommandMatch::Found)
         result = RunCommand(*match.row, line);
+    else
+        commandArea.ShowMessage(match.match == CommandMatch::Ambiguous ? MessageAmbiguous : MessageIllegal);
     // A command that asked for no more than its lines: the five lines show the command and its
     // message, unless the terminal is in view.
     if (result.redraw == DebuggerRedraw::Nothing || result.redraw == DebuggerRedraw::CommandLines) {
