@@ -90,9 +90,11 @@ DebuggerResult Go(CommandContext& debugger, const CommandCall& call);        // 
 DebuggerResult Profile(CommandContext& debugger, const CommandCall& call);   // PRO
 DebuggerResult Step(CommandContext& debugger, const CommandCall& call);      // T, and Space
 DebuggerResult TraceFile(CommandContext& debugger, const CommandCall& call); // TF
+
+// debugger.cpp, the screen after a turn of a run (a step command's first, or a stepper turn)
 // What the screen does after a turn of the engine's run: while the run goes on it shows the
 // machine's terminal; once it ended, the listing is placed around PC and the screen drawn again
 // with its panels cleared.
-DebuggerResult ShowRunTurn(CommandContext& debugger, const RunTurnResult& turn);
+DebuggerResult ShowRunTurn(ScreenState& screen, const Machine& machine, const RunTurnResult& turn);
 
 } // namespace corvel

@@ -54,10 +54,25 @@ DebuggerResult Debugger::Enter() {
     return Shown(Redraw(DebuggerRedraw::ScreenAndPanels));
 }
 
+DebuggerResult ShowRunTurn(ScreenState& screen, const Machine& machine, const RunTurnResult& turn) {
+    DebuggerResult result;
+    if (!turn.stop) {
+        // A run of more than one step shows the machine's terminal from its first step on.
+        if (!screen.outputInView) {
+            screen.outputInView = true;
+            result.redraw = DebuggerRedraw::Terminal;
+        }
+    } else {
+        screen.listingTop = PositionListing(machine, machine.state.PC);
+        result = DebuggerResult{DebuggerRequest::StopStepping, DebuggerRedraw::ScreenAndPanels};
+    }
+    result.cycles = turn.cycles;
+    return result;
+}
+
 DebuggerResult Debugger::StepperTurn(std::uint32_t maxSteps, std::uint64_t cycleAllowance) {
     if (!engine.Running()) return {};
-    CommandContext context = Context();
-    return Shown(ShowRunTurn(context, engine.RunTurn(maxSteps, cycleAllowance)));
+    return Shown(ShowRunTurn(view, machine, engine.RunTurn(maxSteps, cycleAllowance)));
 }
 
 // ---- Keys -------------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 // The run commands: steps (T, and Space on an empty input line) and go (G) start the engine's
-// stepping runs; the trace file (TF) and the profile (PRO) record what their steps do. And what
-// the screen shows while a run goes on and when it ends.
+// stepping runs; the trace file (TF) and the profile (PRO) record what their steps do.
 #include "commands.h"
 
 namespace corvel {
@@ -9,7 +8,8 @@ DebuggerResult Step(CommandContext& debugger, const CommandCall& call) {
     const SplitLine& line = call.line;
     debugger.engine.StartSteps(line.count > 0 ? line[0].value : 1);
     // The first step runs at once: a single step ends within the command.
-    DebuggerResult result = ShowRunTurn(debugger, debugger.engine.RunTurn(1, UINT64_MAX));
+    DebuggerResult result =
+        ShowRunTurn(debugger.screen, debugger.machine, debugger.engine.RunTurn(1, UINT64_MAX));
     if (result.request == DebuggerRequest::None) result.request = DebuggerRequest::StartStepping;
     return result;
 }
@@ -26,22 +26,6 @@ DebuggerResult Go(CommandContext& debugger, const CommandCall& call) {
     // The run's steps begin at the next stepper turn.
     debugger.engine.StartGo(stopAddress);
     return DebuggerResult{DebuggerRequest::StartStepping};
-}
-
-DebuggerResult ShowRunTurn(CommandContext& debugger, const RunTurnResult& turn) {
-    DebuggerResult result;
-    if (!turn.stop) {
-        // A run of more than one step shows the machine's terminal from its first step on.
-        if (!debugger.screen.outputInView) {
-            debugger.screen.outputInView = true;
-            result.redraw = DebuggerRedraw::Terminal;
-        }
-    } else {
-        debugger.screen.listingTop = PositionListing(debugger.machine, debugger.machine.state.PC);
-        result = DebuggerResult{DebuggerRequest::StopStepping, DebuggerRedraw::ScreenAndPanels};
-    }
-    result.cycles = turn.cycles;
-    return result;
 }
 
 DebuggerResult TraceFile(CommandContext& debugger, const CommandCall& call) {
