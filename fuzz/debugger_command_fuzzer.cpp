@@ -40,8 +40,8 @@ std::optional<Memory> Expected(const Debugger& debugger, const Machine& machine,
         const std::uint16_t value = debugger.Symbols().FindSymbolValue(argument.text);
         return value != 0 ? std::optional(value) : std::nullopt;
     };
-    switch (match.command) {
-    case Command::EM: {
+    const std::string_view name = match.row->name;
+    if (name == "EM") {
         // EM ADDR BYTE...: the bytes from ADDR on, when the first is a number.
         const auto address = split.count >= 2 ? resolve(split[0]) : std::nullopt;
         const Argument& first = split[1];
@@ -52,7 +52,7 @@ std::optional<Memory> Expected(const Debugger& debugger, const Machine& machine,
         }
         return after;
     }
-    case Command::FM: {
+    if (name == "FM") {
         // FM ADDRLCOUNT BYTE: COUNT bytes (one without L) filled, the device page skipped.
         if (const auto address = split.count > 0 ? resolve(split[0]) : std::nullopt) {
             const unsigned count = split[0].length != 0 ? split[0].length : 1u;
@@ -64,25 +64,24 @@ std::optional<Memory> Expected(const Debugger& debugger, const Machine& machine,
         }
         return after;
     }
-    case Command::ZAP:
+    if (name == "ZAP") {
         for (std::uint8_t offset = 0; offset < InstructionLength(before[machine.state.PC]); ++offset)
             after[static_cast<std::uint16_t>(machine.state.PC + offset)] = 0xEA;
         return after;
-    case Command::G:
-    case Command::T: return std::nullopt;
-    default: return after;
     }
+    if (name == "G" || name == "T") return std::nullopt;
+    return after;
 }
 
 void CheckDebugger(const Debugger& debugger) {
     fuzz::Check(debugger.Commands().Line(0).size() <= CommandArea::InputLimit,
                 "the input line holds at most 68 characters");
-    const Breakpoints& breakpoints = debugger.BreakpointSlots();
+    const Breakpoints& breakpoints = debugger.Engine().BreakpointSlots();
     for (const BreakpointSlot& slot : breakpoints.entries)
         fuzz::Check(std::uint32_t{slot.start} + slot.length <= 0x10000,
                     "a breakpoint range ends inside 64 KB");
     fuzz::Check(breakpoints.defined == !breakpoints.AllFree(), "the breakpoint panel shows while one is set");
-    const Watches& watches = debugger.WatchSlots();
+    const Watches& watches = debugger.Engine().WatchSlots();
     for (const auto& watch : watches.entries)
         fuzz::Check(!watch || (*watch & 0xFF00) != (IoPageBase & 0xFF00), "no watch on the device page");
     fuzz::Check(watches.defined == !watches.AllFree(), "the watch panel shows while one is set");

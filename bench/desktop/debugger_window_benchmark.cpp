@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
             if (last != RunState::Stepping && now == RunState::Stepping) runStart = time;
             if (last == RunState::Stepping && now == RunState::Debugging) {
                 runMilliseconds = Milliseconds(time - runStart);
-                const auto& counts = simulator.DebuggerState().ProfileCounts();
+                const auto& counts = simulator.DebuggerState().Engine().ProfileCounts();
                 runInstructions = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
                 PostLine(window, "BC *");
                 PostLine(window, "G");

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 
 namespace corvel {
 
@@ -58,13 +57,15 @@ constexpr std::uint8_t DecimalByte(int value) {
     return Byte(((value / 10) << 4) | (value % 10));
 }
 
-template <std::uint8_t Opcode> constexpr bool Named(std::string_view name) {
-    return Mnemonic(Opcode) == name;
+// The bit instructions: eight operations a family, from the one for bit 0 (RMB0, SMB0, BBR0, BBS0).
+constexpr bool InFamily(Operation operation, Operation bit0) {
+    return static_cast<unsigned>(operation) - static_cast<unsigned>(bit0) < 8;
 }
-
-// The families whose bit number or flag is part of the mnemonic: RMB0-RMB7, BBR0-BBR7, ...
-template <std::uint8_t Opcode> constexpr bool InFamily(std::string_view prefix) {
-    return Mnemonic(Opcode).size() == 4 && Mnemonic(Opcode).substr(0, 3) == prefix;
+// The bit number of a bit instruction; 0 for any other operation.
+constexpr unsigned BitNumber(Operation operation) {
+    for (const Operation bit0 : {Operation::Bbr0, Operation::Bbs0, Operation::Rmb0, Operation::Smb0})
+        if (InFamily(operation, bit0)) return static_cast<unsigned>(operation) - static_cast<unsigned>(bit0);
+    return 0;
 }
 
 // Reached only when a line is pulled: WAI ends, NMI is entered whatever I holds, IRQ when I is
@@ -242,7 +243,8 @@ private:
     template <std::uint8_t Opcode> CORVEL_ALWAYS_INLINE bool OperandWatched() const {
         using enum AddressingMode;
         constexpr AddressingMode mode = OpcodeTable[Opcode].mode;
-        constexpr bool jump = Named<Opcode>("JMP") || Named<Opcode>("JSR");
+        constexpr Operation operation = OpcodeTable[Opcode].operation;
+        constexpr bool jump = operation == Operation::Jmp || operation == Operation::Jsr;
         const auto marked = [this](unsigned address) {
             return (machine_.stops.At(Word(address)) & StopTable::Data) != 0;
         };
@@ -377,9 +379,9 @@ private:
     }
 
     // Read-modify-write: exactly one read and then one write of the result, nothing else.
-    template <AddressingMode Mode, typename Operation> CORVEL_ALWAYS_INLINE void Modify(Operation operation) {
+    template <AddressingMode Mode, typename Change> CORVEL_ALWAYS_INLINE void Modify(Change change) {
         const std::uint16_t address = EffectiveAddress<Mode>();
-        Write(address, operation(Read(address)));
+        Write(address, change(Read(address)));
     }
 
     // ---- Flags --------------------------------------------------------------------------------
@@ -401,6 +403,16 @@ private:
     CORVEL_ALWAYS_INLINE void Compare(std::uint8_t reg, std::uint8_t operand) {
         Load(Byte(reg - operand));
         SetFlag(flag::C, reg >= operand);
+    }
+
+    // BIT, TSB and TRB: Z tells whether A and `value` share no bit; returns `value`.
+    CORVEL_ALWAYS_INLINE std::uint8_t TestBits(std::uint8_t value) {
+        SetFlag(flag::Z, (a_ & value) == 0);
+        return value;
+    }
+    // BIT other than immediate: N and V become the operand's top two bits.
+    CORVEL_ALWAYS_INLINE void TakeTopBits(std::uint8_t value) {
+        p_ = Byte((p_ & ~(flag::N | flag::V)) | (value & 0xC0));
     }
 
     // ADC and SBC; both return the extra cycle that decimal mode costs.
@@ -459,135 +471,138 @@ private:
         return 1;
     }
 
+    // Subroutines, interrupts and the status on the stack.
+    CORVEL_ALWAYS_INLINE void CallSubroutine() {
+        const std::uint16_t target = ReadWord(pc_);
+        PushWord(Word(pc_ + 1u)); // the address of the JSR's last byte
+        pc_ = target;
+    }
+    CORVEL_ALWAYS_INLINE void Break() {
+        PushWord(Word(pc_ + 1u));             // the byte after BRK is skipped
+        Push(Byte(p_ | flag::B));             // B is set only in the pushed byte
+        p_ = Byte((p_ & ~flag::B) | flag::I); // D is kept
+        pc_ = ReadWord(0xFFFE);
+    }
+    CORVEL_ALWAYS_INLINE void ReturnFromInterrupt() {
+        p_ = Byte(Pull() & ~flag::I); // every RTI leaves interrupts enabled
+        machine_.state.irqLine = 1;   // and acknowledges the IRQ line
+        pc_ = PullWord();
+    }
+    CORVEL_ALWAYS_INLINE void PushStatus() {
+        p_ = Byte(p_ | flag::R); // R is set in P itself; B is pushed as it stands
+        Push(p_);
+    }
+    // WAI and STP stay on their opcode and execute again on every call until an interrupt line or
+    // a reset ends them; `held` is the state's flag that says which of the two holds the CPU.
+    CORVEL_ALWAYS_INLINE void Halt(std::uint8_t& held) {
+        --pc_;
+        held = 1;
+    }
+
     // ---- One opcode ---------------------------------------------------------------------------
 
-    // Executes the instruction of `Opcode` (already fetched); returns its cycles before the
-    // interrupt check.
+    // Executes the instruction of `Opcode` (already fetched): the operation its row of OpcodeTable
+    // names, through the row's addressing mode; each operation reads on one line. Returns its
+    // cycles before the interrupt check.
     template <std::uint8_t Opcode> CORVEL_ALWAYS_INLINE std::uint32_t Execute() {
+        using enum Operation;
         using enum AddressingMode;
+        constexpr Operation operation = OpcodeTable[Opcode].operation;
         constexpr AddressingMode mode = OpcodeTable[Opcode].mode;
         constexpr std::uint32_t cycles = CycleTable[Opcode];
-        constexpr unsigned bit = (Opcode >> 4) & 7; // RMBn, SMBn, BBRn, BBSn
-        constexpr auto is = [](std::string_view name) { return Named<Opcode>(name); };
+        constexpr unsigned bit = BitNumber(operation); // RMBn, SMBn, BBRn, BBSn
+        constexpr auto is = [](Operation candidate) { return operation == candidate; };
+        constexpr auto in = [](Operation bit0) { return InFamily(operation, bit0); };
+        using Value = std::uint8_t;
 
         // clang-format off
         // Loads, stores, transfers.
-        if constexpr (is("LDA")) a_ = Load(Operand<mode>());
-        else if constexpr (is("LDX")) x_ = Load(Operand<mode>());
-        else if constexpr (is("LDY")) y_ = Load(Operand<mode>());
-        else if constexpr (is("STA")) Write(EffectiveAddress<mode>(), a_);
-        else if constexpr (is("STX")) Write(EffectiveAddress<mode>(), x_);
-        else if constexpr (is("STY")) Write(EffectiveAddress<mode>(), y_);
-        else if constexpr (is("STZ")) Write(EffectiveAddress<mode>(), 0);
-        else if constexpr (is("TAX")) x_ = Load(a_);
-        else if constexpr (is("TAY")) y_ = Load(a_);
-        else if constexpr (is("TXA")) a_ = Load(x_);
-        else if constexpr (is("TYA")) a_ = Load(y_);
-        else if constexpr (is("TSX")) x_ = Load(s_);
-        else if constexpr (is("TXS")) s_ = x_;
-        else if constexpr (is("INX")) x_ = Load(Byte(x_ + 1));
-        else if constexpr (is("INY")) y_ = Load(Byte(y_ + 1));
-        else if constexpr (is("DEX")) x_ = Load(Byte(x_ - 1));
-        else if constexpr (is("DEY")) y_ = Load(Byte(y_ - 1));
+        if constexpr (is(Lda)) a_ = Load(Operand<mode>());
+        else if constexpr (is(Ldx)) x_ = Load(Operand<mode>());
+        else if constexpr (is(Ldy)) y_ = Load(Operand<mode>());
+        else if constexpr (is(Sta)) Write(EffectiveAddress<mode>(), a_);
+        else if constexpr (is(Stx)) Write(EffectiveAddress<mode>(), x_);
+        else if constexpr (is(Sty)) Write(EffectiveAddress<mode>(), y_);
+        else if constexpr (is(Stz)) Write(EffectiveAddress<mode>(), 0);
+        else if constexpr (is(Tax)) x_ = Load(a_);
+        else if constexpr (is(Tay)) y_ = Load(a_);
+        else if constexpr (is(Txa)) a_ = Load(x_);
+        else if constexpr (is(Tya)) a_ = Load(y_);
+        else if constexpr (is(Tsx)) x_ = Load(s_);
+        else if constexpr (is(Txs)) s_ = x_;
+        else if constexpr (is(Inx)) x_ = Load(Byte(x_ + 1));
+        else if constexpr (is(Iny)) y_ = Load(Byte(y_ + 1));
+        else if constexpr (is(Dex)) x_ = Load(Byte(x_ - 1));
+        else if constexpr (is(Dey)) y_ = Load(Byte(y_ - 1));
         // Logic, arithmetic, compares.
-        else if constexpr (is("ORA")) a_ = Load(a_ | Operand<mode>());
-        else if constexpr (is("AND")) a_ = Load(a_ & Operand<mode>());
-        else if constexpr (is("EOR")) a_ = Load(a_ ^ Operand<mode>());
-        else if constexpr (is("ADC")) return cycles + AddWithCarry(Operand<mode>());
-        else if constexpr (is("SBC")) return cycles + SubtractWithBorrow(Operand<mode>());
-        else if constexpr (is("CMP")) Compare(a_, Operand<mode>());
-        else if constexpr (is("CPX")) Compare(x_, Operand<mode>());
-        else if constexpr (is("CPY")) Compare(y_, Operand<mode>());
-        else if constexpr (is("BIT")) {
-            const std::uint8_t operand = Operand<mode>();
-            SetFlag(flag::Z, (a_ & operand) == 0);
-            if constexpr (mode != Immediate) p_ = Byte((p_ & ~(flag::N | flag::V)) | (operand & 0xC0));
-        }
-        // Shifts, rotates, increments: accumulator forms are listed with the implied mode.
-        else if constexpr (is("ASL") && mode == Implied) a_ = ShiftLeft(a_);
-        else if constexpr (is("LSR") && mode == Implied) a_ = ShiftRight(a_);
-        else if constexpr (is("ROL") && mode == Implied) a_ = RotateLeft(a_);
-        else if constexpr (is("ROR") && mode == Implied) a_ = RotateRight(a_);
-        else if constexpr (is("ASL")) Modify<mode>([this](std::uint8_t v) { return ShiftLeft(v); });
-        else if constexpr (is("LSR")) Modify<mode>([this](std::uint8_t v) { return ShiftRight(v); });
-        else if constexpr (is("ROL")) Modify<mode>([this](std::uint8_t v) { return RotateLeft(v); });
-        else if constexpr (is("ROR")) Modify<mode>([this](std::uint8_t v) { return RotateRight(v); });
-        else if constexpr (is("INC")) Modify<mode>([this](std::uint8_t v) { return Load(Byte(v + 1)); });
-        else if constexpr (is("DEC")) Modify<mode>([this](std::uint8_t v) { return Load(Byte(v - 1)); });
-        else if constexpr (is("INA")) a_ = Load(Byte(a_ + 1));
-        else if constexpr (is("DEA")) a_ = Load(Byte(a_ - 1));
+        else if constexpr (is(Ora)) a_ = Load(a_ | Operand<mode>());
+        else if constexpr (is(And)) a_ = Load(a_ & Operand<mode>());
+        else if constexpr (is(Eor)) a_ = Load(a_ ^ Operand<mode>());
+        else if constexpr (is(Adc)) return cycles + AddWithCarry(Operand<mode>());
+        else if constexpr (is(Sbc)) return cycles + SubtractWithBorrow(Operand<mode>());
+        else if constexpr (is(Cmp)) Compare(a_, Operand<mode>());
+        else if constexpr (is(Cpx)) Compare(x_, Operand<mode>());
+        else if constexpr (is(Cpy)) Compare(y_, Operand<mode>());
+        else if constexpr (is(Bit) && mode == Immediate) TestBits(Operand<mode>()); // N and V stay
+        else if constexpr (is(Bit)) TakeTopBits(TestBits(Operand<mode>()));
+        // Shifts, rotates, increments: the accumulator forms have the implied mode.
+        else if constexpr (is(Asl) && mode == Implied) a_ = ShiftLeft(a_);
+        else if constexpr (is(Lsr) && mode == Implied) a_ = ShiftRight(a_);
+        else if constexpr (is(Rol) && mode == Implied) a_ = RotateLeft(a_);
+        else if constexpr (is(Ror) && mode == Implied) a_ = RotateRight(a_);
+        else if constexpr (is(Asl)) Modify<mode>([this](Value v) { return ShiftLeft(v); });
+        else if constexpr (is(Lsr)) Modify<mode>([this](Value v) { return ShiftRight(v); });
+        else if constexpr (is(Rol)) Modify<mode>([this](Value v) { return RotateLeft(v); });
+        else if constexpr (is(Ror)) Modify<mode>([this](Value v) { return RotateRight(v); });
+        else if constexpr (is(Inc)) Modify<mode>([this](Value v) { return Load(Byte(v + 1)); });
+        else if constexpr (is(Dec)) Modify<mode>([this](Value v) { return Load(Byte(v - 1)); });
+        else if constexpr (is(Ina)) a_ = Load(Byte(a_ + 1));
+        else if constexpr (is(Dea)) a_ = Load(Byte(a_ - 1));
         // The 65C02 bit instructions. RMB and SMB set N and Z from the result on this CPU.
-        else if constexpr (is("TSB") || is("TRB")) {
-            constexpr bool setBits = Named<Opcode>("TSB");
-            Modify<mode>([this](std::uint8_t v) {
-                SetFlag(flag::Z, (a_ & v) == 0);
-                return setBits ? Byte(v | a_) : Byte(v & ~a_);
-            });
-        } else if constexpr (InFamily<Opcode>("RMB")) {
-            Modify<mode>([this](std::uint8_t v) { return Load(Byte(v & ~(1u << bit))); });
-        } else if constexpr (InFamily<Opcode>("SMB")) {
-            Modify<mode>([this](std::uint8_t v) { return Load(Byte(v | 1u << bit)); });
-        } else if constexpr (InFamily<Opcode>("BBR") || InFamily<Opcode>("BBS")) {
-            const std::uint8_t tested = Read(Fetch());
-            const bool bitSet = (tested >> bit) & 1;
-            return cycles + Branch(InFamily<Opcode>("BBS") ? bitSet : !bitSet);
-        }
+        else if constexpr (is(Tsb)) Modify<mode>([this](Value v) { return Byte(TestBits(v) | a_); });
+        else if constexpr (is(Trb)) Modify<mode>([this](Value v) { return Byte(TestBits(v) & ~a_); });
+        else if constexpr (in(Rmb0)) Modify<mode>([this](Value v) { return Load(Byte(v & ~(1u << bit))); });
+        else if constexpr (in(Smb0)) Modify<mode>([this](Value v) { return Load(Byte(v | 1u << bit)); });
+        else if constexpr (in(Bbr0)) return cycles + Branch((Read(Fetch()) & (1u << bit)) == 0);
+        else if constexpr (in(Bbs0)) return cycles + Branch((Read(Fetch()) & (1u << bit)) != 0);
         // Branches and jumps.
-        else if constexpr (is("BPL")) return cycles + Branch(!(p_ & flag::N));
-        else if constexpr (is("BMI")) return cycles + Branch(p_ & flag::N);
-        else if constexpr (is("BVC")) return cycles + Branch(!(p_ & flag::V));
-        else if constexpr (is("BVS")) return cycles + Branch(p_ & flag::V);
-        else if constexpr (is("BCC")) return cycles + Branch(!(p_ & flag::C));
-        else if constexpr (is("BCS")) return cycles + Branch(p_ & flag::C);
-        else if constexpr (is("BNE")) return cycles + Branch(!(p_ & flag::Z));
-        else if constexpr (is("BEQ")) return cycles + Branch(p_ & flag::Z);
-        else if constexpr (is("BRA")) Branch(true); // its 3 cycles include the taken branch
-        else if constexpr (is("JMP") && mode == Absolute) pc_ = ReadWord(pc_);
-        else if constexpr (is("JMP") && mode == AbsoluteIndirect) pc_ = ReadWord(ReadWord(pc_));
-        else if constexpr (is("JMP") && mode == AbsoluteXIndirect) pc_ = ReadWord(Word(ReadWord(pc_) + x_));
+        else if constexpr (is(Bpl)) return cycles + Branch(!(p_ & flag::N));
+        else if constexpr (is(Bmi)) return cycles + Branch(p_ & flag::N);
+        else if constexpr (is(Bvc)) return cycles + Branch(!(p_ & flag::V));
+        else if constexpr (is(Bvs)) return cycles + Branch(p_ & flag::V);
+        else if constexpr (is(Bcc)) return cycles + Branch(!(p_ & flag::C));
+        else if constexpr (is(Bcs)) return cycles + Branch(p_ & flag::C);
+        else if constexpr (is(Bne)) return cycles + Branch(!(p_ & flag::Z));
+        else if constexpr (is(Beq)) return cycles + Branch(p_ & flag::Z);
+        else if constexpr (is(Bra)) Branch(true); // its 3 cycles include the taken branch
+        else if constexpr (is(Jmp) && mode == Absolute) pc_ = ReadWord(pc_);
+        else if constexpr (is(Jmp) && mode == AbsoluteIndirect) pc_ = ReadWord(ReadWord(pc_));
+        else if constexpr (is(Jmp) && mode == AbsoluteXIndirect) pc_ = ReadWord(Word(ReadWord(pc_) + x_));
         // Stack, subroutines, interrupts.
-        else if constexpr (is("JSR")) {
-            const std::uint16_t target = ReadWord(pc_);
-            PushWord(Word(pc_ + 1u)); // the address of the JSR's last byte
-            pc_ = target;
-        } else if constexpr (is("RTS")) pc_ = Word(PullWord() + 1u);
-        else if constexpr (is("BRK")) {
-            PushWord(Word(pc_ + 1u)); // the byte after BRK is skipped
-            Push(Byte(p_ | flag::B)); // B is set only in the pushed byte
-            p_ = Byte((p_ & ~flag::B) | flag::I); // D is kept
-            pc_ = ReadWord(0xFFFE);
-        } else if constexpr (is("RTI")) {
-            p_ = Byte(Pull() & ~flag::I); // every RTI leaves interrupts enabled
-            machine_.state.irqLine = 1;   // and acknowledges the IRQ line
-            pc_ = PullWord();
-        } else if constexpr (is("PHA")) Push(a_);
-        else if constexpr (is("PHX")) Push(x_);
-        else if constexpr (is("PHY")) Push(y_);
-        else if constexpr (is("PHP")) {
-            p_ = Byte(p_ | flag::R); // R is set in P itself; B is pushed as it stands
-            Push(p_);
-        } else if constexpr (is("PLA")) a_ = Load(Pull());
-        else if constexpr (is("PLX")) x_ = Load(Pull());
-        else if constexpr (is("PLY")) y_ = Load(Pull());
-        else if constexpr (is("PLP")) p_ = Pull(); // all eight bits, B and R included
+        else if constexpr (is(Jsr)) CallSubroutine();
+        else if constexpr (is(Rts)) pc_ = Word(PullWord() + 1u);
+        else if constexpr (is(Brk)) Break();
+        else if constexpr (is(Rti)) ReturnFromInterrupt();
+        else if constexpr (is(Pha)) Push(a_);
+        else if constexpr (is(Phx)) Push(x_);
+        else if constexpr (is(Phy)) Push(y_);
+        else if constexpr (is(Php)) PushStatus();
+        else if constexpr (is(Pla)) a_ = Load(Pull());
+        else if constexpr (is(Plx)) x_ = Load(Pull());
+        else if constexpr (is(Ply)) y_ = Load(Pull());
+        else if constexpr (is(Plp)) p_ = Pull(); // all eight bits, B and R included
         // Flags.
-        else if constexpr (is("CLC")) SetFlag(flag::C, false);
-        else if constexpr (is("SEC")) SetFlag(flag::C, true);
-        else if constexpr (is("CLI")) SetFlag(flag::I, false);
-        else if constexpr (is("SEI")) SetFlag(flag::I, true);
-        else if constexpr (is("CLD")) SetFlag(flag::D, false);
-        else if constexpr (is("SED")) SetFlag(flag::D, true);
-        else if constexpr (is("CLV")) SetFlag(flag::V, false);
-        // WAI and STP execute again on every call until an interrupt line or a reset ends them.
-        else if constexpr (is("WAI")) {
-            --pc_;
-            machine_.state.waiting = 1;
-        } else if constexpr (is("STP")) {
-            --pc_;
-            machine_.state.stopped = 1;
-        }
+        else if constexpr (is(Clc)) SetFlag(flag::C, false);
+        else if constexpr (is(Sec)) SetFlag(flag::C, true);
+        else if constexpr (is(Cli)) SetFlag(flag::I, false);
+        else if constexpr (is(Sei)) SetFlag(flag::I, true);
+        else if constexpr (is(Cld)) SetFlag(flag::D, false);
+        else if constexpr (is(Sed)) SetFlag(flag::D, true);
+        else if constexpr (is(Clv)) SetFlag(flag::V, false);
+        else if constexpr (is(Wai)) Halt(machine_.state.waiting);
+        else if constexpr (is(Stp)) Halt(machine_.state.stopped);
         // NOP and the undefined opcodes: skip the operand bytes, read nothing.
-        else if constexpr (is("NOP")) pc_ = Word(pc_ + InstructionLength(Opcode) - 1u);
+        else if constexpr (is(Nop)) pc_ = Word(pc_ + InstructionLength(Opcode) - 1u);
         else static_assert(Opcode != Opcode, "opcode without behaviour");
         // clang-format on
         return cycles;

@@ -1,4 +1,4 @@
-// The command line: splitting, matching and the command area.
+// The command line: splitting and the command area.
 #include "corvel/debugger/command_line.h"
 
 #include "corvel/core/text.h"
@@ -65,33 +65,6 @@ SplitLine SplitCommandLine(std::string_view line) {
     split.count =
         count < static_cast<int>(SplitLine::MaxArguments) ? count : static_cast<int>(SplitLine::MaxArguments);
     return split;
-}
-
-const std::array<const char*, CommandCount> CommandNames{
-    "B",  "BC",  "BD", "BE", "D",  "DF", "EM", "FM", "G",  "I",  "K",  "L",  "MS",
-    "O",  "PRO", "R",  "RB", "RC", "RD", "RI", "RN", "RR", "RV", "RZ", "SB", "SC",
-    "SD", "SI",  "SN", "SR", "SV", "SZ", "T",  "TC", "TF", "VO", "W",  "WC", "ZAP"};
-
-MatchResult MatchCommand(std::string_view word) {
-    int matches = 0;
-    std::size_t chosen = 0;
-    for (std::size_t index = 0; index < CommandNames.size(); ++index) {
-        const std::string_view name = CommandNames[index];
-        // The table is sorted: past the word's first letter nothing can match.
-        if (word.empty() || name[0] > word[0]) break;
-        if (name.substr(0, word.size()) != word) continue;
-        chosen = index;
-        if (name == word) {
-            matches = 1;
-            break;
-        }
-        ++matches;
-    }
-    const auto command = static_cast<Command>(chosen);
-    if (matches > 1) return MatchResult{CommandMatch::Ambiguous};
-    // MS has a place in the table but no handler.
-    if (matches == 0 || command == Command::MS) return MatchResult{CommandMatch::Illegal};
-    return MatchResult{CommandMatch::Found, command};
 }
 
 CommandArea::CommandArea(std::string_view versionText) : lines{"", " ", " ", " Corvel Debugger", " "} {

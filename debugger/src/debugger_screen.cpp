@@ -1,13 +1,12 @@
 // The debugger screen: its model composed from the debugger's state, drawn on a Surface, and
 // printed as text.
 //
-// The screen area is 560 x 384 pixels from (0, 45): 19 upper rows of 16 pixels (row r from
-// y = 45 + 16r) and five command lines below (line k from y = 413 - 16k). The listing fills
-// x 0-342 with navy; the middle column (stack, operands, registers, flags) and the right column
-// (breakpoints, watches, memory) lie on teal.
+// The listing fills x 0-342 of the upper rows with navy; the middle column (stack, operands,
+// registers, flags) and the right column (breakpoints, watches, memory) lie on teal.
+#include "corvel/debugger/debugger_screen.h"
+
 #include "corvel/debugger/debugger.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace corvel {
@@ -69,15 +68,12 @@ const DebuggerScreen& Debugger::Screen() const {
     return screen;
 }
 
-DebuggerResult Debugger::Redraw(DebuggerRedraw redraw) {
-    Compose();
-    return DebuggerResult{DebuggerRequest::None, redraw};
-}
-
-void Debugger::Compose() {
+void Debugger::Compose(BranchTest& branches) {
     // Whatever draws the screen puts the debugger back in view.
-    outputInView = false;
+    view.outputInView = false;
     const MachineState& state = machine.state;
+    const Breakpoints& breakpoints = engine.BreakpointSlots();
+    const Watches& watches = engine.WatchSlots();
     std::vector<ScreenItem>& items = screen.items;
     items.clear();
     const auto add = [&items](int row, int left, int right, int x, Rgb colour, Rgb background,
@@ -94,13 +90,13 @@ void Debugger::Compose() {
 
     // The listing: the PC line is a silver bar, a line on a breakpoint yellow.
     const OperandAddressSet operands = OperandAddresses(machine);
-    std::uint16_t address = listingTop;
+    std::uint16_t address = view.listingTop;
     for (int row = 0; row < DebuggerScreen::ListingRows; ++row) {
         const bool pcLine = address == state.PC;
         const bool onBreakpoint =
             breakpoints.defined && breakpoints.Hit(address, pcLine ? &operands : nullptr);
         std::string text;
-        const std::uint8_t length = AppendListingLine(text, machine, symbols, address, this);
+        const std::uint8_t length = AppendListingLine(text, machine, engine.Symbols(), address, &branches);
         const Rgb colour = pcLine ? Navy : onBreakpoint ? Yellow : Silver;
         const Rgb background = pcLine ? (onBreakpoint ? Yellow : Silver) : Navy;
         add(row, 0, ListingRight, ListingTextX, colour, background, std::move(text));
@@ -173,12 +169,12 @@ void Debugger::Compose() {
             value(row, WatchValue, ScreenRight, watched ? Hex(machine.memory[*watched], 2) : "");
         }
     }
-    if (memoryPanelShown) {
-        label(14, PanelLeft, ScreenRight, "Mem at " + Hex(memoryPanelAddress, 4));
+    if (view.memoryPanelShown) {
+        label(14, PanelLeft, ScreenRight, "Mem at " + Hex(view.memoryPanelAddress, 4));
         for (int row = 0; row < 4; ++row) {
             std::string text;
             for (int column = 0; column < 4; ++column) {
-                const auto at = static_cast<std::uint16_t>(memoryPanelAddress + 4 * row + column);
+                const auto at = static_cast<std::uint16_t>(view.memoryPanelAddress + 4 * row + column);
                 text += InDevicePage(at) ? "IO " : Hex(machine.memory[at], 2) + " ";
             }
             value(15 + row, PanelLeft, ScreenRight, std::move(text));

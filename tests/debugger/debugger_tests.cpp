@@ -1,6 +1,6 @@
-// The debugger engine on a real computer: the command line's splitting and matching, every
-// command's effect, breakpoints and watches with their messages, stepping runs and how they end,
-// the branch test of the listing, and the trace, profile and dump files.
+// The debugger and its engine on a real computer: the command line's splitting and matching, every
+// command's effect, breakpoints and watches with their messages, stepping runs and how and why they
+// end, the branch test of the listing, and the trace, profile and dump files.
 #include "corvel/debugger/debugger.h"
 #include "corvel/test/fake_host.h"
 #include "corvel/test/temporary_folder.h"
@@ -113,22 +113,31 @@ TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
     const struct {
         const char* word;
         CommandMatch match;
-        Command command;
+        const char* name; // the row chosen, with Found
     } cases[] = {
-        {"B", CommandMatch::Found, Command::B},      {"BC", CommandMatch::Found, Command::BC},
-        {"E", CommandMatch::Found, Command::EM},     {"P", CommandMatch::Found, Command::PRO},
-        {"PR", CommandMatch::Found, Command::PRO},   {"Z", CommandMatch::Found, Command::ZAP},
-        {"R", CommandMatch::Found, Command::R},      {"RZ", CommandMatch::Found, Command::RZ},
-        {"T", CommandMatch::Found, Command::T},      {"S", CommandMatch::Ambiguous, Command::B},
-        {"M", CommandMatch::Illegal, Command::B},    {"MS", CommandMatch::Illegal, Command::B},
-        {"PROF", CommandMatch::Illegal, Command::B}, {"", CommandMatch::Illegal, Command::B},
-        {"b", CommandMatch::Illegal, Command::B},    {"X", CommandMatch::Illegal, Command::B},
+        {"B", CommandMatch::Found, "B"},     {"BC", CommandMatch::Found, "BC"},
+        {"E", CommandMatch::Found, "EM"},    {"P", CommandMatch::Found, "PRO"},
+        {"PR", CommandMatch::Found, "PRO"},  {"Z", CommandMatch::Found, "ZAP"},
+        {"R", CommandMatch::Found, "R"},     {"RZ", CommandMatch::Found, "RZ"},
+        {"T", CommandMatch::Found, "T"},     {"S", CommandMatch::Ambiguous, ""},
+        {"M", CommandMatch::Illegal, ""},    {"MS", CommandMatch::Illegal, ""},
+        {"PROF", CommandMatch::Illegal, ""}, {"", CommandMatch::Illegal, ""},
+        {"b", CommandMatch::Illegal, ""},    {"X", CommandMatch::Illegal, ""},
     };
     for (const auto& c : cases) {
         const MatchResult result = MatchCommand(c.word);
         EXPECT_EQ(result.match, c.match) << c.word;
         if (c.match == CommandMatch::Found) {
-            EXPECT_EQ(result.command, c.command) << c.word;
+            ASSERT_NE(result.row, nullptr) << c.word;
+            EXPECT_EQ(result.row->name, c.name) << c.word;
+        }
+    }
+    // Every name of the table chooses its own row, but the one without a command.
+    for (const CommandRow& row : CommandTable()) {
+        const MatchResult result = MatchCommand(row.name);
+        EXPECT_EQ(result.match, row.handler ? CommandMatch::Found : CommandMatch::Illegal) << row.name;
+        if (row.handler) {
+            EXPECT_EQ(result.row, &row) << row.name;
         }
     }
 }
@@ -317,7 +326,7 @@ TEST(Commands, AddressesAreNumbersFirstThenSymbolsByTheTwelveCharactersANameKeep
 
 TEST(Breakpoints, SlotsRangesAndTheirMessages) {
     Rig rig;
-    const auto& slots = rig.debugger.BreakpointSlots();
+    const auto& slots = rig.debugger.Engine().BreakpointSlots();
     rig.Run("BC 1");
     EXPECT_EQ(rig.Line(1), " !* There are no breakpoints defined.");
     rig.machine.state.PC = 0;
@@ -354,7 +363,7 @@ TEST(Breakpoints, SlotsRangesAndTheirMessages) {
 
 TEST(Watches, SlotsAndTheDevicePage) {
     Rig rig;
-    const auto& watches = rig.debugger.WatchSlots();
+    const auto& watches = rig.debugger.Engine().WatchSlots();
     rig.Run("W A005");
     EXPECT_EQ(rig.Line(1), " !* You may not watch an I/O location.");
     EXPECT_FALSE(watches.defined);
@@ -394,7 +403,7 @@ TEST(Stepping, CountedRunsShowTheTerminalAndEndInTheDebugger) {
 
     result = rig.Run("T");
     EXPECT_EQ(result.request, DebuggerRequest::StopStepping) << "a single step ends within the command";
-    EXPECT_EQ(rig.debugger.PreviousPc(), 0x0302);
+    EXPECT_EQ(rig.debugger.Engine().PreviousPc(), 0x0302);
     EXPECT_EQ(rig.machine.state.PC, 0x0303);
     result = rig.Run("T 0");
     EXPECT_EQ(result.request, DebuggerRequest::StopStepping);
@@ -429,6 +438,53 @@ TEST(Stepping, GoStopsAtItsAddressABreakpointOrEscAndStartsOnABreakpoint) {
     const std::uint16_t pc = rig.machine.state.PC;
     EXPECT_EQ(rig.debugger.StepperTurn(100).request, DebuggerRequest::StopStepping);
     EXPECT_EQ(rig.machine.state.PC, pc) << "Esc ends the run without a further step";
+}
+
+// The engine tells why a run ended, whether its steps ran one at a time (traced) or in a batch.
+TEST(Stepping, EachRunEndSaysWhy) {
+    constexpr int Go = -1;
+    const struct {
+        const char* breakpoint; // a B command first, or none
+        int steps;              // StartSteps, or Go
+        std::optional<std::uint16_t> stopAddress;
+        bool pause; // paused after the first turn
+        StopReason reason;
+        std::uint16_t pc;
+    } cases[] = {
+        {nullptr, 5, {}, false, StopReason::Steps, 0x0302},
+        {nullptr, 0, {}, false, StopReason::Steps, 0x0300},
+        {nullptr, Go, 0x0305, false, StopReason::StopAddress, 0x0305},
+        {"B 0305", Go, {}, false, StopReason::Breakpoint, 0x0305},
+        {"B 0200", 100, {}, false, StopReason::Breakpoint, 0x0305}, // the STA's operand
+        {"B 0305", Go, 0x0305, false, StopReason::StopAddress, 0x0305},
+        {"B 0305", 5, {}, true, StopReason::Pause, 0x0302},
+    };
+    for (const bool traced : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (c.breakpoint ? c.breakpoint : "") << ", " << c.steps
+                                            << (traced ? ", traced" : ""));
+            Rig rig;
+            rig.Put(0x0300, CountingLoop);
+            if (traced) rig.Run("TF");
+            if (c.breakpoint) rig.Run(c.breakpoint);
+            DebugEngine& engine = rig.debugger.Engine();
+            if (c.steps == Go)
+                engine.StartGo(c.stopAddress);
+            else
+                engine.StartSteps(static_cast<std::uint16_t>(c.steps));
+            std::optional<StopReason> stop;
+            for (int turn = 0; !stop && turn < 100; ++turn) {
+                stop = engine.RunTurn(3, UINT64_MAX).stop;
+                if (c.pause) engine.Pause();
+            }
+            EXPECT_EQ(stop, c.reason);
+            EXPECT_FALSE(engine.Running());
+            EXPECT_EQ(rig.machine.state.PC, c.pc);
+            if (!c.breakpoint) {
+                EXPECT_EQ(engine.StopHere(), std::nullopt) << "the stop address goes with the run";
+            }
+        }
+    }
 }
 
 TEST(Stepping, ADataBreakpointStopsBeforeTheAccess) {
@@ -523,7 +579,7 @@ TEST(Stepping, RunsWithoutATraceStopWhereTracedRunsStop) {
             EXPECT_EQ(fast.machine.state.X, traced.machine.state.X);
             EXPECT_EQ(fast.machine.state.Y, traced.machine.state.Y);
             EXPECT_EQ(fast.machine.state.S, traced.machine.state.S);
-            EXPECT_EQ(fast.debugger.PreviousPc(), traced.debugger.PreviousPc());
+            EXPECT_EQ(fast.debugger.Engine().PreviousPc(), traced.debugger.Engine().PreviousPc());
             EXPECT_EQ(cycles[0], cycles[1]);
             EXPECT_GT(cycles[0], 0u);
         }
@@ -538,7 +594,7 @@ TEST(BranchTest, TheListingsLookAtABranchChangesNothingButTheCount) {
     state.irqLine = 0;
     rig.machine.memory[0x01FF] = 0x12;
     const MachineState before = state;
-    const std::uint32_t counted = rig.debugger.ProfileCounts()[0xD0];
+    const std::uint32_t counted = rig.debugger.Engine().ProfileCounts()[0xD0];
     rig.debugger.Enter();
     EXPECT_NE(DebuggerScreenText(rig.debugger.Screen()).find("BNE  $300 ^"), std::string::npos)
         << DebuggerScreenText(rig.debugger.Screen());
@@ -547,7 +603,16 @@ TEST(BranchTest, TheListingsLookAtABranchChangesNothingButTheCount) {
     EXPECT_EQ(state.P, before.P);
     EXPECT_EQ(state.PC, 0x0300);
     EXPECT_EQ(rig.machine.memory[0x01FF], 0x12) << "nothing pushed";
-    EXPECT_EQ(rig.debugger.ProfileCounts()[0xD0], counted + 1) << "the look counts as a debugger step";
+    EXPECT_EQ(rig.debugger.Engine().ProfileCounts()[0xD0], counted + 1)
+        << "the look counts as a debugger step";
+
+    // The last look at the end of a pass counts nothing: the next pass's profile would show it.
+    rig.Run("PRO");
+    rig.debugger.Shutdown();
+    EXPECT_NE(DebuggerScreenText(rig.debugger.Screen()).find("BNE  $300 ^"), std::string::npos);
+    EXPECT_EQ(rig.debugger.Engine().ProfileCounts()[0xD0], 0u);
+    rig.debugger.Leave();
+    EXPECT_EQ(rig.Read("Profile.txt"), "") << "nothing counted, nothing written";
 }
 
 TEST(Files, ProfileTraceAndDump) {
@@ -642,10 +707,10 @@ TEST(Commands, AStartupPassEmptiesBreakpointsAndWatchesButKeepsTheCommandArea) {
     rig.Run("B 1000");
     rig.Run("W 10");
     rig.debugger.Startup(rig.folder.File("none.sym"));
-    EXPECT_FALSE(rig.debugger.BreakpointSlots().defined);
-    EXPECT_TRUE(rig.debugger.BreakpointSlots().AllFree());
-    EXPECT_FALSE(rig.debugger.WatchSlots().defined);
-    EXPECT_TRUE(rig.debugger.WatchSlots().AllFree());
+    EXPECT_FALSE(rig.debugger.Engine().BreakpointSlots().defined);
+    EXPECT_TRUE(rig.debugger.Engine().BreakpointSlots().AllFree());
+    EXPECT_FALSE(rig.debugger.Engine().WatchSlots().defined);
+    EXPECT_TRUE(rig.debugger.Engine().WatchSlots().AllFree());
     EXPECT_EQ(rig.Line(1), "W 10");
 }
 
@@ -653,7 +718,7 @@ TEST(Breakpoints, TheSlotCommandsReachAllFiveSlotsAndNeedABreakpoint) {
     for (const char* command : {"BC", "BD", "BE"}) {
         SCOPED_TRACE(command);
         Rig rig;
-        const auto& slots = rig.debugger.BreakpointSlots();
+        const auto& slots = rig.debugger.Engine().BreakpointSlots();
         for (const char* slot : {"1", "*"}) {
             rig.Run(std::string(command) + " " + slot);
             EXPECT_EQ(rig.Line(1), " !* There are no breakpoints defined.");
@@ -694,7 +759,7 @@ TEST(Breakpoints, ARangeEndsAtItsLastByteAndOnlyThePcLineCountsItsOperands) {
 
 TEST(Watches, TheDevicePageIsRefusedEvenWithTheSlotsFull) {
     Rig rig;
-    const auto& watches = rig.debugger.WatchSlots();
+    const auto& watches = rig.debugger.Engine().WatchSlots();
     rig.Run("W 1 2 3 4");
     rig.Run("W 5 6");
     EXPECT_EQ(rig.Line(1), "W 5 6") << "this W filled a slot: the address after it is skipped silently";

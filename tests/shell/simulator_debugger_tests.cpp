@@ -106,7 +106,7 @@ TEST(SimulatorDebugger, EachPassReadsItsSymbolsAndEmptiesTheBreakpoints) {
     rig.simulator.Debug();
     rig.simulator.SubmitDebuggerLine("B 1000");
     rig.simulator.StartupPass();
-    EXPECT_FALSE(rig.simulator.DebuggerState().BreakpointSlots().defined);
+    EXPECT_FALSE(rig.simulator.DebuggerState().Engine().BreakpointSlots().defined);
     EXPECT_EQ(rig.simulator.DebuggerState().Symbols().FindSymbolValue("SECOND"), 0x0302);
     EXPECT_EQ(rig.simulator.DebuggerState().Commands().Line(1), "B 1000") << "the command area stays";
 }

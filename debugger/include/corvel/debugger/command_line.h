@@ -1,7 +1,6 @@
-// The debugger's command line: the five-line command area with its history and messages, the
-// splitting of a line into a command word and arguments, and the matching of an abbreviated
-// command word against the command table. Plain text in, plain records out: nothing here touches
-// the machine.
+// The debugger's command line: the five-line command area with its history and messages, and the
+// splitting of a line into a command word and arguments (the command table, command_table.h,
+// matches the word). Plain text in, plain records out: nothing here touches the machine.
 #pragma once
 
 #include <array>
@@ -43,64 +42,6 @@ struct SplitLine {
 // Splits `line`. Text beyond the 39th argument is ignored (a typed line of 68 characters never
 // has that many).
 SplitLine SplitCommandLine(std::string_view line);
-
-// The commands, in the ascending byte order of their names that matching relies on.
-enum class Command : std::uint8_t {
-    B,
-    BC,
-    BD,
-    BE,
-    D,
-    DF,
-    EM,
-    FM,
-    G,
-    I,
-    K,
-    L,
-    MS,
-    O,
-    PRO,
-    R,
-    RB,
-    RC,
-    RD,
-    RI,
-    RN,
-    RR,
-    RV,
-    RZ,
-    SB,
-    SC,
-    SD,
-    SI,
-    SN,
-    SR,
-    SV,
-    SZ,
-    T,
-    TC,
-    TF,
-    VO,
-    W,
-    WC,
-    ZAP,
-};
-inline constexpr std::size_t CommandCount = 39;
-
-// The command names, indexed by Command.
-extern const std::array<const char*, CommandCount> CommandNames;
-
-enum class CommandMatch : std::uint8_t { Found, Ambiguous, Illegal };
-
-struct MatchResult {
-    CommandMatch match = CommandMatch::Illegal;
-    Command command = Command::B; // with Found
-};
-
-// The command `word` names: a name equal to it, or else the only name it is a prefix of. MS, a
-// name without a command, counts as illegal.
-MatchResult MatchCommand(std::string_view word);
 
 // The five lines at the foot of the debugger screen. Line 0 is the input line; lines 1 to 4 are
 // earlier lines, line 4 the oldest. A line starting with a space is a message or banner, any

@@ -1,8 +1,9 @@
-// The machine-code debugger the Debug button opens: it halts the machine, shows the debugger screen
-// in the screen area and takes keys, typed characters and command lines; its go and step commands
-// run the machine one instruction at a time in stepper turns, with the breakpoint test after
-// every instruction, a trace line per step and an opcode profile. The simulator owns one for the
-// whole run and reaches it through the shell's commands (enter, leave, key, character, stepper
+// The machine-code debugger the Debug button opens while the machine stands halted: the debugger
+// screen in the screen area and the command table, driven by keys, typed characters and command
+// lines. It is one view of the debugger's engine (debug_engine.h), which keeps the run control, the
+// breakpoints and watches, the symbols, the trace and the profile; its go and step commands start
+// the engine's stepping runs, which the shell turns in stepper turns. The simulator owns one for
+// the whole run and reaches it through the shell's commands (enter, leave, key, character, stepper
 // turn); the debugger never changes the run state itself, it tells the shell what it asks for.
 //
 // Lifetimes: the command area, the memory panel, the profile flag and counts live for the whole
@@ -10,34 +11,19 @@
 // and reads them, Shutdown lets the symbols go); the trace file stays open from TF to the leave.
 #pragma once
 
-#include "corvel/core/file_handle.h"
-#include "corvel/debugger/breakpoints.h"
 #include "corvel/debugger/command_line.h"
-#include "corvel/debugger/listing.h"
-#include "corvel/debugger/symbols.h"
+#include "corvel/debugger/command_table.h"
+#include "corvel/debugger/debug_engine.h"
+#include "corvel/debugger/debugger_screen.h"
 #include "corvel/devices/computer.h"
 #include "corvel/devices/keys.h"
-#include "corvel/devices/surface.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace corvel {
-
-// The files of the program folder the debugger writes: the trace, the profile and the dump.
-class DebuggerFiles {
-public:
-    virtual ~DebuggerFiles() = default;
-    // Replaces the file `name` with `bytes`, whole or not at all: a failure leaves an older file as
-    // it was. False when it could not be written.
-    virtual bool WriteWhole(const std::string& name, std::string_view bytes) = 0;
-    // The file `name` opened for writing, replacing an older one; none when it cannot be opened.
-    virtual FileHandle Create(const std::string& name) = 0;
-};
 
 // What the shell does with the run state after the debugger handled something.
 enum class DebuggerRequest : std::uint8_t {
@@ -63,48 +49,19 @@ struct DebuggerResult {
     std::uint64_t cycles = 0; // machine cycles the steps of a stepper turn took
 };
 
-// One text item of the debugger screen: the rectangle it fills with its background and the text
-// drawn from x, clipped to the rectangle. Coordinates are those of the screen surface, whose
-// screen area starts at (0, 45).
-struct ScreenItem {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int x = 0;
-    Rgb colour;
-    Rgb background;
-    std::string text;
-};
-
-// The debugger screen as DrawDebuggerScreen draws it and a text front end prints it.
-struct DebuggerScreen {
-    static constexpr std::size_t CommandLineCount = CommandArea::LineCount;
-    static constexpr int ListingRows = ListingLineCount;
-    // The upper rows: the listing, the middle column and the panels, in drawing order.
-    std::vector<ScreenItem> items;
-    // Line 0 is the input line at the bottom; a line that starts with a space is a message.
-    std::array<std::string, CommandLineCount> commandArea;
-};
-
-class Debugger final : private BranchTest {
+class Debugger final {
 public:
-    // The debugger's names.
-    static constexpr const char* TraceFileName = "Trace.txt";
-    static constexpr const char* ProfileFileName = "Profile.txt";
-    static constexpr const char* DumpFileName = "Output.bin";
-
     // A debugger of `computer` writing its files through `files`; both must outlive it.
     Debugger(Computer& computer, DebuggerFiles& files);
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
-    ~Debugger() override;
+    ~Debugger();
 
     // A start-up pass begins: breakpoints and watches emptied, the symbol file at `symbolPath`
     // read. Returns the warning to show when the file was refused.
-    std::optional<std::string> Startup(const std::string& symbolPath);
+    std::optional<std::string> Startup(const std::string& symbolPath) { return engine.Startup(symbolPath); }
     // The labels of a program loaded in this pass join the firmware's symbols until the pass ends.
-    void AddSymbols(const SymbolTable& more) { symbols.Merge(more); }
+    void AddSymbols(const SymbolTable& more) { engine.AddSymbols(more); }
     // The pass ends: the debugger is left, the screen model keeps the machine as the pass left it
     // (for a text front end's last look), and the symbols are let go.
     void Shutdown();
@@ -113,7 +70,7 @@ public:
     DebuggerResult Enter();
     // The machine runs again (Esc, the Run command, the Debug command while debugging, the end of
     // the pass): the profile is written when steps were counted and the trace file is closed.
-    void Leave();
+    void Leave() { engine.Leave(); }
 
     // A key-down while debugging, or Esc while a stepping run goes on, with the modifiers as of its
     // event (the K command presses keys with them).
@@ -132,112 +89,40 @@ public:
     DebuggerResult StepperTurn(std::uint32_t maxSteps = 1, std::uint64_t cycleAllowance = UINT64_MAX);
 
     // True while a stepping run goes on.
-    bool Stepping() const { return stepping; }
+    bool Stepping() const { return engine.Running(); }
     // True while the machine's terminal is shown in place of the debugger screen (VO, a run).
-    bool OutputInView() const { return outputInView; }
+    bool OutputInView() const { return view.outputInView; }
     // The screen as last composed, with the command area as it stands.
     const DebuggerScreen& Screen() const;
 
-    // State the screen, the tests and the tools read.
-    const SymbolTable& Symbols() const { return symbols; }
-    const Breakpoints& BreakpointSlots() const { return breakpoints; }
-    const Watches& WatchSlots() const { return watches; }
+    // The engine the screen and its commands are a view of.
+    DebugEngine& Engine() { return engine; }
+    const DebugEngine& Engine() const { return engine; }
+    const SymbolTable& Symbols() const { return engine.Symbols(); }
     const CommandArea& Commands() const { return commandArea; }
-    std::uint16_t ListingTop() const { return listingTop; }
-    std::uint16_t PreviousPc() const { return previousPC; }
-    const std::array<std::uint32_t, 256>& ProfileCounts() const { return profileCounts; }
+    std::uint16_t ListingTop() const { return view.listingTop; }
 
 private:
+    CommandContext Context();
     // The Enter key on the input line as it stands.
     DebuggerResult SubmitInput();
-    DebuggerResult RunCommand(const SplitLine& line);
-    // Shows a message; only the command lines change.
-    DebuggerResult Message(std::string_view text);
-    std::optional<std::uint16_t> ResolveAddress(const Argument& argument) const;
-
-    // The commands.
-    DebuggerResult Breakpoint(const SplitLine& line);
-    DebuggerResult ChangeBreakpoints(const SplitLine& line, Command command);
-    DebuggerResult Watch(const SplitLine& line);
-    DebuggerResult ClearWatches(const SplitLine& line);
-    DebuggerResult ShowMemory(const SplitLine& line);
-    DebuggerResult DumpMemory();
-    DebuggerResult EnterMemory(const SplitLine& line);
-    DebuggerResult FillMemory(const SplitLine& line);
-    DebuggerResult Go(const SplitLine& line);
-    DebuggerResult ReadPort(const SplitLine& line);
-    DebuggerResult PressKey(const SplitLine& line);
-    DebuggerResult List(const SplitLine& line);
-    DebuggerResult WritePort(const SplitLine& line);
-    DebuggerResult Profile();
-    DebuggerResult SetRegister(const SplitLine& line);
-    DebuggerResult ChangeFlag(Command command);
-    DebuggerResult Step(const SplitLine& line);
-    DebuggerResult TraceFile(const SplitLine& line);
-    DebuggerResult ViewOutput();
-    DebuggerResult Zap();
-
-    // The stepper.
-    // A go or step command starts a run of steps.
-    void BeginRun();
-    // The machine's stop table holds the enabled breakpoints (code and data) and the run's stop
-    // address, for the steps the CPU runs in a batch.
-    void FillStops();
-    // The test after every step: PC at the run's stop address, or a breakpoint hit by PC or by the
-    // operand addresses of the instruction there.
-    bool RunStopsHere() const;
-    bool GuardedStep();
-    bool BranchTaken(std::uint16_t target) override;
-    void WriteTraceLine();
-    void WriteProfile();
-    // The run is over: the listing placed around PC, the screen drawn with its panels cleared.
-    DebuggerResult EndRun();
+    DebuggerResult RunCommand(const CommandRow& row, const SplitLine& line);
+    // Every call from outside ends here with what it asks to have drawn: the screen model is
+    // composed when the whole screen is to be drawn again.
+    DebuggerResult Shown(DebuggerResult result);
 
     // The screen model, composed whenever the screen is drawn in full (debugger_screen.cpp).
-    DebuggerResult Redraw(DebuggerRedraw redraw);
-    void Compose();
+    void Compose(BranchTest& branches);
 
     Computer& computer;
     Machine& machine;
     DebuggerFiles& files;
+    DebugEngine engine;
 
     CommandArea commandArea;
+    ScreenState view;
     mutable DebuggerScreen screen;
-    SymbolTable symbols;
-    Breakpoints breakpoints;
-    Watches watches;
-    std::uint16_t listingTop = 0;
-    bool memoryPanelShown = false;
-    std::uint16_t memoryPanelAddress = 0;
-    bool outputInView = false;
     KeyModifiers modifiers;
-
-    bool stepping = false;
-    std::int64_t stepsRemaining = 0; // -1: without limit
-    std::optional<std::uint16_t> runToAddress;
-    bool firstStepOfRun = false;
-    bool stopsFilled = false;
-    std::uint16_t previousPC = 0;
-    bool previousPcKnown = false; // a step was made or the debugger entered
-    std::uint32_t lastCycles = 0;
-    std::array<std::uint32_t, 256> profileCounts{};
-    bool profilingOn = false;
-    bool countedSinceWrite = false;
-    // While set, the branch test of the listing leaves the profile count and LastCycles alone.
-    bool quietBranchTest = false;
-    FileHandle traceFile;
-    std::string traceLine;
 };
-
-// Draws the debugger screen on `screen`, a surface whose screen area starts at (0, 45). With
-// `clearPanels` the panels' backgrounds are filled first, so a panel that went away disappears.
-void DrawDebuggerScreen(Surface& screen, const DebuggerScreen& model, bool clearPanels);
-// Draws line `line` of the command area alone.
-void DrawCommandLine(Surface& screen, const DebuggerScreen& model, std::size_t line);
-// The screen as 24 lines of at most 80 columns, each item at the column its pixel position gives
-// (x / 7): the 19 upper rows, then the command lines from the oldest down to the input line.
-// Column 0 of a listing row marks the PC line ">", a line on a breakpoint "*", both "#"; a clear
-// flag shows as "."; the arrow bytes 0x18 and 0x19 as "^" and "v". Trailing blanks are dropped.
-std::string DebuggerScreenText(const DebuggerScreen& model);
 
 } // namespace corvel

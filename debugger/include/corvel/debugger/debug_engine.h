@@ -1,0 +1,188 @@
+// The debugger's engine: what the debugger knows and does about the machine, apart from how it is
+// shown. The debugger screen with its command table (debugger.h) is one view of it; the headless
+// scripts reach it through that table, and a debug-protocol front end will call it directly. It
+// never changes the run state: a caller starts a run, gives it turns, and learns from each turn
+// whether the run ended and why; the shell owns the run states.
+//
+// What lives where:
+//   - Run control (debug_engine.cpp): runs of single steps, counted (T) or to a stop address (G),
+//     in the turns the shell gives; each ends by its count, its address, a breakpoint or a pause
+//     (Esc) and says which (StopReason). Step over and step out will be further kinds of run,
+//     started beside StartSteps and StartGo, with their stop tests in StopHere.
+//   - Breakpoints and watches (breakpoints.h): the five breakpoint ranges and the five watched
+//     addresses. A run marks the enabled ranges and its stop address in the machine's StopTable,
+//     which the CPU's watched run looks up before every instruction; entries that fire at full
+//     speed, any number of them, will be marked there too, and a free run that stops on one will
+//     ask StopHere whether the stop holds.
+//   - Conditions: StopHere is where a stop's condition is to be asked, only when its address is
+//     hit; the five slots have none.
+//   - Symbols (symbols.h): the firmware's symbol file and the labels of loaded programs, one table
+//     per start-up pass; source positions will be kept beside them.
+//   - What steps leave behind (trace_and_profile.cpp): the trace file's lines and the opcode
+//     profile; a history of executed instructions belongs there too.
+#pragma once
+
+#include "corvel/core/file_handle.h"
+#include "corvel/debugger/breakpoints.h"
+#include "corvel/debugger/listing.h"
+#include "corvel/debugger/symbols.h"
+#include "corvel/devices/computer.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvel {
+
+// The files of the program folder the debugger writes: the trace, the profile and the dump.
+class DebuggerFiles {
+public:
+    virtual ~DebuggerFiles() = default;
+    // Replaces the file `name` with `bytes`, whole or not at all: a failure leaves an older file as
+    // it was. False when it could not be written.
+    virtual bool WriteWhole(const std::string& name, std::string_view bytes) = 0;
+    // The file `name` opened for writing, replacing an older one; none when it cannot be opened.
+    virtual FileHandle Create(const std::string& name) = 0;
+};
+
+// Why a run ended.
+enum class StopReason : std::uint8_t {
+    Steps,       // its count of steps was run (T, Space)
+    StopAddress, // PC reached the run's stop address (G addr)
+    Breakpoint,  // PC, or an operand address of the instruction at PC, lies in an enabled breakpoint
+    Pause,       // Pause was called (Esc, the Pause key, the Debug command)
+};
+
+// What a turn of a run did.
+struct RunTurnResult {
+    std::uint64_t cycles = 0;       // machine cycles its steps took
+    std::optional<StopReason> stop; // set when the run ended in this turn
+};
+
+class DebugEngine final : public BranchTest {
+public:
+    static constexpr const char* TraceFileName = "Trace.txt";
+    static constexpr const char* ProfileFileName = "Profile.txt";
+
+    // An engine for `computer`, writing its files through `files`; both must outlive it.
+    DebugEngine(Computer& computer, DebuggerFiles& files);
+    DebugEngine(const DebugEngine&) = delete;
+    DebugEngine& operator=(const DebugEngine&) = delete;
+    ~DebugEngine() override;
+
+    // ---- Passes, entering and leaving
+
+    // A start-up pass begins: any run ended, breakpoints and watches emptied, the symbol file at
+    // `symbolPath` read. Returns the warning to show when the file was refused.
+    std::optional<std::string> Startup(const std::string& symbolPath);
+    // The pass ends: the symbols are let go. Call after Leave.
+    void Shutdown() { symbols.Release(); }
+    // The machine is halted for debugging: a run in progress ends. Before the first step the
+    // previous PC is the one of the first entry.
+    void Enter();
+    // The machine runs again: a run in progress ends, the profile is written when steps were
+    // counted since it last was, and the trace file is closed.
+    void Leave();
+
+    // ---- Run control
+
+    // Starts a run of `count` steps (none: it ends at its first turn). The first step runs even
+    // on a breakpoint.
+    void StartSteps(std::uint16_t count);
+    // Starts a run without a count, to `stopAddress` when given, a breakpoint or a pause. Its first
+    // step runs even on a breakpoint or at the stop address.
+    void StartGo(std::optional<std::uint16_t> stopAddress);
+    // Ends the run at its next turn, without a further step; nothing when no run goes on.
+    void Pause();
+    // A turn of the run: up to `maxSteps` steps while it goes on and their cycles stay below
+    // `cycleAllowance`. A traced or profiled run steps one instruction at a time; any other runs
+    // its steps in the CPU's guarded watched run, which stops where StopHere would. Nothing happens
+    // when no run goes on.
+    RunTurnResult RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAllowance);
+    // True from the start of a run to the turn that ends it.
+    bool Running() const { return running; }
+    // Whether a run stops before the instruction at PC, and why: PC at the run's stop address, or
+    // a breakpoint hit by PC or by the operand addresses of the instruction there.
+    std::optional<StopReason> StopHere() const;
+    // The address of the instruction the last step ran (of the first entry before any step).
+    std::uint16_t PreviousPc() const { return previousPC; }
+
+    // ---- Breakpoints and watches, emptied at every start-up pass
+
+    Breakpoints& BreakpointSlots() { return breakpoints; }
+    const Breakpoints& BreakpointSlots() const { return breakpoints; }
+    Watches& WatchSlots() { return watches; }
+    const Watches& WatchSlots() const { return watches; }
+
+    // ---- Symbols, one table per start-up pass
+
+    const SymbolTable& Symbols() const { return symbols; }
+    // The labels of a program loaded in this pass join the firmware's symbols until the pass ends.
+    void AddSymbols(const SymbolTable& more) { symbols.Merge(more); }
+
+    // ---- The trace and the profile (trace_and_profile.cpp)
+
+    // Closes the trace file, then opens the file `name` as the new one: from the next step on, a
+    // line for every step until the debugger is left. A file that cannot be opened traces nothing.
+    void OpenTrace(const std::string& name);
+    // Counting starts afresh for the profile written when the debugger is left.
+    void StartProfile();
+    // The steps run of each opcode since the profile was last written.
+    const std::array<std::uint32_t, 256>& ProfileCounts() const { return profileCounts; }
+
+    // ---- The listing's look at a branch
+
+    // Runs the branch at PC for its answer, with no interrupt entry after it, and puts the machine
+    // back as it was. The look counts as a debugger step: the profile and the last step's cycles
+    // keep what it counted.
+    bool BranchTaken(std::uint16_t target) override;
+    // The same look, leaving the counts as they were (for a last look at the end of a pass).
+    BranchTest& QuietBranchTest() { return quietBranches; }
+
+private:
+    class QuietBranches final : public BranchTest {
+    public:
+        explicit QuietBranches(DebugEngine& looking) : engine(looking) {}
+        bool BranchTaken(std::uint16_t target) override;
+
+    private:
+        DebugEngine& engine;
+    };
+
+    void StartRun();
+    // The machine's stop table holds the enabled breakpoints (code and data) and the run's stop
+    // address, for the steps the CPU runs in a batch.
+    void FillStops();
+    // One instruction, counted in the profile; false when a device handler failed in it.
+    bool GuardedStep();
+    void WriteTraceLine();
+    void WriteProfile();
+
+    Machine& machine;
+    DebuggerFiles& files;
+
+    SymbolTable symbols;
+    Breakpoints breakpoints;
+    Watches watches;
+
+    bool running = false;
+    std::int64_t stepsRemaining = 0; // -1: without limit
+    std::optional<std::uint16_t> runToAddress;
+    std::optional<StopReason> runEnd; // why the run ends, once known
+    bool firstStepOfRun = false;
+    bool stopsFilled = false;
+    std::uint16_t previousPC = 0;
+    bool previousPcKnown = false; // a step was made or the debugger entered
+    std::uint32_t lastCycles = 0;
+
+    std::array<std::uint32_t, 256> profileCounts{};
+    bool profilingOn = false;
+    bool countedSinceWrite = false;
+    FileHandle traceFile;
+    std::string traceLine;
+    QuietBranches quietBranches{*this};
+};
+
+} // namespace corvel

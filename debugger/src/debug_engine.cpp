@@ -1,0 +1,179 @@
+// The engine's passes and run control: stepping runs in turns, the stop test, and the listing's
+// look at a branch.
+#include "corvel/debugger/debug_engine.h"
+
+#include <algorithm>
+
+namespace corvel {
+
+DebugEngine::DebugEngine(Computer& debugged, DebuggerFiles& folderFiles)
+    : machine(debugged.machine), files(folderFiles) {}
+
+DebugEngine::~DebugEngine() = default;
+
+// ---- Passes, entering and leaving -------------------------------------------------------------
+
+std::optional<std::string> DebugEngine::Startup(const std::string& symbolPath) {
+    running = false;
+    stepsRemaining = 0;
+    runToAddress.reset();
+    breakpoints.Clear();
+    watches.Clear();
+    SymbolFileResult loaded = LoadSymbolFile(symbolPath);
+    symbols = std::move(loaded.table);
+    return std::move(loaded.message);
+}
+
+void DebugEngine::Enter() {
+    running = false;
+    stepsRemaining = 0;
+    runToAddress.reset();
+    // Before the first step R P L goes back to where the debugger was first entered.
+    if (!previousPcKnown) previousPC = machine.state.PC;
+    previousPcKnown = true;
+}
+
+void DebugEngine::Leave() {
+    running = false;
+    stepsRemaining = 0;
+    runToAddress.reset();
+    if (profilingOn && countedSinceWrite) WriteProfile();
+    traceFile.reset();
+}
+
+// ---- Run control ------------------------------------------------------------------------------
+
+void DebugEngine::StartSteps(std::uint16_t count) {
+    stepsRemaining = count;
+    runToAddress.reset();
+    StartRun();
+}
+
+void DebugEngine::StartGo(std::optional<std::uint16_t> stopAddress) {
+    stepsRemaining = -1;
+    runToAddress = stopAddress;
+    StartRun();
+}
+
+void DebugEngine::StartRun() {
+    running = true;
+    runEnd.reset();
+    if (stepsRemaining == 0) runEnd = StopReason::Steps;
+    firstStepOfRun = true;
+    stopsFilled = false;
+}
+
+void DebugEngine::Pause() {
+    if (running && !runEnd) runEnd = StopReason::Pause;
+}
+
+void DebugEngine::FillStops() {
+    StopTable& stops = machine.stops;
+    if (stopsFilled && stops.owner == this) return;
+    stops.Clear();
+    stops.owner = this;
+    for (const BreakpointSlot& slot : breakpoints.entries) {
+        if (slot.enabled && slot.InUse())
+            stops.Mark(slot.start, slot.length, StopTable::Code | StopTable::Data);
+    }
+    if (runToAddress) stops.Mark(*runToAddress, 1, StopTable::Code);
+    stopsFilled = true;
+}
+
+bool DebugEngine::GuardedStep() {
+    ++profileCounts[machine.memory[machine.state.PC]];
+    countedSinceWrite = true;
+    try {
+        lastCycles = machine.ExecuteInstruction();
+    } catch (...) {
+        // A failure inside a device or the core ends the step where it failed; the run goes on.
+        return false;
+    }
+    return true;
+}
+
+std::optional<StopReason> DebugEngine::StopHere() const {
+    const std::uint16_t pc = machine.state.PC;
+    if (runToAddress && pc == *runToAddress) return StopReason::StopAddress;
+    if (!breakpoints.AnyEnabled()) return std::nullopt;
+    const OperandAddressSet operands = OperandAddresses(machine);
+    if (breakpoints.Hit(pc, &operands)) return StopReason::Breakpoint;
+    return std::nullopt;
+}
+
+RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAllowance) {
+    RunTurnResult result;
+    if (!running) return result;
+    // A traced or profiled step has work of its own after it; the others run in the CPU's guarded
+    // watched run, whose table holds the breakpoints and the run's stop address, looked up before
+    // every instruction as the test after a single step makes it. The first step of a run is
+    // taken alone: it runs even where the table would stop.
+    const bool stepAlone = traceFile || profilingOn;
+    std::uint32_t step = 0;
+    while (step < maxSteps && !runEnd && result.cycles < cycleAllowance) {
+        if (!stepAlone && !firstStepOfRun) {
+            FillStops();
+            std::uint64_t steps = maxSteps - step;
+            if (stepsRemaining > 0) steps = std::min(steps, static_cast<std::uint64_t>(stepsRemaining));
+            const RunOutcome run =
+                machine.RunWatched(cycleAllowance - result.cycles, steps, WatchedRun::Guarded);
+            result.cycles += run.cycles;
+            step += static_cast<std::uint32_t>(run.instructions);
+            if (run.instructions != 0) previousPC = run.lastAddress;
+            if (stepsRemaining > 0) stepsRemaining -= static_cast<std::int64_t>(run.instructions);
+            // Ended by a budget, the batch's last step still has its test to make.
+            if (run.stop == RunStop::Watched)
+                runEnd = StopHere().value_or(StopReason::Breakpoint);
+            else if (stepsRemaining == 0)
+                runEnd = StopReason::Steps;
+            else
+                runEnd = StopHere();
+            continue;
+        }
+        firstStepOfRun = false;
+        ++step;
+        previousPC = machine.state.PC;
+        previousPcKnown = true;
+        GuardedStep();
+        result.cycles += lastCycles;
+        if (traceFile) WriteTraceLine();
+        runEnd = StopHere();
+        if (!runEnd && stepsRemaining > 0 && --stepsRemaining == 0) runEnd = StopReason::Steps;
+    }
+    if (runEnd) {
+        running = false;
+        stepsRemaining = 0;
+        runToAddress.reset();
+        result.stop = runEnd;
+    }
+    return result;
+}
+
+// ---- The listing's look at a branch -----------------------------------------------------------
+
+bool DebugEngine::BranchTaken(std::uint16_t target) {
+    // The branch is run for its answer only: no interrupt entry may follow it (that would push
+    // onto the stack and release a line the user is looking at), and the machine is put back as it
+    // was. What a debugger step counts stays counted.
+    const MachineState kept = machine.state;
+    machine.state.irqLine = 1;
+    machine.state.nmiLine = 1;
+    GuardedStep();
+    const bool taken = machine.state.PC == target;
+    machine.state = kept;
+    return taken;
+}
+
+bool DebugEngine::QuietBranches::BranchTaken(std::uint16_t target) {
+    const std::uint8_t opcode = engine.machine.memory[engine.machine.state.PC];
+    const std::uint32_t keptCount = engine.profileCounts[opcode];
+    const std::uint32_t keptCycles = engine.lastCycles;
+    const bool keptCounted = engine.countedSinceWrite;
+    const bool taken = engine.BranchTaken(target);
+    engine.profileCounts[opcode] = keptCount;
+    engine.lastCycles = keptCycles;
+    engine.countedSinceWrite = keptCounted;
+    return taken;
+}
+
+} // namespace corvel
