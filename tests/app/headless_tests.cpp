@@ -112,7 +112,7 @@ TEST_F(HeadlessTest, APacedRunEchoesAndDumpsTheScreen) {
     EXPECT_NE(result.output.find("\nabc\ndef\n--- registers ---\nPC="), std::string::npos) << result.output;
 }
 
-TEST(HeadlessOptions, TheLastSpeedWins) {
+TEST(HeadlessCommandLine, TheLastSpeedWins) {
     const RunLimits paced =
         ParseCommandLine(FrontEnd::Headless, {"--speed", "max", "--speed", "5"}).options.limits;
     EXPECT_FALSE(paced.unpaced);
