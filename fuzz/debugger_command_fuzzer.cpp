@@ -144,10 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
 
     NoKeyState keys;
-    NullSpeaker speaker;
+    NoBell bell;
     NoSerialPort serialPort;
     NoParallelPort parallelPort;
-    const auto computer = std::make_unique<Computer>(HostInterfaces{keys, speaker, serialPort, parallelPort});
+    const auto computer = std::make_unique<Computer>(HostInterfaces{keys, bell, serialPort, parallelPort});
     Machine& machine = computer->machine;
     machine.memory = pattern;
     machine.state.PC = 0x0200;

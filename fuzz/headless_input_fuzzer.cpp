@@ -41,7 +41,9 @@ struct Run {
     Run() {
         rig.folder.Write("corvel.rom", ReadFirmware());
         rig.simulator.StartupPass();
-        rig.simulator.OverrideSpeed(std::nullopt, true);
+        RunLimits unpaced;
+        unpaced.unpaced = true;
+        rig.simulator.SetLimits(unpaced);
         rig.simulator.EndTitle();
         rig.simulator.SetTerminalOutput(
             [this](std::uint8_t byte) { printed.push_back(static_cast<char>(byte)); });

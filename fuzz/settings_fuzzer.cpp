@@ -2,7 +2,7 @@
 // settings read from it come back unchanged through a write and a read, whatever else the file
 // holds (comments, foreign keys, repeated sections, odd blanks and quotes, CR LF line ends).
 #include "corvel/shell/profile_file.h"
-#include "corvel/shell/settings.h"
+#include "corvel/shell/settings_file.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -26,10 +26,10 @@ using namespace corvel;
 // slice is 300 instructions) and both interval clocks on.
 struct Rig {
     NoKeyState keys;
-    NullSpeaker speaker;
+    NoBell bell;
     NoSerialPort serialPort;
     NoParallelPort parallelPort;
-    Computer computer{HostInterfaces{keys, speaker, serialPort, parallelPort}};
+    Computer computer{HostInterfaces{keys, bell, serialPort, parallelPort}};
     test::FakeClock clock; // stopped: time never passes for the scheduler
     RunScheduler scheduler{computer.machine, clock};
     Rig() {

@@ -51,14 +51,14 @@ void CheckShape(const Terminal& terminal) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static test::RecordingSpeaker speaker;
+    static test::RecordingBell bell;
     static fuzz::MemoryFile capture;
     if (size == 0) return 0;
     // The first byte sets the scene: reverse video, the stepping banner, a full or partial paint.
     const std::uint8_t scene = data[0];
     const std::string_view stream = fuzz::AsText(data + 1, size - 1);
 
-    Terminal terminal(speaker);
+    Terminal terminal(bell);
     terminal.TerminalInit();
     terminal.reverseVideo = scene & 1;
     fuzz::Check(terminal.OpenCapture(capture.Hold("")), "the capture file opens");

@@ -1,11 +1,10 @@
-// The desktop program: options, the Qt message boxes and speaker, and the restart loop around the
+// The desktop program: options, the Qt message boxes and beep, and the restart loop around the
 // start-up pass, each pass with a window of its own.
 #include "desktop_main.h"
 
 #include "corvel/host/hosted_simulator.h"
 #include "corvel/resources/resource_paths.h"
 #include "corvel/shell/main_loop.h"
-#include "corvel/shell/settings.h"
 #include "desktop_window.h"
 #include "qt_event_pump.h"
 #include "qt_sound.h"
@@ -21,45 +20,6 @@
 #include <filesystem>
 
 namespace corvel {
-
-DesktopParse ParseDesktopOptions(const std::vector<std::string>& arguments) {
-    DesktopParse parse;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        const auto value = [&]() -> std::optional<std::string> {
-            if (index + 1 >= arguments.size()) {
-                parse.error = argument + " needs a value";
-                return std::nullopt;
-            }
-            return arguments[++index];
-        };
-        if (argument == "--help" || argument == "-h")
-            parse.options.help = true;
-        else if (argument == "--version")
-            parse.options.version = true;
-        else if (argument == "--no-sound")
-            parse.options.noSound = true;
-        else if (argument == "--folder")
-            parse.options.folder = value();
-        else if (argument == "--rom")
-            parse.options.romFile = value();
-        else if (argument == "--scale") {
-            const auto text = value();
-            if (text && text->size() == 1 && (*text)[0] >= '1' && (*text)[0] <= '0' + MaxWindowScale)
-                parse.options.scale = (*text)[0] - '0';
-            else if (text)
-                parse.error = "--scale takes 1, 2, 3 or 4, not " + *text;
-        } else if (StartOptions::Names(argument)) {
-            if (const auto text = value()) parse.options.start.Take(argument, *text, parse.error);
-        } else if (argument == "--window")
-            continue;
-        else {
-            parse.error = "unknown option " + argument;
-        }
-        if (!parse.error.empty()) break;
-    }
-    return parse;
-}
 
 namespace {
 
@@ -89,9 +49,9 @@ bool QtMessageBoxes::AskYesNo(const std::string& caption, const std::string& tex
 namespace {
 
 // The desktop's beep, for the bell while no sound device plays it.
-class QtSpeaker final : public Speaker {
+class QtBell final : public Bell {
 public:
-    void Beep() override { QApplication::beep(); }
+    void Ring() override { QApplication::beep(); }
 };
 
 // The manual: built into the program, else beside it, in its installed share folder or in the
@@ -113,29 +73,19 @@ QUrl FindManual(const ProgramFolder& folder) {
     return QUrl();
 }
 
-const std::string DesktopUsage =
-    std::string("Usage: corvel [--folder DIR] [--rom FILE] [--state FILE] [--load FILE[@ADDR]] [--run ADDR]\n"
-                "              [--scale N] [--wav FILE] [--no-sound]\n"
-                "       corvel --headless [options]   (see corvel --headless --help)\n"
-                "Starts the simulator's window.\n"
-                "  --folder DIR   the program folder: settings, firmware, RAM images and capture files\n"
-                "  --rom FILE     run this firmware image instead of the \"Boot ROM\" setting\n"
-                "  --load FILE[@ADDR]  load a program at the start: a RAM image, Intel HEX, a .prg with its\n"
-                "                 load address, or raw bytes at @ADDR (see corvel --headless --help)\n"
-                "  --run ADDR     start it at ADDR instead of the reset vector: a hexadecimal address, or a\n"
-                "                 label of the firmware's symbols or of the program's label file\n"
-                "  --state FILE   restore the machine from a saved state at the start (Ctrl+Shift+S saves\n"
-                "                 one, Ctrl+Shift+L restores one)\n"
-                "  --scale N      draw the window N times its size (1 to 4), every pixel a square,\n"
-                "                 instead of the zoom that Ctrl+Shift+plus and Ctrl+Shift+minus stored\n"
-                "  --wav FILE     record the speaker and the bell to FILE (WAV, 16-bit mono PCM, 44100 Hz)\n"
-                "                 on the machine's clock, also while the sound is muted\n"
-                "  --no-sound     leave the sound device alone: the speaker is silent, the bell is the\n"
-                "                 desktop's beep\n"
-                "  --help         print this text and exit\n"
-                "  --version      print the version and exit\n"
-                "\n") +
-    ProgramFolderHelp;
+// The text --help prints.
+std::string DesktopUsage() {
+    return "Usage: corvel " + OptionSynopsis(FrontEnd::Window, 14, 14) +
+           "\n"
+           "       corvel --headless [options]   (see corvel --headless --help)\n"
+           "Starts the simulator's window.\n" +
+           OptionHelp(FrontEnd::Window) +
+           "\n"
+           "ADDR is a hexadecimal address, or a label of the firmware's symbols or of the program's label\n"
+           "file.\n"
+           "\n" +
+           ProgramFolderHelp;
+}
 
 // What follows the message about a wrong command line.
 constexpr const char* HelpHint = "Run corvel --help for the options.\n";
@@ -150,19 +100,17 @@ int DesktopMain(int argc, char** argv) {
         const std::string argument = argv[index];
         if (argument.rfind("--", 0) == 0 || argument == "-h") {
             ours.push_back(argument);
-            if ((argument == "--folder" || argument == "--rom" || argument == "--scale" ||
-                 StartOptions::Names(argument)) &&
-                index + 1 < argc)
-                ours.push_back(argv[++index]);
+            const CommandLineOption* option = FindCommandLineOption(FrontEnd::Window, argument);
+            if (option && !option->value.empty() && index + 1 < argc) ours.push_back(argv[++index]);
         }
     }
-    const DesktopParse early = ParseDesktopOptions(ours);
+    const CommandLineParse early = ParseCommandLine(FrontEnd::Window, ours);
     if (!early.error.empty()) {
         std::fprintf(stderr, "corvel: %s\n%s", early.error.c_str(), HelpHint);
         return 2;
     }
     if (early.options.help) {
-        std::fputs(DesktopUsage.c_str(), stdout);
+        std::fputs(DesktopUsage().c_str(), stdout);
         return 0;
     }
     if (early.options.version) {
@@ -205,7 +153,7 @@ int DesktopMain(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (const QString& argument : application.arguments().mid(1))
         arguments.push_back(argument.toStdString());
-    const DesktopParse parse = ParseDesktopOptions(arguments);
+    const CommandLineParse parse = ParseCommandLine(FrontEnd::Window, arguments);
     if (!parse.error.empty()) {
         std::fprintf(stderr, "corvel: %s\n%s", parse.error.c_str(), HelpHint);
         return 2;
@@ -217,24 +165,25 @@ int DesktopMain(int argc, char** argv) {
         parse.options.folder ? std::optional<std::filesystem::path>(*parse.options.folder) : std::nullopt);
     if (!folder) return 3;
     EventKeyState keys;
-    QtSpeaker speaker;
+    QtBell bell;
     // Made before the simulator, which plays on it, and so let go after it.
     std::unique_ptr<QtSoundOutput> sound;
-    HostedSimulator hosted(messages, keys, speaker, *folder);
+    HostedSimulator hosted(messages, keys, bell, *folder);
     Simulator& simulator = hosted.simulator;
+    SimulatorFiles& files = simulator.Files();
     if (parse.options.romFile)
-        simulator.SetFirmwareOverride(simulator.Folder().ResolveCommandLine(*parse.options.romFile));
+        files.SetFirmwareOverride(files.Folder().ResolveCommandLine(*parse.options.romFile));
     if (parse.options.start.wavFile &&
-        !simulator.RecordSound(simulator.Folder().ResolveCommandLine(*parse.options.start.wavFile)))
+        !simulator.Sound().Record(files.Folder().ResolveCommandLine(*parse.options.start.wavFile)))
         return 3;
     if (!parse.options.noSound) {
         std::string whyNot;
         sound = QtSoundOutput::OpenDefault(whyNot);
         if (!sound) std::fprintf(stderr, "corvel: %s; the speaker stays silent\n", whyNot.c_str());
-        simulator.PlaySoundOn(sound.get());
+        simulator.Sound().PlayOn(sound.get());
     }
     const QtResourcePictures pictures;
-    const QUrl manual = FindManual(simulator.Folder());
+    const QUrl manual = FindManual(files.Folder());
     QtEventPump events(hosted.clock);
 
     std::optional<int> scale = parse.options.scale;
@@ -245,13 +194,13 @@ int DesktopMain(int argc, char** argv) {
         if (terminationSignals.Received()) break;
         // A program named on the command line goes into the first pass only: a restart starts
         // the machine afresh.
-        if (firstPass && simulator.ApplyStart(parse.options.start) == Simulator::StartResult::UnknownAddress)
+        if (firstPass && files.ApplyStart(parse.options.start) == SimulatorFiles::StartResult::UnknownAddress)
             simulator.ShowMessage(MessageIcon::Error,
                                   UnknownAddressMessage("--run", *parse.options.start.runAt));
         firstPass = false;
         // The first window takes --scale, else the zoom the settings remember.
         DesktopWindow window(simulator, keys, pictures, manual,
-                             scale.value_or(simulator.CurrentSettings().WindowScale));
+                             scale.value_or(files.CurrentSettings().WindowScale));
         shownWindow = &window;
         messages.SetOwner(&window);
         window.show();
@@ -261,7 +210,7 @@ int DesktopMain(int argc, char** argv) {
         scale = window.Scale();
         if (!simulator.RestartRequested()) break;
     }
-    return simulator.StopRecording() ? 0 : 3;
+    return simulator.Sound().StopRecording() ? 0 : 3;
 }
 
 } // namespace corvel

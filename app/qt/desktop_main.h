@@ -2,8 +2,8 @@
 // each, and the main loop between them.
 #pragma once
 
-#include "corvel/shell/host.h"
-#include "corvel/shell/start_options.h"
+#include "corvel/host/command_line_options.h"
+#include "corvel/shell/host_services.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,24 +14,9 @@
 
 namespace corvel {
 
-struct DesktopOptions {
-    bool help = false;
-    bool version = false;
-    std::optional<std::string> folder;  // --folder DIR: the program folder
-    std::optional<std::string> romFile; // --rom FILE: firmware instead of the "Boot ROM" setting
-    bool noSound = false;               // --no-sound: the sound device is left alone
-    StartOptions start;                 // --state, --load, --run, --wav
-    std::optional<int> scale;           // --scale N: the window drawn N times its size
-};
-
-struct DesktopParse {
-    DesktopOptions options;
-    std::string error; // empty when the command line was understood
-};
-
-// Reads the desktop front end's command line (without the program name). Qt's own options
+// The window's command line is read with the table both front ends share:
+// ParseCommandLine(FrontEnd::Window, ...) (corvel/host/command_line_options.h). Qt's own options
 // (-platform, -display, ...) are left to Qt.
-DesktopParse ParseDesktopOptions(const std::vector<std::string>& arguments);
 
 // Message boxes on Qt, owned by the main window while one exists and by the desktop before.
 class QtMessageBoxes final : public MessageBoxes {

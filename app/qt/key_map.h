@@ -3,7 +3,7 @@
 // printable character the host's keyboard layout typed with it.
 #pragma once
 
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 
 #include <QString>
 #include <Qt>

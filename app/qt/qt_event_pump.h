@@ -3,7 +3,7 @@
 #pragma once
 
 #include "corvel/shell/front_end.h"
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 // The sound device on Qt Multimedia.
 #include "qt_sound.h"
 
-#include "corvel/devices/sound.h"
-#include "corvel/shell/sound.h"
+#include "corvel/devices/speaker_signal.h"
+#include "corvel/shell/sound_output_feed.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -33,7 +33,7 @@ std::unique_ptr<QtSoundOutput> QtSoundOutput::OpenDefault(std::string& whyNot) {
     }
     auto sink = std::make_unique<QAudioSink>(device, format);
     // As much as the feed ever keeps queued: the sound lags the machine by no more.
-    sink->setBufferSize(static_cast<qsizetype>(2 * SoundFeed::MaxQueuedSamples));
+    sink->setBufferSize(static_cast<qsizetype>(2 * SoundOutputFeed::MaxQueuedSamples));
     QIODevice* stream = sink->start();
     if (!stream || sink->error() == QAudio::OpenError || sink->error() == QAudio::FatalError) {
         whyNot = "the sound device " + device.description().toStdString() + " cannot be opened";

@@ -2,7 +2,7 @@
 // written to from the main loop's turns and never waited for.
 #pragma once
 
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 
 #include <QAudioSink>
 #include <QIODevice>
@@ -11,7 +11,7 @@
 
 namespace corvel {
 
-class QtSoundOutput final : public SoundOutput {
+class QtSoundOutput final : public HostSoundOutput {
 public:
     // The default audio output, started and ready for samples; none when the host has no sound
     // device or it will not play our format, with the reason in `whyNot`.

@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     PrintedMessages messages;
     EventKeyState keys;
-    NullSpeaker speaker;
-    HostedSimulator hosted(messages, keys, speaker, folder.path().toStdString());
+    NoBell bell;
+    HostedSimulator hosted(messages, keys, bell, folder.path().toStdString());
     Simulator& simulator = hosted.simulator;
     simulator.StartupPass(); // no firmware: the fallback image, RAM free for the program below
     simulator.EndTitle();

@@ -63,7 +63,7 @@ void LoadStatusPoll(Computer& computer) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     NoKeyState keys;
-    NullSpeaker speaker;
+    NoBell bell;
     SerialPortPaths paths;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("corvel-bench-" + std::to_string(::getpid()));
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     paths.SetDevicePath(2, (folder / "machine").string());
     QtHostSerialPort serialPort(paths);
     LinuxParallelPort parallelPort("/dev/corvel-no-parport");
-    auto computer = std::make_unique<Computer>(HostInterfaces{keys, speaker, serialPort, parallelPort});
+    auto computer = std::make_unique<Computer>(HostInterfaces{keys, bell, serialPort, parallelPort});
 
     // Terminal output: a text of 64 characters and CR LF, over and over; every line scrolls.
     for (int i = 0; i < 256; ++i)

@@ -29,13 +29,13 @@ double CpuSeconds() {
 int main(int argc, char** argv) {
     double seconds = 10;
     std::vector<std::uint32_t> speeds;
-    corvel::HeadlessOptions defaults;
+    corvel::CommandLineOptions defaults;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--seconds" && i + 1 < argc)
             seconds = std::atof(argv[++i]);
         else if (argument == "--pacing-step" && i + 1 < argc)
-            defaults.pacingStepMilliseconds = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+            defaults.limits.pacingStepMilliseconds = static_cast<std::uint32_t>(std::atoi(argv[++i]));
         else
             speeds.push_back(static_cast<std::uint32_t>(std::atoi(argv[i])));
     }
@@ -46,11 +46,11 @@ int main(int argc, char** argv) {
     const int devNull = ::open("/dev/null", O_WRONLY);
 
     std::printf("pacing step %u ms\nspeed  target MHz  seconds  host CPU %%  achieved/target\n",
-                defaults.pacingStepMilliseconds);
+                defaults.limits.pacingStepMilliseconds);
     int exitCode = 0;
     for (const std::uint32_t speed : speeds) {
-        corvel::HeadlessOptions options = defaults;
-        options.speed = speed;
+        corvel::CommandLineOptions options = defaults;
+        options.limits.speed = speed;
         options.secondsLimit = seconds;
         options.romFile = CORVEL_PACING_ROM;
         options.folder = folderTemplate;

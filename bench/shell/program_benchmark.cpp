@@ -5,7 +5,7 @@
 #include "corvel/devices/computer.h"
 #include "corvel/devices/keys.h"
 #include "corvel/shell/files.h"
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 #include "corvel/shell/program_file.h"
 #include "corvel/shell/save_state.h"
 
@@ -74,10 +74,10 @@ int main() {
     }
 
     NoKeyState keys;
-    NullSpeaker speaker;
+    NoBell bell;
     NoSerialPort serialPort;
     NoParallelPort parallelPort;
-    Computer computer{HostInterfaces{keys, speaker, serialPort, parallelPort}};
+    Computer computer{HostInterfaces{keys, bell, serialPort, parallelPort}};
     StillClock clock;
     RunScheduler scheduler(computer.machine, clock);
 

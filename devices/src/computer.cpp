@@ -68,7 +68,7 @@ std::uint8_t ParallelControlRegister(void* device, std::uint8_t access, std::uin
 } // namespace
 
 Computer::Computer(const HostInterfaces& host)
-    : keyboard(machine, host.keys), speaker(machine, sound, host.speaker), terminal(speaker),
+    : keyboard(machine, host.keys), speaker(machine, sound, host.bell), terminal(speaker),
       serial(host.serialPort), parallel(host.parallelPort) {
     machine.ClaimRead(0x00, KeyboardDataRegister, &keyboard);
     machine.ClaimBoth(0x01, KeyboardStrobeRegister, &keyboard);

@@ -38,7 +38,7 @@ void Terminal::TerminalPutChar(std::uint8_t byte) {
         cursorColumn = 0;
         cursorRow = BottomRow;
         break;
-    case 0x07: hostSpeaker.Beep(); break;
+    case 0x07: bell.Ring(); break;
     case 0x08: // backspace erases the character under the cursor and everything to its right
         --cursorColumn;
         if (cursorColumn < 0) {

@@ -107,11 +107,11 @@ bool FrontPanel::WindowShortcut(int virtualKey) {
     // minus gives without Shift: the zoom takes nothing from it.
     case vk::OemPlus:
     case vk::Add:
-        if (controls) simulator.RememberWindowScale(controls->Zoom(1));
+        if (controls) simulator.Files().RememberWindowScale(controls->Zoom(1));
         return true;
     case vk::OemMinus:
     case vk::Subtract:
-        if (controls) simulator.RememberWindowScale(controls->Zoom(-1));
+        if (controls) simulator.Files().RememberWindowScale(controls->Zoom(-1));
         return true;
     default: return false;
     }

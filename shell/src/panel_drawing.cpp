@@ -2,7 +2,7 @@
 // colour keying of the panel's pictures.
 #include "corvel/shell/panel_drawing.h"
 
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 
 #include <algorithm>
 #include <cstdio>

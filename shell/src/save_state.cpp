@@ -130,10 +130,10 @@ std::optional<std::string> Unsound(const Computer& computer) {
 // A machine with no host behind it, where a state is tried before the real machine takes it.
 struct TrialMachine {
     NoKeyState keys;
-    NullSpeaker speaker;
+    NoBell bell;
     NoSerialPort serialPort;
     NoParallelPort parallelPort;
-    Computer computer{HostInterfaces{keys, speaker, serialPort, parallelPort}};
+    Computer computer{HostInterfaces{keys, bell, serialPort, parallelPort}};
     ClockCounts counts;
 };
 

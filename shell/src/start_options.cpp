@@ -1,4 +1,4 @@
-// The start options of the command line.
+// The address options of the command line.
 #include "corvel/shell/start_options.h"
 
 #include "corvel/shell/program_file.h"
@@ -35,30 +35,6 @@ std::optional<AddressArgument> AddressArgument::Read(std::string_view option, co
 std::string UnknownAddressMessage(std::string_view option, const AddressArgument& argument) {
     return std::string(option) + ": " + argument.text +
            " is neither a hexadecimal address nor a label of the firmware or the program loaded";
-}
-
-bool StartOptions::Names(const std::string& argument) {
-    return argument == "--state" || argument == "--load" || argument == "--run" || argument == "--wav";
-}
-
-void StartOptions::Take(const std::string& argument, const std::string& value, std::string& error) {
-    if (value.empty()) {
-        error = argument + " needs a value";
-    } else if (argument == "--state") {
-        stateFile = value;
-    } else if (argument == "--load") {
-        const ProgramName name = ParseProgramName(value);
-        if (name.path.empty())
-            error = "--load needs a file name";
-        else if (!name.error.empty())
-            error = "--load: " + name.error;
-        loadFile = name.path;
-        loadAddress = name.address;
-    } else if (argument == "--wav") {
-        wavFile = value;
-    } else if (argument == "--run") {
-        runAt = AddressArgument::Read(argument, value, error);
-    }
 }
 
 } // namespace corvel

@@ -68,8 +68,8 @@ std::optional<QImage> ReadWindowDump(const QByteArray& data) {
 QImage ExpectedCells(std::string_view text) {
     QtImageSurface surface(WindowClientWidth, WindowClientHeight);
     OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
-    NullSpeaker speaker;
-    Terminal terminal(speaker);
+    NoBell bell;
+    Terminal terminal(bell);
     std::copy(text.begin(), text.end(), terminal.rows[0].begin());
     terminal.rows[0][text.size()] = '\0';
     TerminalDraw(screen, terminal, true, false);

@@ -77,14 +77,11 @@ TEST(CommandLine, HelpAndVersionAnswerAndExitZeroAndAWrongCommandLineExitsTwo) {
 
     // A mistyped --folder is a wrong command line too: nothing is made for it.
     const std::string missing = "/tmp/corvel-no-such-folder-" + std::to_string(::getpid());
-    const std::vector<std::string> wrongLines = {"--no-such-option",
-                                                 "--headless --no-such-option",
-                                                 "--headless --speed",
-                                                 "--folder " + missing,
-                                                 "--headless --cycles 10 --folder " + missing,
-                                                 "--scale 5",
-                                                 "--scale 0",
-                                                 "--scale"};
+    const std::vector<std::string> wrongLines = {
+        "--no-such-option", "--headless --no-such-option", "--headless --speed", "--folder " + missing,
+        "--headless --cycles 10 --folder " + missing, "--scale 5", "--scale 0", "--scale",
+        // The options both front ends have are checked alike.
+        "--rom ''", "--headless --rom ''"};
     for (const std::string& wrong : wrongLines) {
         SCOPED_TRACE(wrong);
         // What is wrong, and where the options are: not the whole usage text.

@@ -32,8 +32,8 @@ struct Drawn {
 
 // A terminal whose rows hold the given texts.
 struct Rows {
-    NullSpeaker speaker;
-    Terminal terminal{speaker};
+    NoBell bell;
+    Terminal terminal{bell};
     Rows() { terminal.TerminalInit(); }
     void Set(int row, std::string_view text) {
         std::copy(text.begin(), text.end(), terminal.rows[static_cast<std::size_t>(row)].begin());

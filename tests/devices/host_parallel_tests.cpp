@@ -14,7 +14,7 @@ TEST(LinuxParallelPort, MissingDeviceReadsAllOnesAndDropsWrites) {
     ASSERT_FALSE(port.IsAvailable());
     corvel::test::FakeHost host;
     auto computer = std::make_unique<corvel::Computer>(
-        corvel::HostInterfaces{host.keys, host.speaker, host.serialPort, port});
+        corvel::HostInterfaces{host.keys, host.bell, host.serialPort, port});
     for (const int address : {0xA040, 0xA041, 0xA042}) {
         computer->BusWrite(static_cast<std::uint16_t>(address), 0x55);
         EXPECT_EQ(computer->BusRead(static_cast<std::uint16_t>(address)), 0xFF) << std::hex << address;

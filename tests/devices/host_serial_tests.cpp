@@ -83,7 +83,7 @@ protected:
         paths.SetDevicePath(3, (folder / "no-such-port").string());
         port = std::make_unique<corvel::QtHostSerialPort>(paths);
         computer = std::make_unique<Computer>(
-            corvel::HostInterfaces{host.keys, host.speaker, *port, host.parallelPort});
+            corvel::HostInterfaces{host.keys, host.bell, *port, host.parallelPort});
         computer->serial.SerialPort = 2;
     }
 

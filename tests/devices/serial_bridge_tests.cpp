@@ -71,7 +71,7 @@ protected:
     SerialPortSwitch serialPort{host.serialPort, paths,
                                 [this](const std::string& line) { notices.push_back(line); }};
     std::unique_ptr<Computer> computer =
-        std::make_unique<Computer>(HostInterfaces{host.keys, host.speaker, serialPort, host.parallelPort});
+        std::make_unique<Computer>(HostInterfaces{host.keys, host.bell, serialPort, host.parallelPort});
     SerialDevice& serial = computer->serial;
 
     BridgeRig() { serial.SerialPort = 1; }

@@ -18,7 +18,7 @@ constexpr int Columns = Terminal::Columns;
 // A terminal whose rows hold the given texts (rows not given hold one space, as after start-up).
 struct Screen {
     test::FakeHost host;
-    Terminal terminal{host.speaker};
+    Terminal terminal{host.bell};
 
     explicit Screen(std::initializer_list<std::pair<int, const char*>> rows = {}) {
         terminal.TerminalInit();

@@ -117,7 +117,7 @@ TEST(Terminal, LineRules) {
         EXPECT_EQ(screen.terminal.cursorRow, 23);
         EXPECT_EQ(screen.terminal.cursorColumn, c.column);
         EXPECT_EQ(screen.terminal.screenDirty, 1) << "every byte marks the screen for painting";
-        EXPECT_EQ(screen.host.speaker.beeps, c.output.find('\a') != std::string::npos ? 1 : 0);
+        EXPECT_EQ(screen.host.bell.rings, c.output.find('\a') != std::string::npos ? 1 : 0);
     }
 }
 

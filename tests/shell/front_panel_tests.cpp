@@ -341,7 +341,7 @@ TEST(PanelCommands, TheRamDialogsLoadAndSaveInTheProgramFolderAndShareTheFileNam
     rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::SaveRam));
     EXPECT_EQ(rig.dialogs.offeredFiles, (std::vector<std::string>{"old.RAM"}));
     EXPECT_EQ(rig.folder.Read("prog.ram").size(), 20u);
-    EXPECT_EQ(rig.simulator.RamFileName(), "prog.ram");
+    EXPECT_EQ(rig.simulator.Files().RamFileName(), "prog.ram");
 
     rig.simulator.Hardware().machine.memory[0x0300] = 0x00;
     rig.dialogs.loadAnswer = RamLoadRequest{"prog.ram", std::nullopt, 0, {}};
@@ -351,7 +351,7 @@ TEST(PanelCommands, TheRamDialogsLoadAndSaveInTheProgramFolderAndShareTheFileNam
     rig.dialogs.loadAnswer.reset();
     rig.dialogs.selectFile = "old.RAM"; // selected, then cancelled: the name is still kept
     rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::LoadRam));
-    EXPECT_EQ(rig.simulator.RamFileName(), "old.RAM");
+    EXPECT_EQ(rig.simulator.Files().RamFileName(), "old.RAM");
     EXPECT_TRUE(rig.messages.shown.empty());
 }
 
@@ -375,7 +375,7 @@ TEST(PanelCommands, OkInSetupWithoutAChangeChangesNoSettingWhateverTheLetterCase
         const std::string settings = rig.folder.Read("corvel.ini");
         rig.panel.ExecutePanelCommand(static_cast<unsigned>(PanelCommand::Setup));
         rig.simulator.Turn();
-        EXPECT_EQ(rig.simulator.CurrentSettings().BootRom, "corvel.rom") << files.size();
+        EXPECT_EQ(rig.simulator.Files().CurrentSettings().BootRom, "corvel.rom") << files.size();
         EXPECT_EQ(rig.folder.Read("corvel.ini"), settings);
         EXPECT_TRUE(rig.messages.shown.empty()) << "no restart is asked for";
     }
@@ -587,7 +587,7 @@ TEST(FrontPanelKeys, CopyAndZoomKeysTakeNoCharacterFromTheMachine) {
         EXPECT_EQ(rig.controls.zoomSteps, c.zoom ? std::vector<int>{*c.zoom} : std::vector<int>{});
         // The settings file remembers a new zoom for the next start (minus at 1x changes nothing).
         const bool zoomedIn = c.zoom == 1;
-        EXPECT_EQ(rig.simulator.CurrentSettings().WindowScale, zoomedIn ? 2 : 1);
+        EXPECT_EQ(rig.simulator.Files().CurrentSettings().WindowScale, zoomedIn ? 2 : 1);
         EXPECT_EQ(rig.folder.Read("corvel.ini").find("[Window]\nScale=2\n") != std::string::npos, zoomedIn);
         EXPECT_FALSE(rig.controls.clipboard) << "nothing is selected, nothing copied";
         rig.panel.KeyDown(c.key, false, ctrl);

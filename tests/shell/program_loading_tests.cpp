@@ -34,7 +34,7 @@ struct WindowRig : PassStarted {
 TEST(ProgramLabels, TheLabelFileBesideAProgramNamesItsPlacesUnlessTheProgramMoved) {
     {
         WindowRig rig;
-        ASSERT_TRUE(rig.simulator.LoadProgramOrTell(rig.folder.File("GREETING.prg"), std::nullopt));
+        ASSERT_TRUE(rig.simulator.Files().LoadProgramOrTell(rig.folder.File("GREETING.prg"), std::nullopt));
         EXPECT_EQ(rig.Symbols().FindSymbolValue("finish"), 0x0411);
         rig.simulator.Debug();
         rig.simulator.SubmitDebuggerLine("L START");
@@ -46,7 +46,7 @@ TEST(ProgramLabels, TheLabelFileBesideAProgramNamesItsPlacesUnlessTheProgramMove
     {
         // Moved, the labels would name the wrong bytes: none are taken.
         WindowRig rig;
-        ASSERT_TRUE(rig.simulator.LoadProgramOrTell(rig.folder.File("GREETING.prg"), 0x0600));
+        ASSERT_TRUE(rig.simulator.Files().LoadProgramOrTell(rig.folder.File("GREETING.prg"), 0x0600));
         EXPECT_EQ(rig.At(0x0600), 0xA2);
         EXPECT_EQ(rig.Symbols().Count(), 0u);
     }
@@ -55,7 +55,7 @@ TEST(ProgramLabels, TheLabelFileBesideAProgramNamesItsPlacesUnlessTheProgramMove
         WindowRig rig;
         std::filesystem::remove(rig.folder.File("GREETING.lbl"));
         rig.folder.Write("GREETING.sym", "0411 FINISH\n0400 START\n");
-        ASSERT_TRUE(rig.simulator.LoadProgramOrTell(rig.folder.File("GREETING.prg"), std::nullopt));
+        ASSERT_TRUE(rig.simulator.Files().LoadProgramOrTell(rig.folder.File("GREETING.prg"), std::nullopt));
         EXPECT_EQ(rig.Symbols().Count(), 0u);
         ASSERT_EQ(rig.messages.shown.size(), 1u);
         EXPECT_EQ(rig.messages.shown[0].icon, MessageIcon::Warning);
@@ -67,7 +67,7 @@ TEST(ProgramLabels, TheLabelFileBesideAProgramNamesItsPlacesUnlessTheProgramMove
         const HangGuard guard;
         WindowRig rig;
         std::filesystem::resize_file(rig.folder.File("GREETING.lbl"), (std::uintmax_t{64} << 20) + 1);
-        ASSERT_TRUE(rig.simulator.LoadProgramOrTell(rig.folder.File("GREETING.prg"), std::nullopt));
+        ASSERT_TRUE(rig.simulator.Files().LoadProgramOrTell(rig.folder.File("GREETING.prg"), std::nullopt));
         EXPECT_EQ(rig.At(0x0400), 0xA2);
         EXPECT_EQ(rig.Symbols().Count(), 0u);
         ASSERT_EQ(rig.messages.shown.size(), 1u);

@@ -15,7 +15,7 @@ protected:
     // Starts the simulator with no firmware file (the fallback image) and `ramImage` loaded.
     void StartWith(const std::string& ramImage) {
         simulator.StartupPass();
-        ASSERT_TRUE(simulator.LoadProgram(Programs + "/" + ramImage, std::nullopt).program);
+        ASSERT_TRUE(simulator.Files().LoadProgram(Programs + "/" + ramImage, std::nullopt).program);
         simulator.EndTitle();
     }
     // Runs `milliseconds` of real time, a slice per millisecond plus any catching up.

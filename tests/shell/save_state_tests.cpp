@@ -101,7 +101,7 @@ TEST_F(StateTest, AnotherVersionACutOrDamageIsRefusedWholeWithTheReason) {
         SCOPED_TRACE(c.reason);
         folder.Write("bad.state", c.bytes);
         messages.shown.clear();
-        EXPECT_FALSE(simulator.RestoreStateFile(folder.File("bad.state")));
+        EXPECT_FALSE(simulator.Files().RestoreStateFile(folder.File("bad.state")));
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_NE(messages.shown[0].text.find(c.reason), std::string::npos) << messages.shown[0].text;
         EXPECT_EQ(messages.shown[0].text.rfind(
@@ -110,7 +110,7 @@ TEST_F(StateTest, AnotherVersionACutOrDamageIsRefusedWholeWithTheReason) {
         EXPECT_EQ(Everything(), before) << "nothing of the machine changed";
     }
     messages.shown.clear();
-    EXPECT_FALSE(simulator.RestoreStateFile(folder.Path().string()));
+    EXPECT_FALSE(simulator.Files().RestoreStateFile(folder.Path().string()));
     EXPECT_NE(messages.shown.at(0).text.find("not an ordinary file"), std::string::npos);
 
     // A file far larger than any state is refused by its size, unread (a sparse file: no disk used).
@@ -119,7 +119,7 @@ TEST_F(StateTest, AnotherVersionACutOrDamageIsRefusedWholeWithTheReason) {
     folder.Write("huge.state", good);
     std::filesystem::resize_file(huge, std::uintmax_t{3} << 30);
     messages.shown.clear();
-    EXPECT_FALSE(simulator.RestoreStateFile(huge));
+    EXPECT_FALSE(simulator.Files().RestoreStateFile(huge));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
               "The state file " + huge +

@@ -14,7 +14,8 @@ struct DebuggerRig : test::PassStarted {
     DebuggerRig() {
         messages.shown.clear();
         Put(0x0300, {0xE8, 0xEA, 0xEA, 0x80, 0xFB}); // INX / NOP / NOP / BRA 0x0300
-        simulator.OverrideSpeed(std::nullopt, true);
+        limits.unpaced = true;
+        simulator.SetLimits(limits);
         simulator.EndTitle();
     }
     void Put(std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
@@ -22,6 +23,7 @@ struct DebuggerRig : test::PassStarted {
             machine().memory[address++] = byte;
     }
     Machine& machine() { return simulator.Hardware().machine; }
+    RunLimits limits;
     // Debugging, then a go run that never ends by itself.
     void StartGoRun() {
         simulator.Debug();
@@ -38,7 +40,8 @@ TEST(SimulatorDebugger, SteppingRunsLeaveTheIntervalClocksAndPacingAloneButCount
     rig.StartGoRun();
     const std::uint64_t pacedCycles = scheduler.CycleTotal;
     const std::uint64_t before = rig.simulator.CyclesRun();
-    rig.simulator.LimitCycles(before + 100000);
+    rig.limits.cycles = before + 100000;
+    rig.simulator.SetLimits(rig.limits);
     for (int turn = 0; turn < 10 && !rig.simulator.LoopLeft(); ++turn)
         rig.simulator.Turn();
     EXPECT_EQ(scheduler.IrqAccumulator, 50u);

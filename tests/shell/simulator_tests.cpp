@@ -84,9 +84,9 @@ TEST_F(SimulatorTest, TheSettingsChooseTheSerialPortAndTheColdStartClosesIt) {
 
 TEST_F(SimulatorTest, AFirmwareFileNamedOnTheCommandLineWinsOverTheSetting) {
     folder.Write("other.bin", std::string(0x8000, '\x00'));
-    simulator.SetFirmwareOverride(folder.File("other.bin"));
+    simulator.Files().SetFirmwareOverride(folder.File("other.bin"));
     EXPECT_TRUE(simulator.StartupPass().firmware.firmwareOpened);
-    EXPECT_EQ(simulator.CurrentSettings().BootRom, "corvel.rom");
+    EXPECT_EQ(simulator.Files().CurrentSettings().BootRom, "corvel.rom");
 }
 
 TEST_F(SimulatorTest, TheTitleGivesWayAfterFourAndAHalfSecondsAtATurnOfTheLoop) {
@@ -161,7 +161,7 @@ TEST_F(SimulatorTest, ASliceShowsItsOutputAndTheLoopSleepsUntilTheMachineFallsBe
     EXPECT_FALSE(simulator.Hardware().terminal.screenDirty);
     EXPECT_EQ(simulator.Hardware().terminal.RowText(23), "X");
     ASSERT_TRUE(wait.wait);
-    EXPECT_EQ(wait.untilMilliseconds, clock.now + Simulator::DefaultPacingStepMilliseconds)
+    EXPECT_EQ(wait.untilMilliseconds, clock.now + RunLimits::DefaultPacingStepMilliseconds)
         << "ahead of real time: the default pacing step";
     simulator.Type("AB"); // A goes into the latch at once, B waits for the firmware to take it
     clock.now += 1;
@@ -216,7 +216,9 @@ TEST_F(SimulatorTest, SurvivesARestartAndStopsWithoutAPass) {
 TEST_F(SimulatorTest, TypedInputWaitingKeepsSlicesShortEvenUnpaced) {
     simulator.StartupPass();
     simulator.EndTitle();
-    simulator.OverrideSpeed(std::nullopt, true);
+    RunLimits unpaced;
+    unpaced.unpaced = true;
+    simulator.SetLimits(unpaced);
     simulator.Type("AB"); // A goes into the latch at once, B waits for the firmware
     simulator.Turn();
     EXPECT_LE(simulator.CyclesRun(), Simulator::TypingSliceCycles + 7) << "the next key follows soon";
@@ -230,8 +232,10 @@ TEST_F(SimulatorTest, TypedInputWaitingKeepsSlicesShortEvenUnpaced) {
 TEST_F(SimulatorTest, TheRunEndsAtItsCycleLimit) {
     simulator.StartupPass();
     simulator.EndTitle();
-    simulator.LimitCycles(5000);
-    simulator.OverrideSpeed(std::nullopt, true);
+    RunLimits limits;
+    limits.unpaced = true;
+    limits.cycles = 5000;
+    simulator.SetLimits(limits);
     while (!simulator.LoopLeft())
         simulator.Turn();
     EXPECT_GE(simulator.CyclesRun(), 5000u);
@@ -242,16 +246,16 @@ TEST_F(SimulatorTest, RamFilesAreNamedInTheProgramFolderAndFailuresShowTheMessag
     simulator.StartupPass();
     messages.shown.clear();
     simulator.Hardware().machine.memory[0x0300] = 0xA9;
-    EXPECT_EQ(simulator.SaveRam("prog.ram", 0x0300, 0x10).outcome, RamFileOutcome::Done);
+    EXPECT_EQ(simulator.Files().SaveRam("prog.ram", 0x0300, 0x10).outcome, RamFileOutcome::Done);
     EXPECT_EQ(folder.Read("prog.ram").size(), 20u);
     simulator.ColdStart();
-    EXPECT_EQ(simulator.LoadRam("prog.ram", std::nullopt, 0).outcome, RamFileOutcome::Done);
+    EXPECT_EQ(simulator.Files().LoadRam("prog.ram", std::nullopt, 0).outcome, RamFileOutcome::Done);
     EXPECT_EQ(simulator.Hardware().machine.memory[0x0300], 0xA9);
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(simulator.LoadRam("gone.ram", std::nullopt, 0).outcome, RamFileOutcome::OpenFailed);
+    EXPECT_EQ(simulator.Files().LoadRam("gone.ram", std::nullopt, 0).outcome, RamFileOutcome::OpenFailed);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Unable to open the requested RAM data file.");
-    EXPECT_EQ(simulator.RamFileName(), "gone.ram");
+    EXPECT_EQ(simulator.Files().RamFileName(), "gone.ram");
 }
 
 } // namespace

@@ -11,13 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <sys/stat.h>
@@ -32,12 +30,6 @@ constexpr const char* VersionText = "corvel " CORVEL_VERSION_TEXT "\n";
 constexpr const char* HelpHint = "Run corvel --headless --help for the options.\n";
 // How much typed-ahead input is held before standard input is left unread.
 constexpr std::size_t InputBufferLimit = 1 << 16;
-
-bool ParseUnsigned(const std::string& text, std::uint64_t& value) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return !text.empty() && error == std::errc() && stop == end;
-}
 
 std::string Hex(unsigned value, int digits) {
     char text[8];
@@ -382,37 +374,8 @@ std::string HeadlessUsage() {
     return "Usage: corvel --headless [options]\n"
            "Runs the simulated computer without a window: terminal output goes to standard output,\n"
            "standard input is typed on its keyboard (a line feed becomes Return).\n"
-           "\n"
-           "  --speed N        speed in tenths of a MHz (10 = 1 MHz, up to 250), or max for unpaced\n"
-           "  --cycles N       stop after N CPU cycles\n"
-           "  --seconds N      stop after N seconds of real time (fractions allowed)\n"
-           "  --load FILE[@ADDR]  load a program before the run starts: a RAM image (.RAM), Intel\n"
-           "                   HEX, a .prg with its 2-byte load address, or raw bytes at @ADDR\n"
-           "  --run ADDR       start the program at ADDR instead of the reset vector\n"
-           "  --state FILE     restore the machine from a saved state before the run starts\n"
-           "  --wav FILE       record the speaker and the bell to FILE (WAV, 16-bit mono PCM,\n"
-           "                   44100 Hz), on the machine's clock at its set speed, so the same run\n"
-           "                   always writes the same file, --speed max included (an ordinary\n"
-           "                   file: a FIFO or a device is refused)\n"
-           "  --until ADDR     end the run when PC reaches ADDR, before running what is there\n"
-           "  --exit-on-brk    end the run when the next instruction is a BRK\n"
-           "  --rom FILE       use FILE as the firmware instead of the \"Boot ROM\" setting\n"
-           "  --folder DIR     keep the settings and files in DIR\n"
-           "  --dump-screen    print the screen and the registers at the end\n"
-           "  --dump-registers print the registers at the end, on one line\n"
-           "  --dump-memory FILE[@ADDR:LEN]  write memory at the end: LEN bytes from ADDR (both\n"
-           "                   hexadecimal), or the whole 64 KB\n"
-           "  --debug-commands FILE\n"
-           "                   enter the debugger and submit each line of FILE (a file or a\n"
-           "                   FIFO; - for standard input) as a command line, each once the run\n"
-           "                   of steps the line before started has ended; then leave it as with\n"
-           "                   Esc. A line is cut to the 68 characters of the input line.\n"
-           "  --debug-at ADDR  enter the debugger (and start the command lines) when PC first\n"
-           "                   reaches ADDR, not at the start\n"
-           "  --dump-debugger  print the debugger screen as text after the last command line\n"
-           "                   and again at the end\n"
-           "  --help           show this text\n"
-           "  --version        show the version\n"
+           "\n" +
+           OptionHelp(FrontEnd::Headless) +
            "\n"
            "ADDR is a hexadecimal address (0x or $ may come first) or a label: a name of the\n"
            "firmware's symbol file or of the --load program's label file (PROG.lbl or PROG.sym),\n"
@@ -436,115 +399,7 @@ std::string HeadlessUsage() {
            std::string(ProgramFolderHelp);
 }
 
-namespace {
-
-// FILE[@ADDR:LEN]: the whole address space when no range is given.
-std::optional<MemoryDump> ParseMemoryDump(const std::string& text, std::string& error) {
-    MemoryDump dump;
-    dump.path = text;
-    const std::size_t at = text.rfind('@');
-    const std::size_t colon = text.rfind(':');
-    if (at == std::string::npos) {
-        if (text.empty()) error = "--dump-memory needs a file name";
-        return error.empty() ? std::optional<MemoryDump>(dump) : std::nullopt;
-    }
-    dump.path = text.substr(0, at);
-    std::optional<std::uint16_t> address;
-    std::optional<std::uint16_t> length;
-    if (colon != std::string::npos && colon > at) {
-        address = ParseAddress(std::string_view(text).substr(at + 1, colon - at - 1));
-        length = ParseAddress(std::string_view(text).substr(colon + 1));
-    }
-    if (!address || !length || length.value() == 0 || dump.path.empty()) {
-        error =
-            "--dump-memory takes FILE@ADDR:LEN with a hexadecimal address and a length of 1 to FFFF, not ";
-        error += text;
-        return std::nullopt;
-    }
-    dump.address = address.value();
-    dump.length = length.value();
-    return dump;
-}
-
-} // namespace
-
-HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments) {
-    HeadlessParse parse;
-    HeadlessOptions& options = parse.options;
-    const std::pair<std::string_view, bool HeadlessOptions::*> flags[] = {
-        {"--help", &HeadlessOptions::help},
-        {"-h", &HeadlessOptions::help},
-        {"--version", &HeadlessOptions::version},
-        {"--dump-screen", &HeadlessOptions::dumpScreen},
-        {"--exit-on-brk", &HeadlessOptions::exitOnBrk},
-        {"--dump-registers", &HeadlessOptions::dumpRegisters},
-        {"--dump-debugger", &HeadlessOptions::dumpDebugger},
-    };
-    for (std::size_t i = 0; i < arguments.size() && parse.error.empty(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--headless") continue;
-        const auto flag = std::find_if(std::begin(flags), std::end(flags),
-                                       [&argument](const auto& entry) { return entry.first == argument; });
-        if (flag != std::end(flags)) {
-            options.*(flag->second) = true;
-            continue;
-        }
-        const bool takesValue = StartOptions::Names(argument) || argument == "--speed" ||
-                                argument == "--cycles" || argument == "--seconds" || argument == "--until" ||
-                                argument == "--debug-at" || argument == "--dump-memory" ||
-                                argument == "--debug-commands" || argument == "--rom" ||
-                                argument == "--folder";
-        if (!takesValue) {
-            parse.error = "unknown option " + argument;
-            break;
-        }
-        if (i + 1 >= arguments.size()) {
-            parse.error = argument + " needs a value";
-            break;
-        }
-        const std::string& text = arguments[++i];
-        std::uint64_t number = 0;
-        if (StartOptions::Names(argument)) {
-            options.start.Take(argument, text, parse.error);
-        } else if (argument == "--speed") {
-            // The last --speed wins, max or a number alike.
-            options.unpaced = text == "max";
-            options.speed.reset();
-            if (!options.unpaced && ParseUnsigned(text, number) && number >= 1 && number <= 250)
-                options.speed = static_cast<std::uint32_t>(number);
-            else if (!options.unpaced)
-                parse.error = "--speed takes a number from 1 to 250 (tenths of a MHz) or max, not " + text;
-        } else if (argument == "--cycles") {
-            if (ParseUnsigned(text, number))
-                options.cycleLimit = number;
-            else
-                parse.error = "--cycles takes a whole number, not " + text;
-        } else if (argument == "--seconds") {
-            char* end = nullptr;
-            const double seconds = std::strtod(text.c_str(), &end);
-            if (!text.empty() && end == text.c_str() + text.size() && std::isfinite(seconds) &&
-                seconds >= 0 && seconds < 4.0e6)
-                options.secondsLimit = seconds;
-            else
-                parse.error = "--seconds takes a number of seconds, not " + text;
-        } else if (argument == "--until") {
-            options.until = AddressArgument::Read(argument, text, parse.error);
-        } else if (argument == "--debug-at") {
-            options.debugAt = AddressArgument::Read(argument, text, parse.error);
-        } else if (argument == "--dump-memory") {
-            options.dumpMemory = ParseMemoryDump(text, parse.error);
-        } else if (text.empty()) {
-            parse.error = argument + " needs a name";
-        } else {
-            (argument == "--rom"              ? options.romFile
-             : argument == "--debug-commands" ? options.debugCommands
-                                              : options.folder) = text;
-        }
-    }
-    return parse;
-}
-
-HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams& streams) {
+HeadlessReport RunHeadless(const CommandLineOptions& options, const HeadlessStreams& streams) {
     HeadlessReport report;
     headless::StreamMessageBoxes messages(streams.errors);
     const auto fail = [&](const std::string& text) {
@@ -560,20 +415,21 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         return report;
     }
     NoKeyState keys;
-    NullSpeaker speaker;
-    HostedSimulator hosted(messages, keys, speaker, *folder);
+    NoBell bell;
+    HostedSimulator hosted(messages, keys, bell, *folder);
     Simulator& simulator = hosted.simulator;
+    SimulatorFiles& files = simulator.Files();
     MonotonicClock& clock = hosted.clock;
     // A serial bridge's news (a pseudo-terminal's path, a client come or gone) with the messages.
     hosted.ports.SetNoticeDescriptor(streams.errors);
 
     if (options.romFile) {
-        const std::string firmware = simulator.Folder().ResolveCommandLine(*options.romFile);
+        const std::string firmware = files.Folder().ResolveCommandLine(*options.romFile);
         std::error_code error;
         if (!std::filesystem::is_regular_file(firmware, error)) {
             return fail("The firmware file " + *options.romFile + " cannot be opened.");
         }
-        simulator.SetFirmwareOverride(firmware);
+        files.SetFirmwareOverride(firmware);
     }
 
     // A script reads its command lines from a file, or from standard input, which then types
@@ -584,7 +440,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         int descriptor = commandsFromInput ? streams.input : -1;
         if (options.debugCommands && !commandsFromInput) {
             std::string why;
-            descriptor = OpenCommandFile(simulator.Folder().ResolveCommandLine(*options.debugCommands), why);
+            descriptor = OpenCommandFile(files.Folder().ResolveCommandLine(*options.debugCommands), why);
             if (descriptor < 0)
                 return fail("The debugger command file " + *options.debugCommands +
                             " cannot be opened: " + why + ".");
@@ -600,8 +456,8 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         return report;
     }
     // Names are looked up once the firmware's symbols and the program's labels are read.
-    const Simulator::StartResult started = simulator.ApplyStart(options.start);
-    if (started == Simulator::StartResult::FileUnusable) {
+    const SimulatorFiles::StartResult started = files.ApplyStart(options.start);
+    if (started == SimulatorFiles::StartResult::FileUnusable) {
         report.exitCode = HeadlessExitFileError;
         return report;
     }
@@ -610,22 +466,22 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         report.exitCode = HeadlessExitUsage;
         return report;
     };
-    if (started == Simulator::StartResult::UnknownAddress) return unknownName("--run", *options.start.runAt);
+    if (started == SimulatorFiles::StartResult::UnknownAddress)
+        return unknownName("--run", *options.start.runAt);
     std::optional<std::uint16_t> until;
     std::optional<std::uint16_t> debugAt;
-    if (options.until && !(until = simulator.AddressOf(*options.until)))
+    if (options.until && !(until = files.AddressOf(*options.until)))
         return unknownName("--until", *options.until);
-    if (options.debugAt && !(debugAt = simulator.AddressOf(*options.debugAt)))
+    if (options.debugAt && !(debugAt = files.AddressOf(*options.debugAt)))
         return unknownName("--debug-at", *options.debugAt);
     if (options.start.wavFile &&
-        !simulator.RecordSound(simulator.Folder().ResolveCommandLine(*options.start.wavFile))) {
+        !simulator.Sound().Record(files.Folder().ResolveCommandLine(*options.start.wavFile))) {
         report.exitCode = HeadlessExitFileError;
         return report;
     }
-    simulator.SetStopBefore(StopBefore{until, options.exitOnBrk});
-    simulator.OverrideSpeed(options.speed, options.unpaced);
-    simulator.LimitCycles(options.cycleLimit);
-    simulator.SetPacingStep(options.pacingStepMilliseconds);
+    RunLimits limits = options.limits;
+    limits.stopBefore.address = until;
+    simulator.SetLimits(limits);
     report.targetCyclesPerMillisecond = simulator.CyclesPerMillisecond();
 
     headless::StopSignals stopSignals;
@@ -648,16 +504,16 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
     events.WriteOutput();
     report.cycles = simulator.CyclesRun();
     report.runMilliseconds = clock.NowMilliseconds() - runStart;
-    if (options.until && simulator.LimitReached() != Simulator::RunLimit::StopAddress)
+    if (options.until && simulator.LimitReached() != RunLimit::StopAddress)
         report.exitCode = HeadlessExitUntilMissed;
-    if (simulator.LimitReached() == Simulator::RunLimit::Brk) report.exitCode = HeadlessExitBrk;
+    if (simulator.LimitReached() == RunLimit::Brk) report.exitCode = HeadlessExitBrk;
     // A script the run cut short must not pass for one that ran (a G that never came back).
-    const Simulator::RunLimit limit = simulator.LimitReached();
-    const char* why = limit == Simulator::RunLimit::Cycles        ? "at its cycle limit (--cycles)"
-                      : limit == Simulator::RunLimit::StopAddress ? "at --until"
-                      : limit == Simulator::RunLimit::Brk         ? "at a BRK (--exit-on-brk)"
-                      : events.TimeUp()                           ? "at its time limit (--seconds)"
-                                                                  : nullptr;
+    const RunLimit limit = simulator.LimitReached();
+    const char* why = limit == RunLimit::Cycles        ? "at its cycle limit (--cycles)"
+                      : limit == RunLimit::StopAddress ? "at --until"
+                      : limit == RunLimit::Brk         ? "at a BRK (--exit-on-brk)"
+                      : events.TimeUp()                ? "at its time limit (--seconds)"
+                                                       : nullptr;
     if (script && why && ReportUnfinishedScript(*script, why, streams.errors))
         report.exitCode = HeadlessExitScriptUnfinished;
     // A command file that could not be read to its end is one that cannot be used.
@@ -675,13 +531,13 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
         std::string bytes;
         for (std::uint32_t i = 0; i < dump.length; ++i)
             bytes.push_back(static_cast<char>(memory[(dump.address + i) & 0xFFFF]));
-        if (!WriteFileWhole(simulator.Folder().ResolveCommandLine(dump.path), bytes)) {
+        if (!WriteFileWhole(files.Folder().ResolveCommandLine(dump.path), bytes)) {
             messages.ShowMessage(MessageIcon::Error, SimulatorCaption,
                                  "The memory dump " + dump.path + " cannot be written.");
             report.exitCode = HeadlessExitFileError;
         }
     }
-    if (!simulator.StopRecording()) report.exitCode = HeadlessExitFileError;
+    if (!simulator.Sound().StopRecording()) report.exitCode = HeadlessExitFileError;
     simulator.EndRun();
     if (options.dumpScreen) events.WriteReport(ScreenDump(simulator, report.cycles));
     if (options.dumpRegisters && !options.dumpScreen)
@@ -699,7 +555,7 @@ HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams
 
 int HeadlessMain(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const HeadlessParse parse = ParseHeadlessOptions(arguments);
+    const CommandLineParse parse = ParseCommandLine(FrontEnd::Headless, arguments);
     if (!parse.error.empty()) {
         UsageError(STDERR_FILENO, parse.error);
         return HeadlessExitUsage;

@@ -3,8 +3,8 @@
 // SIGINT/SIGTERM for the length of a run.
 #pragma once
 
-#include "corvel/devices/host.h"
-#include "corvel/shell/host.h"
+#include "corvel/devices/host_interfaces.h"
+#include "corvel/shell/host_services.h"
 
 #include <csignal>
 #include <cstdint>

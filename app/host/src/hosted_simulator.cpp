@@ -1,7 +1,7 @@
 // The simulator on this host.
 #include "corvel/host/hosted_simulator.h"
 
-#include "corvel/shell/settings.h"
+#include "corvel/shell/settings_file.h"
 
 namespace corvel {
 
@@ -17,10 +17,9 @@ std::optional<std::filesystem::path> ChooseFolder(MessageBoxes& messages,
     return choice.folder;
 }
 
-HostedSimulator::HostedSimulator(MessageBoxes& messages, KeyState& keys, Speaker& speaker,
+HostedSimulator::HostedSimulator(MessageBoxes& messages, KeyState& keys, Bell& bell,
                                  const std::filesystem::path& folder)
-    : simulator(SimulatorHost{clock, messages,
-                              HostInterfaces{keys, speaker, ports.Serial(), ports.Parallel()},
+    : simulator(SimulatorHost{clock, messages, HostInterfaces{keys, bell, ports.Serial(), ports.Parallel()},
                               &ports.Paths()},
                 ProgramFolder(folder), HostRunningOnOs()) {}
 

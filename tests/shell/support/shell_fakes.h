@@ -6,7 +6,7 @@
 
 #include "corvel/shell/front_end.h"
 #include "corvel/shell/front_panel.h"
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 #include "corvel/shell/simulator.h"
 #include "corvel/test/fake_host.h"
 #include "corvel/test/temporary_folder.h"
@@ -184,7 +184,7 @@ struct PassStarted : SimulatorRig {
 // A simulator running the firmware at `firmwarePath` past its title, shown in a window of fakes.
 struct FirmwareRig : SimulatorRig {
     explicit FirmwareRig(const std::string& firmwarePath) {
-        simulator.SetFirmwareOverride(firmwarePath);
+        simulator.Files().SetFirmwareOverride(firmwarePath);
         simulator.StartupPass();
         panel.emplace(simulator, display, PanelGraphics{}, &dialogs, nullptr);
         simulator.EndTitle();

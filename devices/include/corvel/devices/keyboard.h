@@ -4,7 +4,7 @@
 #pragma once
 
 #include "corvel/core/machine.h"
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 
 #include <array>
 #include <cstdint>

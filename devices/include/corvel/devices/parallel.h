@@ -2,7 +2,7 @@
 // passed one access at a time to the host's parallel port, with nothing buffered or simulated.
 #pragma once
 
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // programs can use it meanwhile.
 #pragma once
 
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 
 #include <array>
 #include <cstdint>

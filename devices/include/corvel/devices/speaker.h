@@ -5,17 +5,17 @@
 #pragma once
 
 #include "corvel/core/machine.h"
-#include "corvel/devices/host.h"
-#include "corvel/devices/sound.h"
+#include "corvel/devices/host_interfaces.h"
+#include "corvel/devices/speaker_signal.h"
 
 #include <cstdint>
 
 namespace corvel {
 
-class SpeakerDevice final : public Speaker {
+class SpeakerDevice final : public Bell {
 public:
     // A click device on `machine`'s clock, heard through `signal`, with `hostBeep` for the bell.
-    SpeakerDevice(const Machine& machine, SpeakerSignal& signal, Speaker& hostBeep)
+    SpeakerDevice(const Machine& machine, SpeakerSignal& signal, Bell& hostBeep)
         : clock(machine), sound(signal), host(hostBeep) {}
 
     // Clicks made since the program started; the signal may drop them, this count does not.
@@ -32,15 +32,15 @@ public:
     }
 
     // The terminal's bell.
-    void Beep() override {
-        sound.Bell(clock.AccessCycle());
-        if (!bellInSignal) host.Beep();
+    void Ring() override {
+        sound.RingBell(clock.AccessCycle());
+        if (!bellInSignal) host.Ring();
     }
 
 private:
     const Machine& clock;
     SpeakerSignal& sound;
-    Speaker& host;
+    Bell& host;
 };
 
 } // namespace corvel

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "corvel/core/file_handle.h"
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 
 #include <array>
 #include <cstdint>
@@ -32,8 +32,8 @@ public:
     static constexpr int SpareRow = VisibleRows;
     static constexpr std::uint32_t AllRows = (1u << VisibleRows) - 1;
 
-    // A terminal that rings the bell on `speaker`. Rows start empty, cursor at row 23 column 0.
-    explicit Terminal(Speaker& speaker) : hostSpeaker(speaker) {}
+    // A terminal that rings `bell` at a BEL. Rows start empty, cursor at row 23 column 0.
+    explicit Terminal(Bell& bellToRing) : bell(bellToRing) {}
     ~Terminal() { CloseCapture(); }
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -97,7 +97,7 @@ public:
 private:
     void CopyRow(int from, int to);
 
-    Speaker& hostSpeaker;
+    Bell& bell;
     FileHandle captureFile;
 };
 

@@ -4,7 +4,7 @@
 // the window's zoom keys change.
 #pragma once
 
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // What the whole program is doing; every part consults it, and only the simulator's transitions
-// (run_states.cpp) change it.
+// (simulator.cpp) change it.
 #pragma once
 
 #include <cstdint>

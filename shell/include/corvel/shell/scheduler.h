@@ -6,7 +6,7 @@
 #pragma once
 
 #include "corvel/core/machine.h"
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 
 #include <cstdint>
 #include <optional>

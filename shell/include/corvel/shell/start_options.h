@@ -31,11 +31,6 @@ struct StartOptions {
     std::optional<std::uint16_t> loadAddress; //   its @ADDR
     std::optional<AddressArgument> runAt;     // --run ADDR or NAME
     std::optional<std::string> wavFile;       // --wav FILE
-
-    // True when `argument` is one of these options (each takes a value).
-    static bool Names(const std::string& argument);
-    // Takes `argument`'s `value`; a wrong value sets `error`.
-    void Take(const std::string& argument, const std::string& value, std::string& error);
 };
 
 } // namespace corvel

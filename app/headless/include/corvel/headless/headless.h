@@ -4,7 +4,7 @@
 // be written.
 #pragma once
 
-#include "corvel/shell/start_options.h"
+#include "corvel/host/command_line_options.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,43 +24,8 @@ inline constexpr int HeadlessExitBrk = 6;         // --exit-on-brk, and the mach
 // not yet submitted; standard error names the next.
 inline constexpr int HeadlessExitScriptUnfinished = 7;
 
-// A block of memory to write out at the end: FILE[@ADDR:LEN].
-struct MemoryDump {
-    std::string path;
-    std::uint16_t address = 0;
-    std::uint32_t length = 0x10000;
-};
-
-struct HeadlessOptions {
-    bool help = false;
-    bool version = false;
-    std::optional<std::uint32_t> speed;      // tenths of a MHz, instead of the setting
-    bool unpaced = false;                    // --speed max
-    std::optional<std::uint64_t> cycleLimit; // --cycles N
-    std::optional<double> secondsLimit;      // --seconds N (real time)
-    StartOptions start;                      // --state, --load, --run
-    std::optional<AddressArgument> until;    // --until ADDR or NAME: the run ends when PC gets there
-    bool exitOnBrk = false;                  // --exit-on-brk: the run ends at a BRK
-    std::optional<MemoryDump> dumpMemory;    // --dump-memory FILE[@ADDR:LEN]
-    bool dumpRegisters = false;              // --dump-registers: one line at the end
-    std::optional<std::string> romFile;      // --rom FILE, instead of the "Boot ROM" setting
-    std::optional<std::string> folder;       // --folder DIR, the program folder
-    bool dumpScreen = false;                 // --dump-screen: screen and registers at exit
-    // --debug-commands FILE ("-" for standard input): debugger command lines run in order.
-    std::optional<std::string> debugCommands;
-    std::optional<AddressArgument> debugAt; // --debug-at ADDR or NAME: the debugger entered there
-    bool dumpDebugger = false;              // --dump-debugger: the debugger screen as text
-    // How far ahead of real time the machine gets before the run sleeps (Simulator::SetPacingStep).
-    std::uint32_t pacingStepMilliseconds = 4;
-};
-
-struct HeadlessParse {
-    HeadlessOptions options;
-    std::string error; // empty when the command line was understood
-};
-
-// Reads the command line (without the program name); "--headless" itself is accepted and ignored.
-HeadlessParse ParseHeadlessOptions(const std::vector<std::string>& arguments);
+// The command line is read with the table both front ends share: ParseCommandLine(FrontEnd::Headless,
+// ...) (corvel/host/command_line_options.h), "--headless" itself accepted and ignored.
 
 // The text --help prints.
 std::string HeadlessUsage();
@@ -81,7 +46,7 @@ struct HeadlessReport {
 
 // Runs the simulator headless with `options`. Puts a terminal input into raw mode for the run and
 // restores it on every way out.
-HeadlessReport RunHeadless(const HeadlessOptions& options, const HeadlessStreams& streams);
+HeadlessReport RunHeadless(const CommandLineOptions& options, const HeadlessStreams& streams);
 
 // The whole headless program: parse, run, exit code.
 int HeadlessMain(int argc, char** argv);

@@ -3,7 +3,7 @@
 // asks for one, and the parallel port over ppdev.
 #pragma once
 
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 #include "corvel/host/notice_stream.h"
 #include "corvel/host/serial_port_switch.h"
 

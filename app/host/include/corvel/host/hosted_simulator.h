@@ -17,11 +17,10 @@ namespace corvel {
 std::optional<std::filesystem::path> ChooseFolder(MessageBoxes& messages,
                                                   std::optional<std::filesystem::path> chosen);
 
-// A simulator on the host's clock and ports, its files in `folder`; `keys`, `speaker` and
+// A simulator on the host's clock and ports, its files in `folder`; `keys`, `bell` and
 // `messages` are the front end's and must outlive it.
 struct HostedSimulator {
-    HostedSimulator(MessageBoxes& messages, KeyState& keys, Speaker& speaker,
-                    const std::filesystem::path& folder);
+    HostedSimulator(MessageBoxes& messages, KeyState& keys, Bell& bell, const std::filesystem::path& folder);
 
     MonotonicClock clock;
     HostPorts ports;

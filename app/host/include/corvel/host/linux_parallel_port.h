@@ -3,7 +3,7 @@
 // machine runs on without a printer.
 #pragma once
 
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 
 #include <string>
 

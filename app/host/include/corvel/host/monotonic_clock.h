@@ -3,7 +3,7 @@
 // scheduler's unsigned differences allow).
 #pragma once
 
-#include "corvel/shell/host.h"
+#include "corvel/shell/host_services.h"
 
 #include <cstdint>
 

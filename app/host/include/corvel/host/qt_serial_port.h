@@ -3,7 +3,7 @@
 // thread, so nothing here needs a running Qt event loop, and nothing waits for data.
 #pragma once
 
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 #include "corvel/host/serial_pacing.h"
 
 #include <chrono>

@@ -15,7 +15,7 @@
 // so the path a user attached to and a connected client remain while the setting names them.
 #pragma once
 
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 #include "corvel/host/serial_pacing.h"
 
 #include <array>

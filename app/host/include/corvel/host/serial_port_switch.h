@@ -5,7 +5,7 @@
 // that cannot be bridged (a bad TCP port, one in use) is told once and leaves the port closed.
 #pragma once
 
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 #include "corvel/host/serial_bridges.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 //   FakeHost host; auto computer = std::make_unique<corvel::Computer>(host.Interfaces());
 #pragma once
 
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 
 #include <array>
 #include <cstdint>
@@ -21,11 +21,11 @@ public:
     bool IsKeyHeld(int virtualKey) const override { return heldKeys.count(virtualKey) != 0; }
 };
 
-// Counts beeps.
-class RecordingSpeaker final : public Speaker {
+// Counts the rings.
+class RecordingBell final : public Bell {
 public:
-    int beeps = 0;
-    void Beep() override { ++beeps; }
+    int rings = 0;
+    void Ring() override { ++rings; }
 };
 
 // A serial port whose far end is the test: `incoming` holds bytes that have arrived, `written`
@@ -80,10 +80,10 @@ public:
 // One fake of each host service.
 struct FakeHost {
     FakeKeyState keys;
-    RecordingSpeaker speaker;
+    RecordingBell bell;
     FakeSerialPort serialPort;
     FakeParallelPort parallelPort;
-    HostInterfaces Interfaces() { return HostInterfaces{keys, speaker, serialPort, parallelPort}; }
+    HostInterfaces Interfaces() { return HostInterfaces{keys, bell, serialPort, parallelPort}; }
 };
 
 } // namespace corvel::test

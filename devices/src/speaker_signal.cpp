@@ -3,7 +3,7 @@
 // buzz. Then a high-pass of about 35 Hz, for a cone that springs back to rest and so makes no sound
 // of its own after the last click, and two low-pass stages of 5 kHz that round the edges off as a
 // small speaker does. The bell is a sine tone with short ramps at either end, added last.
-#include "corvel/devices/sound.h"
+#include "corvel/devices/speaker_signal.h"
 
 #include <algorithm>
 #include <cmath>

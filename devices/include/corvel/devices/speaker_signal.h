@@ -3,7 +3,7 @@
 // mixed in as a short tone. Plain arithmetic on the machine's clock: wall time never enters, so the
 // same program always makes the same samples, whatever the host and however fast it ran.
 //
-// Usage: Listen(true); the devices call Click and Bell with the cycle of their access; after each
+// Usage: Listen(true); the devices call Click and RingBell with the cycle of their access; after each
 // run of instructions Render(machine.cycleCount, cycles per second) hands out the samples that
 // run completed.
 #pragma once
@@ -32,7 +32,7 @@ public:
         if (listening) clicks.push_back(cycle);
     }
     // The bell rings at machine cycle `cycle`; a bell during the tone starts it again.
-    void Bell(std::uint64_t cycle) {
+    void RingBell(std::uint64_t cycle) {
         if (listening) bells.push_back(cycle);
     }
 

@@ -1,8 +1,8 @@
-// The WAV recorder, the sound device's feed, and the simulator's sound after each turn.
-#include "corvel/shell/sound.h"
+// The WAV recorder: a header brought up to date every second, and a file cut to its last whole
+// sample when the disk fills.
+#include "corvel/shell/wav_recorder.h"
 
-#include "corvel/devices/sound.h"
-#include "corvel/shell/simulator.h"
+#include "corvel/devices/speaker_signal.h"
 
 #include <algorithm>
 #include <array>
@@ -121,68 +121,6 @@ bool WavRecorder::Close() {
     if (::close(descriptor) != 0) failed = true;
     descriptor = -1;
     return !failed;
-}
-
-void SoundFeed::Feed(SoundOutput& output, std::span<const std::int16_t> samples) {
-    if (samples.empty()) return;
-    const auto lastSound =
-        std::find_if(samples.rbegin(), samples.rend(), [](std::int16_t s) { return s != 0; });
-    const bool silent = lastSound == samples.rend();
-    if (silent) {
-        // The tail of a sound is played out; after that the device may run dry.
-        if (silentRun >= SilenceBeforeIdle) return;
-        silentRun = std::min(silentRun + samples.size(), SilenceBeforeIdle);
-    } else {
-        silentRun = static_cast<std::size_t>(lastSound - samples.rbegin());
-    }
-    const std::size_t queued = std::min(output.QueuedSamples(), MaxQueuedSamples);
-    staging.clear();
-    if (queued == 0 && !silent) staging.assign(CushionSamples, 0);
-    staging.insert(staging.end(), samples.begin(), samples.end());
-    const std::size_t room = MaxQueuedSamples - queued;
-    if (staging.size() > room)
-        staging.erase(staging.begin(), staging.begin() + static_cast<std::ptrdiff_t>(staging.size() - room));
-    if (!staging.empty()) output.Write(staging);
-}
-
-void Simulator::PlaySoundOn(SoundOutput* output) {
-    soundOutput = output;
-    computer.sound.Listen(soundOutput || wav.IsOpen());
-}
-
-bool Simulator::SoundAudible() const {
-    return soundOutput && runState == RunState::Running && !scheduler.unpaced &&
-           scheduler.EmulationSpeed <= MaxAudibleSpeed;
-}
-
-bool Simulator::RecordSound(const std::string& path) {
-    StopRecording();
-    std::string why;
-    if (!wav.Open(path, &why)) {
-        ShowMessage(MessageIcon::Error,
-                    "The sound file " + path + " cannot be written" + (why.empty() ? "" : ": " + why) + ".");
-        return false;
-    }
-    wavPath = path;
-    computer.sound.Listen(true);
-    return true;
-}
-
-bool Simulator::StopRecording() {
-    if (!wav.IsOpen()) return true;
-    const bool written = wav.Close();
-    computer.sound.Listen(soundOutput != nullptr);
-    if (!written)
-        ShowMessage(MessageIcon::Error, "The sound file " + wavPath + " could not be written in full.");
-    return written;
-}
-
-void Simulator::SoundTurn() {
-    const auto samples = computer.sound.Render(computer.machine.cycleCount,
-                                               scheduler.EmulationSpeed *
-                                                   RunScheduler::CyclesPerMillisecondPerSpeedUnit * 1000);
-    wav.Append(samples);
-    if (SoundAudible()) soundFeed.Feed(*soundOutput, samples);
 }
 
 } // namespace corvel

@@ -2,7 +2,7 @@
 // speed, each click lands in the sample its cycle falls in, the same clicks make the same samples
 // however the renders are cut, silence is exact zeros, the bell is a short tone of its own, and
 // nothing is kept while nobody listens.
-#include "corvel/devices/sound.h"
+#include "corvel/devices/speaker_signal.h"
 #include "corvel/test/sound_analysis.h"
 
 #include <algorithm>
@@ -124,7 +124,7 @@ TEST(SpeakerSignal, TheSameClicksMakeTheSameSamplesHoweverTheRendersAreCut) {
             noise = noise * 1103515245u + 12345u;
             cycle += 200 + (noise >> 16) % 2000;
             listening.signal.Click(cycle);
-            if ((noise >> 8) % 500 == 0) listening.signal.Bell(cycle);
+            if ((noise >> 8) % 500 == 0) listening.signal.RingBell(cycle);
         }
         std::size_t step = 0;
         while (listening.at < 2'600'000)
@@ -162,7 +162,7 @@ TEST(SpeakerSignal, SilenceIsExactZerosAndASoundDiesAwayToThem) {
 
 TEST(SpeakerSignal, TheBellIsAShortToneAtItsCycle) {
     Listening listening(OneMegahertz);
-    listening.signal.Bell(100'000);
+    listening.signal.RingBell(100'000);
     const auto samples = listening.RenderTo(OneMegahertz, 4000);
     const auto first = std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; });
     const auto last = std::find_if(samples.rbegin(), samples.rend(), [](std::int16_t s) { return s != 0; });
@@ -179,7 +179,7 @@ TEST(SpeakerSignal, NothingIsKeptWhileNobodyListens) {
     SpeakerSignal signal;
     signal.Render(0, OneMegahertz);
     signal.Click(1000);
-    signal.Bell(2000);
+    signal.RingBell(2000);
     EXPECT_TRUE(signal.Render(500'000, OneMegahertz).empty());
     // Listening from here on: the clicks from before are gone, the signal's time starts here.
     signal.Listen(true);

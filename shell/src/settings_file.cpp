@@ -4,7 +4,7 @@
 //   [Simulation]    IRQ Clock, NMI Clock
 //   [Serial Ports]  COM1-COM4: the device path behind each port number
 //   [Window]        Scale: the window's zoom, 1-4
-#include "corvel/shell/settings.h"
+#include "corvel/shell/settings_file.h"
 
 #include "corvel/shell/files.h"
 #include "corvel/shell/profile_file.h"

@@ -63,10 +63,10 @@ public:
 // register: a breakpoint, two watches and the memory panel on the message, after three steps.
 QImage DebuggerScreenPicture() {
     NoKeyState keys;
-    NullSpeaker speaker;
+    NoBell bell;
     NoSerialPort serial;
     NoParallelPort parallel;
-    auto computer = std::make_unique<Computer>(HostInterfaces{keys, speaker, serial, parallel});
+    auto computer = std::make_unique<Computer>(HostInterfaces{keys, bell, serial, parallel});
     Machine& machine = computer->machine;
     const std::uint8_t program[] = {
         0xA9, 0x0C, 0x8D, 0x10, 0xA0, 0x20, 0x00, 0x03, 0x4C, 0xF9, 0x02, 0xEA,             // 02F4 main

@@ -1,6 +1,6 @@
 // The settings file: first start, a file from another host version, a file missing a key, and a
 // rewrite that keeps the user's own lines.
-#include "corvel/shell/settings.h"
+#include "corvel/shell/settings_file.h"
 #include "shell_fakes.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The serial port number to device path mapping, and the reading of a port's setting.
-#include "corvel/devices/host.h"
+#include "corvel/devices/host_interfaces.h"
 
 #include "corvel/core/text.h"
 

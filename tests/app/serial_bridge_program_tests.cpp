@@ -1,7 +1,7 @@
 // The serial bridges end to end: the headless binary runs a program that answers every byte its
 // serial port receives and shows the carrier coming ("+") and going ("-"), with COM1 set to "pty"
 // or "tcp:PORT", and the test is the program at the far end.
-#include "corvel/shell/settings.h"
+#include "corvel/shell/settings_file.h"
 #include "corvel/test/child_process.h"
 #include "corvel/test/far_end.h"
 #include "shell_fakes.h"

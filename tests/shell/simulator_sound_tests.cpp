@@ -3,8 +3,9 @@
 // whenever the device does not play it, the feed keeps the device a little ahead without ever
 // queueing 50 ms, and the WAV recording follows the machine's clock in a file that is whole at
 // every second.
-#include "corvel/devices/sound.h"
-#include "corvel/shell/sound.h"
+#include "corvel/devices/speaker_signal.h"
+#include "corvel/shell/sound_output_feed.h"
+#include "corvel/shell/wav_recorder.h"
 #include "corvel/test/sound_analysis.h"
 #include "shell_fakes.h"
 
@@ -18,7 +19,7 @@ namespace {
 constexpr std::size_t Rate = SpeakerSignal::SampleRate;
 
 // A sound device that keeps what it was given and plays `queued` out as the test says.
-class FakeSoundOutput final : public SoundOutput {
+class FakeHostSoundOutput final : public HostSoundOutput {
 public:
     std::size_t QueuedSamples() override { return queued; }
     void Write(std::span<const std::int16_t> samples) override {
@@ -47,13 +48,13 @@ std::vector<std::int16_t> Tone(std::size_t samples) {
     return tone;
 }
 
-TEST(SoundFeed, ASoundStartsAfterACushionAndNeverQueuesMoreThanFortyMilliseconds) {
-    SoundFeed feed;
-    FakeSoundOutput device;
+TEST(SoundOutputFeed, ASoundStartsAfterACushionAndNeverQueuesMoreThanFortyMilliseconds) {
+    SoundOutputFeed feed;
+    FakeHostSoundOutput device;
     const auto tone = Tone(Rate / 250); // 4 ms
     feed.Feed(device, tone);
-    ASSERT_EQ(device.written.size(), SoundFeed::CushionSamples + tone.size());
-    EXPECT_TRUE(std::all_of(device.written.begin(), device.written.begin() + SoundFeed::CushionSamples,
+    ASSERT_EQ(device.written.size(), SoundOutputFeed::CushionSamples + tone.size());
+    EXPECT_TRUE(std::all_of(device.written.begin(), device.written.begin() + SoundOutputFeed::CushionSamples,
                             [](std::int16_t s) { return s == 0; }));
 
     // Turns at irregular distances, each bringing the sound of the time since the last; the device
@@ -65,23 +66,23 @@ TEST(SoundFeed, ASoundStartsAfterACushionAndNeverQueuesMoreThanFortyMilliseconds
             feed.Feed(device, Tone(gap * Rate / 1000));
         }
     }
-    EXPECT_LE(device.maxQueued, SoundFeed::MaxQueuedSamples);
+    EXPECT_LE(device.maxQueued, SoundOutputFeed::MaxQueuedSamples);
 
     // A device that plays slower than the machine makes sound fills up: what would queue past
     // 40 ms is left out, the newest sound kept.
-    FakeSoundOutput slow;
-    SoundFeed slowFeed;
+    FakeHostSoundOutput slow;
+    SoundOutputFeed slowFeed;
     for (int turn = 0; turn < 100; ++turn) {
         slowFeed.Feed(slow, Tone(Rate / 250));
         slow.Play(Rate / 500);
     }
-    EXPECT_LE(slow.maxQueued, SoundFeed::MaxQueuedSamples);
+    EXPECT_LE(slow.maxQueued, SoundOutputFeed::MaxQueuedSamples);
     EXPECT_EQ(slow.written.back(), Tone(Rate / 250).back());
 }
 
-TEST(SoundFeed, SilenceIsPlayedOutForAWhileThenTheDeviceIsLetRunDry) {
-    SoundFeed feed;
-    FakeSoundOutput device;
+TEST(SoundOutputFeed, SilenceIsPlayedOutForAWhileThenTheDeviceIsLetRunDry) {
+    SoundOutputFeed feed;
+    FakeHostSoundOutput device;
     const std::vector<std::int16_t> quiet(Rate / 250, 0);
     feed.Feed(device, quiet);
     EXPECT_TRUE(device.written.empty()) << "a machine that never sounded gives the device nothing";
@@ -95,14 +96,14 @@ TEST(SoundFeed, SilenceIsPlayedOutForAWhileThenTheDeviceIsLetRunDry) {
         silentFed += device.written.size() - before;
     }
     // The tail is played out, to the end of the turn that completes it, then nothing.
-    EXPECT_GE(silentFed, SoundFeed::SilenceBeforeIdle);
-    EXPECT_LT(silentFed, SoundFeed::SilenceBeforeIdle + quiet.size());
+    EXPECT_GE(silentFed, SoundOutputFeed::SilenceBeforeIdle);
+    EXPECT_LT(silentFed, SoundOutputFeed::SilenceBeforeIdle + quiet.size());
 
     // The next sound starts afresh, after a cushion.
     device.Play(device.queued);
     const std::size_t before = device.written.size();
     feed.Feed(device, Tone(Rate / 250));
-    EXPECT_EQ(device.written.size() - before, SoundFeed::CushionSamples + Rate / 250);
+    EXPECT_EQ(device.written.size() - before, SoundOutputFeed::CushionSamples + Rate / 250);
 }
 
 TEST(WavRecorder, WritesSixteenBitMonoAtTheSampleRateAndKeepsTheFileWholeEverySecond) {
@@ -148,8 +149,8 @@ struct ClickingMachine : test::PassStarted {
         };
         std::copy(std::begin(program), std::end(program),
                   simulator.Hardware().machine.memory.begin() + 0x0300);
-        simulator.StartAt(0x0300);
-        simulator.PlaySoundOn(&device);
+        simulator.Files().StartAt(0x0300);
+        simulator.Sound().PlayOn(&device);
     }
     // `milliseconds` of real time through the main loop's turns.
     void RunFor(std::uint32_t milliseconds) {
@@ -161,7 +162,7 @@ struct ClickingMachine : test::PassStarted {
             device.Play(Rate / 1000);
         }
     }
-    FakeSoundOutput device;
+    FakeHostSoundOutput device;
 };
 
 TEST(SimulatorSound, TheDeviceHearsTheMachineOnlyRunningPacedAtAnAudibleSpeed) {
@@ -181,16 +182,19 @@ TEST(SimulatorSound, TheDeviceHearsTheMachineOnlyRunningPacedAtAnAudibleSpeed) {
         SCOPED_TRACE(c.name);
         ClickingMachine rig;
         test::TemporaryFolder folder;
-        ASSERT_TRUE(rig.simulator.RecordSound((folder.Path() / "run.wav").string()));
-        rig.simulator.OverrideSpeed(c.speed, c.unpaced);
+        ASSERT_TRUE(rig.simulator.Sound().Record((folder.Path() / "run.wav").string()));
+        RunLimits limits;
+        limits.speed = c.speed;
+        limits.unpaced = c.unpaced;
+        rig.simulator.SetLimits(limits);
         rig.simulator.EndTitle();
         rig.RunFor(100);
         EXPECT_EQ(rig.device.Sounded(), c.heard);
-        EXPECT_EQ(rig.simulator.SoundAudible(), c.heard);
+        EXPECT_EQ(rig.simulator.Sound().Audible(), c.heard);
         // The bell: in the sound when the device plays it, else the host's beep.
-        EXPECT_EQ(rig.devices.speaker.beeps, c.heard ? 0 : 1);
+        EXPECT_EQ(rig.devices.bell.rings, c.heard ? 0 : 1);
         // The recording follows the machine's clock whether the device hears it or not.
-        ASSERT_TRUE(rig.simulator.StopRecording());
+        ASSERT_TRUE(rig.simulator.Sound().StopRecording());
         const test::WavContents wav = test::ReadWav(folder.Path() / "run.wav");
         const std::uint64_t cyclesPerSecond = rig.simulator.Scheduler().EmulationSpeed * 100'000ull;
         EXPECT_EQ(wav.samples.size(), rig.simulator.Hardware().machine.cycleCount * Rate / cyclesPerSecond);
@@ -211,7 +215,7 @@ TEST(SimulatorSound, PauseTheDebuggerAndDialogsSilenceTheDevice) {
     rig.RunFor(200);
     EXPECT_EQ(rig.device.written.size(), heard);
     EXPECT_EQ(rig.device.queued, 0u);
-    EXPECT_FALSE(rig.simulator.SoundAudible());
+    EXPECT_FALSE(rig.simulator.Sound().Audible());
 
     rig.simulator.KeyDown(vk::Pause, false, {});
     rig.RunFor(50);
@@ -220,12 +224,12 @@ TEST(SimulatorSound, PauseTheDebuggerAndDialogsSilenceTheDevice) {
     // In the debugger, stepping or not, the device hears nothing: a bell rung by a single step is
     // the host's beep, although the run before it was heard.
     rig.simulator.Debug();
-    ASSERT_EQ(rig.devices.speaker.beeps, 0);
+    ASSERT_EQ(rig.devices.bell.rings, 0);
     rig.simulator.Hardware().machine.state.PC = 0x0300;
     rig.simulator.KeyDown(vk::Space, false, {}); // LDA #7
     rig.simulator.KeyDown(vk::Space, false, {}); // STA $A010
     EXPECT_EQ(rig.simulator.Hardware().machine.state.PC, 0x0305);
-    EXPECT_EQ(rig.devices.speaker.beeps, 1);
+    EXPECT_EQ(rig.devices.bell.rings, 1);
     rig.simulator.SubmitDebuggerLine("G");
     const std::size_t beforeDebugger = rig.device.written.size();
     rig.RunFor(50);
@@ -236,10 +240,10 @@ TEST(SimulatorSound, PauseTheDebuggerAndDialogsSilenceTheDevice) {
 TEST(SimulatorSound, ARecordingThatCannotBeWrittenIsToldAndNothingIsRecorded) {
     ClickingMachine rig;
     const std::string path = (rig.folder.Path() / "no-such-folder" / "x.wav").string();
-    EXPECT_FALSE(rig.simulator.RecordSound(path));
+    EXPECT_FALSE(rig.simulator.Sound().Record(path));
     ASSERT_FALSE(rig.messages.shown.empty());
     EXPECT_EQ(rig.messages.shown.back().text, "The sound file " + path + " cannot be written.");
-    EXPECT_TRUE(rig.simulator.StopRecording());
+    EXPECT_TRUE(rig.simulator.Sound().StopRecording());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The host services the shell itself reaches: a millisecond clock for pacing, the modal message
-// boxes the user sees and the sound device. Small interfaces of our own; the front ends implement them (Qt,
-// or the terminal for the headless run) and tests implement them as fakes.
+// boxes the user sees and the sound device. Small interfaces of our own: the clock is implemented
+// once for both front ends in app/host, the message boxes by each front end (Qt's boxes in app/qt,
+// standard error in app/headless), the sound device by the Qt window; tests implement them as fakes.
 #pragma once
 
 #include <cstddef>
@@ -41,9 +42,9 @@ public:
 
 // The host's sound device, fed 16-bit signed mono samples at SpeakerSignal::SampleRate from the
 // main loop's turns. It plays on by itself between turns and never makes a turn wait.
-class SoundOutput {
+class HostSoundOutput {
 public:
-    virtual ~SoundOutput() = default;
+    virtual ~HostSoundOutput() = default;
     // Samples handed over and not played yet.
     virtual std::size_t QueuedSamples() = 0;
     // Plays `samples` after those queued. The shell keeps no more than about 50 ms queued.

@@ -112,11 +112,13 @@ TEST_F(HeadlessTest, APacedRunEchoesAndDumpsTheScreen) {
     EXPECT_NE(result.output.find("\nabc\ndef\n--- registers ---\nPC="), std::string::npos) << result.output;
 }
 
-TEST(HeadlessOptions, TheLastSpeedWins) {
-    const HeadlessOptions paced = ParseHeadlessOptions({"--speed", "max", "--speed", "5"}).options;
+TEST(HeadlessCommandLine, TheLastSpeedWins) {
+    const RunLimits paced =
+        ParseCommandLine(FrontEnd::Headless, {"--speed", "max", "--speed", "5"}).options.limits;
     EXPECT_FALSE(paced.unpaced);
     EXPECT_EQ(paced.speed, std::optional<std::uint32_t>(5));
-    const HeadlessOptions unpaced = ParseHeadlessOptions({"--speed", "5", "--speed", "max"}).options;
+    const RunLimits unpaced =
+        ParseCommandLine(FrontEnd::Headless, {"--speed", "5", "--speed", "max"}).options.limits;
     EXPECT_TRUE(unpaced.unpaced);
     EXPECT_FALSE(unpaced.speed);
 }
@@ -308,7 +310,7 @@ TEST_F(HeadlessTest, ASavedStateIsTakenUpWhereItWasLeft) {
     test::FirmwareRig rig(Programs + "/echo.rom");
     rig.simulator.Type("LEFT HERE\n");
     rig.RunFor(50);
-    ASSERT_TRUE(rig.simulator.SaveStateFile(folder.File("left.state")));
+    ASSERT_TRUE(rig.simulator.Files().SaveStateFile(folder.File("left.state")));
     const test::ChildResult result =
         Run({"--state", "left.state", "--speed", "max", "--cycles", "300000", "--dump-screen"}, "AND ON\n");
     EXPECT_EQ(result.exitCode, 0) << result.errors;

@@ -1,6 +1,7 @@
-// The host services the devices reach: the held-key state, the host's beep, a serial port and a
-// parallel port. Each is a small interface of our own; the Qt/Linux implementations live in app/host and
-// test fakes in tests/support.
+// The host services the devices reach: the held-key state (keys.h), the host's beep, a serial port
+// and a parallel port. Each is a small interface of our own. The serial and parallel ports are
+// implemented for Linux in app/host, the key state and the beep by the Qt window in app/qt (the
+// headless run has none of either: NoKeyState, NoBell); test fakes live in tests/support.
 #pragma once
 
 #include "corvel/devices/keys.h"
@@ -13,19 +14,20 @@
 
 namespace corvel {
 
-// The host's own simple beep, for the terminal's bell when no sound output plays the machine's
-// sound (the speaker's clicks are only ever heard through that).
-class Speaker {
+// A bell to ring: where the terminal's BEL goes. The host's own simple beep is one, for the bell
+// when no sound output plays the machine's sound (the speaker's clicks are only ever heard through
+// that); the speaker device is another, which puts the bell into the machine's sound.
+class Bell {
 public:
-    virtual ~Speaker() = default;
-    // Sounds the host's default beep, if it can.
-    virtual void Beep() = 0;
+    virtual ~Bell() = default;
+    // Rings the bell once, if it can.
+    virtual void Ring() = 0;
 };
 
 // A host without a beep: headless runs and tools.
-class NullSpeaker final : public Speaker {
+class NoBell final : public Bell {
 public:
-    void Beep() override {}
+    void Ring() override {}
 };
 
 // Line settings of a serial port.
@@ -145,7 +147,7 @@ public:
 // The host services a whole machine needs, by reference; they must outlive it.
 struct HostInterfaces {
     KeyState& keys;
-    Speaker& speaker;
+    Bell& bell; // the host's beep
     HostSerialPort& serialPort;
     HostParallelPort& parallelPort;
 };

@@ -1,6 +1,6 @@
 // A serial round trip through the headless binary and the host serial port: a pseudo-terminal
 // pair made by socat stands for the cable, a program in the machine answers every byte.
-#include "corvel/shell/settings.h"
+#include "corvel/shell/settings_file.h"
 #include "corvel/test/child_process.h"
 #include "corvel/test/far_end.h"
 #include "corvel/test/pseudo_terminal_pair.h"
