@@ -121,6 +121,10 @@ void ExitOnBrk(CommandLineOptions& options, std::string_view, const std::string&
     options.limits.stopBefore.brk = true;
 }
 
+void ExitOnStp(CommandLineOptions& options, std::string_view, const std::string&, std::string&) {
+    options.limits.exitOnStp = true;
+}
+
 // FILE[@ADDR:LEN]: the whole address space when no range is given.
 void TakeMemoryDump(CommandLineOptions& options, std::string_view, const std::string& value,
                     std::string& error) {
@@ -176,6 +180,7 @@ constexpr CommandLineOption Table[] = {
     {"--seconds", "N", Headless, "stop after N seconds of real time (fractions allowed)", TakeSeconds},
     {"--until", "ADDR", Headless, "end the run when PC reaches ADDR, before running what is there", Address<&Options::until>},
     {"--exit-on-brk", "", Headless, "end the run when the next instruction is a BRK", ExitOnBrk},
+    {"--exit-on-stp", "", Headless, "end the run when the processor stops (STP), with A as the exit status; a run that reaches --cycles or --seconds first exits 124", ExitOnStp},
     {"--dump-screen", "", Headless, "print the screen and the registers at the end", Flag<&Options::dumpScreen>},
     {"--dump-registers", "", Headless, "print the registers at the end, on one line", Flag<&Options::dumpRegisters>},
     {"--dump-memory", "FILE[@ADDR:LEN]", Headless, "write memory at the end: LEN bytes from ADDR (both hexadecimal), or the whole 64 KB", TakeMemoryDump},
