@@ -40,6 +40,7 @@ constexpr auto Rows = std::to_array<CommandRow>({
     {"SC", ChangeFlag, "SC", "set the carry flag"},
     {"SD", ChangeFlag, "SD", "set the decimal flag"},
     {"SI", ChangeFlag, "SI", "set the interrupt disable flag"},
+    {"SL", ShowSourceLine, "SL [addr]", "show the source file, line and text of the code at PC (or addr)"},
     {"SN", ChangeFlag, "SN", "set the negative flag"},
     {"SR", ChangeFlag, "SR", "set bit 5 of the status"},
     {"SV", ChangeFlag, "SV", "set the overflow flag"},

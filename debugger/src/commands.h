@@ -85,6 +85,9 @@ DebuggerResult Zap(CommandContext& debugger, const CommandCall& call);         /
 DebuggerResult SetRegister(CommandContext& debugger, const CommandCall& call); // R
 DebuggerResult ChangeFlag(CommandContext& debugger, const CommandCall& call);  // RB ... RZ, SB ... SZ
 
+// source_commands.cpp
+DebuggerResult ShowSourceLine(CommandContext& debugger, const CommandCall& call); // SL
+
 // run_commands.cpp
 DebuggerResult Go(CommandContext& debugger, const CommandCall& call);        // G
 DebuggerResult Profile(CommandContext& debugger, const CommandCall& call);   // PRO

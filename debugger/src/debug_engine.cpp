@@ -1,5 +1,5 @@
-// The engine's passes and run control: stepping runs in turns, the stop test, and the listing's
-// look at a branch.
+// The engine's passes, its debug information, and run control: stepping runs in turns, the stop
+// test, and the listing's look at a branch.
 #include "corvel/debugger/debug_engine.h"
 
 #include <algorithm>
@@ -19,9 +19,22 @@ std::optional<std::string> DebugEngine::Startup(const std::string& symbolPath) {
     runToAddress.reset();
     breakpoints.Clear();
     watches.Clear();
+    sources.Clear();
     SymbolFileResult loaded = LoadSymbolFile(symbolPath);
     symbols = std::move(loaded.table);
     return std::move(loaded.message);
+}
+
+std::optional<std::string> DebugEngine::LoadDebugInfo(const std::string& path, bool withLabels) {
+    const DebugInfoRead read = LoadDebugInfoFile(path);
+    if (!read.info) {
+        if (read.error.empty()) return std::nullopt;
+        return "The debug information file " + path + " cannot be used (" + read.error +
+               "). Its labels and source lines are left out.";
+    }
+    sources.Add(*read.info, path);
+    if (withLabels) symbols.Merge(DebugInfoLabels(*read.info));
+    return std::nullopt;
 }
 
 void DebugEngine::Enter() {

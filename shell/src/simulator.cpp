@@ -22,6 +22,7 @@
 // clang-format on
 #include "corvel/shell/simulator.h"
 
+#include "corvel/debugger/debug_info.h"
 #include "corvel/debugger/symbols.h"
 
 #include <algorithm>
@@ -50,6 +51,10 @@ StartupPassResult Simulator::StartupPass() {
         ShowMessage(MessageIcon::Warning,
                     *refused == SymbolsTooLargeMessage ? symbolPath + ": " + *refused : *refused);
     }
+    // The firmware's debug information places its source lines, and names it without a symbol file.
+    if (const auto refused = debugger.Engine().LoadDebugInfo(DebugInfoFilePath(files.FirmwarePath()),
+                                                             debugger.Symbols().Count() == 0))
+        ShowMessage(MessageIcon::Warning, *refused);
 
     pass.emplace(computer.machine);
     files.PassBegins();

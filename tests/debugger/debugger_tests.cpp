@@ -120,6 +120,7 @@ TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
         {"PR", CommandMatch::Found, "PRO"},  {"Z", CommandMatch::Found, "ZAP"},
         {"R", CommandMatch::Found, "R"},     {"RZ", CommandMatch::Found, "RZ"},
         {"T", CommandMatch::Found, "T"},     {"S", CommandMatch::Ambiguous, ""},
+        {"SL", CommandMatch::Found, "SL"},   {"SLX", CommandMatch::Illegal, ""},
         {"M", CommandMatch::Illegal, ""},    {"MS", CommandMatch::Illegal, ""},
         {"PROF", CommandMatch::Illegal, ""}, {"", CommandMatch::Illegal, ""},
         {"b", CommandMatch::Illegal, ""},    {"X", CommandMatch::Illegal, ""},
@@ -140,6 +141,49 @@ TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
             EXPECT_EQ(result.row, &row) << row.name;
         }
     }
+}
+
+TEST(SourceLines, SlTellsTheLineOfTheCodeAtPcOrAnAddressFromTheDebugInformation) {
+    Rig rig;
+    rig.folder.Write("prog.s", "; the program\n\tlda #1\t; one\nloop:\tbra loop\n");
+    rig.folder.Write("prog.dbg",
+                     "version\tmajor=2,minor=0\n"
+                     "file\tid=0,name=\"/elsewhere/prog.s\",size=1,mtime=0,mod=0\n"
+                     "line\tid=0,file=0,line=2,span=0\n"
+                     "line\tid=1,file=0,line=3,span=1\n"
+                     "line\tid=2,file=0,line=9,span=2\n"
+                     "mod\tid=0,name=\"prog.o\",file=0\n"
+                     "seg\tid=0,name=\"CODE\",start=0x300,size=5,addrsize=absolute,type=ro\n"
+                     "span\tid=0,seg=0,start=0,size=2\n"
+                     "span\tid=1,seg=0,start=2,size=2\n"
+                     "span\tid=2,seg=0,start=4,size=1\n"
+                     "scope\tid=0,name=\"\",mod=0,size=5\n"
+                     "sym\tid=0,name=\"loop\",addrsize=absolute,scope=0,val=0x302,seg=0,type=lab\n");
+    EXPECT_EQ(rig.debugger.Engine().LoadDebugInfo(rig.folder.File("prog.dbg"), true), std::nullopt);
+    rig.Run("SL");
+    EXPECT_EQ(rig.Line(1), " 0300 prog.s:2  lda #1  ; one");
+    rig.Run("SL LOOP");
+    EXPECT_EQ(rig.Line(1), " 0302 prog.s:3  loop:   bra loop") << "by the label the debug information gave";
+    rig.Run("SL 304");
+    EXPECT_EQ(rig.Line(1), " 0304 prog.s:9  (the source file cannot be read)");
+    rig.Run("SL 305");
+    EXPECT_EQ(rig.Line(1), " !* No source line holds the code at 0305");
+    rig.Run("SL NOWHERE");
+    EXPECT_EQ(rig.Line(1), " !* No such address: NOWHERE");
+
+    // A damaged file is refused with the line at fault, and nothing of it is kept.
+    rig.folder.Write("bad.dbg", "version\tmajor=2,minor=0\nspan\tid=0,seg=3,start=0,size=1\n");
+    EXPECT_EQ(rig.debugger.Engine().LoadDebugInfo(rig.folder.File("bad.dbg"), true),
+              "The debug information file " + rig.folder.File("bad.dbg") +
+                  " cannot be used (line 2: the span record names seg 3, which the file does not hold). Its "
+                  "labels and source lines are left out.");
+    EXPECT_EQ(rig.debugger.Engine().LoadDebugInfo(rig.folder.File("none.dbg"), true), std::nullopt);
+    rig.Run("SL");
+    EXPECT_EQ(rig.Line(1), " 0300 prog.s:2  lda #1  ; one");
+    // A new start-up pass forgets it.
+    rig.debugger.Startup(rig.folder.File("none.sym"));
+    rig.Run("SL");
+    EXPECT_EQ(rig.Line(1), " !* No source line holds the code at 0300");
 }
 
 TEST(CommandArea, EnterOnAnEmptyLineRepeatsACommandButNeverAMessage) {

@@ -1,10 +1,13 @@
 // Programs built with the cc65 kit, run whole in the headless simulator as a test harness runs them:
 // what they print, byte for byte, what they read from typed input, and the status that reaches the
-// shell through --exit-on-stp. The examples' Makefiles build the same programs from a copy.
+// shell through --exit-on-stp. The examples' Makefiles build the same programs from a copy. Their
+// debug information, and the firmware's, gives the debugger source lines (SL), the headless
+// options FILE:LINE addresses, and labels where no label file does.
 #include "corvel/test/child_process.h"
 #include "corvel/test/temporary_folder.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -21,22 +24,47 @@ class KitProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!KitProblem.empty()) GTEST_SKIP() << "The cc65 kit was left out of this build: " << KitProblem;
-        for (const char* name : {"corvel.rom", "corvel.sym"})
+        for (const char* name : {"corvel.rom", "corvel.sym", "corvel.dbg"})
             fs::copy_file(fs::path(CORVEL_BIN_DIR) / name, folder.Path() / name);
     }
 
     // Runs the program `name`.prg from 0x0200 with `input` typed, unpaced, until it stops.
     test::ChildResult Run(const std::string& name, const std::string& input = "",
                           std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.begin(),
-                         {"--headless", "--folder", folder.Path().string(), "--speed", "max", "--cycles",
-                          "20000000", "--exit-on-stp", "--load", (Programs / (name + ".prg")).string(),
-                          "--run", "0200"});
+        arguments.insert(arguments.begin(), {"--headless", "--folder", folder.Path().string(), "--speed",
+                                             "max", "--cycles", "20000000", "--exit-on-stp", "--load",
+                                             (Programs / (name + ".prg")).string(), "--run", "0200"});
         return test::RunChild(CORVEL_EXECUTABLE, arguments, input);
+    }
+
+    // Enters the debugger at `at` in the program `name` and submits `commands`; what it printed.
+    test::ChildResult Debug(const std::string& name, const std::string& at, const std::string& commands,
+                            const std::string& input = "") {
+        folder.Write("commands.txt", commands);
+        return Run(name, input,
+                   {"--debug-at", at, "--debug-commands", folder.File("commands.txt"), "--dump-debugger"});
     }
 
     test::TemporaryFolder folder;
 };
+
+// The number of the first line of the file `path` that holds `text`; 0 when none does.
+unsigned LineOf(const fs::path& path, const std::string& text) {
+    std::ifstream file(path);
+    std::string line;
+    for (unsigned number = 1; std::getline(file, line); ++number) {
+        if (line.find(text) != std::string::npos) return number;
+    }
+    return 0;
+}
+
+// The address of the debugger's SL answer "ADDR FILE:LINE  TEXT" for `place` ("sum.c:15") and the
+// line's text, from a debugger screen; empty when the screen shows none.
+std::string AddressOf(const std::string& screen, const std::string& place, const std::string& text = "") {
+    const std::size_t at = screen.find(" " + place + "  " + text);
+    if (at == std::string::npos || at < 5 || screen[at - 5] != '\n') return "";
+    return screen.substr(at - 4, 4);
+}
 
 TEST_F(KitProgram, HelloPrintsItsLineAndEndsWithStatusZero) {
     const test::ChildResult result = Run("hello");
@@ -107,18 +135,97 @@ TEST_F(KitProgram, TheExamplesMakefilesBuildThemFromACopy) {
     for (const char* example : {"hello", "sum", "countdown"}) {
         SCOPED_TRACE(example);
         const fs::path place = work.Path() / example;
-        const test::CommandResult make = test::RunShellCommand(
-            "make -C '" + place.string() + "' KIT='" + CORVEL_KIT_DIR + "' 2>&1 </dev/null");
+        const test::CommandResult make = test::RunShellCommand("make -C '" + place.string() + "' KIT='" +
+                                                               CORVEL_KIT_DIR + "' 2>&1 </dev/null");
         ASSERT_EQ(make.exitCode, 0) << make.output;
         for (const char* extension : {".prg", ".lbl", ".dbg"})
             EXPECT_TRUE(fs::exists(place / (std::string(example) + extension)));
     }
-    const test::ChildResult hello = test::RunChild(
-        CORVEL_EXECUTABLE, {"--headless", "--folder", folder.Path().string(), "--speed", "max", "--cycles",
-                            "1000000", "--exit-on-stp", "--load", (work.Path() / "hello/hello.prg").string(),
-                            "--run", "0200"});
+    const test::ChildResult hello =
+        test::RunChild(CORVEL_EXECUTABLE, {"--headless", "--folder", folder.Path().string(), "--speed", "max",
+                                           "--cycles", "1000000", "--exit-on-stp", "--load",
+                                           (work.Path() / "hello/hello.prg").string(), "--run", "0200"});
     EXPECT_EQ(hello.output, "Hello, world!\r\n");
     EXPECT_EQ(hello.exitCode, 0) << hello.errors;
+}
+
+TEST_F(KitProgram, SlShowsTheSourceLineOfTheCodeInCAssemblyAndTheFirmware) {
+    const unsigned addLine = LineOf(Programs / "sum.c", "sum += atol(line);");
+    const unsigned introLine = LineOf(Programs / "countdown.s", "_main:  lda #<intro");
+    // The label put_hex stands alone on its line; its code begins on the next.
+    const unsigned putHexLine = LineOf(fs::path(CORVEL_SOURCE_DIR) / "firmware/monitor.s", "put_hex:") + 1;
+    ASSERT_NE(addLine * introLine * (putHexLine - 1), 0u);
+    const std::string sumPlace = "sum.c:" + std::to_string(addLine);
+
+    // Stopped on a C line, SL tells it; the debugger left, the program goes on to its end.
+    const test::ChildResult c = Debug("sum", sumPlace, "SL\n", "12\n\n");
+    EXPECT_EQ(c.exitCode, 0) << c.errors;
+    EXPECT_NE(AddressOf(c.output, sumPlace, "sum += atol(line);\n"), "") << c.output;
+    // SL with a label or an address tells theirs: here the firmware's, from corvel.dbg.
+    const test::ChildResult firmware = Debug("sum", "_main", "SL put_hex\nSL 9000\n", "\n");
+    EXPECT_NE(AddressOf(firmware.output, "monitor.s:" + std::to_string(putHexLine), "pha\n"), "")
+        << firmware.output;
+    EXPECT_NE(firmware.output.find("!* No source line holds the code at 9000\n"), std::string::npos)
+        << firmware.output;
+
+    const test::ChildResult assembly = Debug("countdown", "_main", "SL\n");
+    EXPECT_NE(AddressOf(assembly.output, "countdown.s:" + std::to_string(introLine), "_main:  lda #<intro\n"),
+              "")
+        << assembly.output;
+}
+
+TEST_F(KitProgram, FileAndLineNameTheLinesFirstAddressOnTheCommandLine) {
+    const unsigned printLine = LineOf(Programs / "sum.c", "printf(\"%d numbers");
+    const unsigned doneLine = LineOf(Programs / "countdown.s", "lda #<done");
+    ASSERT_NE(printLine * doneLine, 0u);
+    const std::string place = "sum.c:" + std::to_string(printLine);
+
+    // --debug-at FILE:LINE stops there, and SL names the place and its address, which --until
+    // FILE:LINE reaches.
+    const std::string address = AddressOf(Debug("sum", place, "SL\n", "12\n\n").output, place);
+    ASSERT_NE(address, "");
+    const test::ChildResult until = Run("sum", "12\n\n", {"--until", place, "--dump-registers"});
+    EXPECT_EQ(until.exitCode, 0) << until.errors;
+    EXPECT_NE(until.output.find("\nPC=" + address + " "), std::string::npos) << until.output;
+    EXPECT_EQ(until.output.find(" numbers, sum"), std::string::npos) << "the run ends before the line runs";
+
+    // --run FILE:LINE starts there: the countdown's last line, without counting.
+    const test::ChildResult run = Run("countdown", "", {"--run", "countdown.s:" + std::to_string(doneLine)});
+    EXPECT_EQ(run.output.rfind("Lift-off!\r\n", 0), 0u) << run.output;
+
+    const struct {
+        std::string given;
+        std::string error;
+    } wrong[] = {
+        {"sum.c:1", "sum.c:1 is no source line with code"},
+        {"sum.c:99999", "sum.c:99999 is no source line with code"},
+        {"nosuch.c:3", "nosuch.c:3 is no source line with code"},
+        {"sum.c:", "--until takes a source line as FILE:LINE, with a line number from 1, not sum.c:"},
+        {":12", "--until takes a source line as FILE:LINE"},
+        {"sum.c:0", "--until takes a source line as FILE:LINE"},
+    };
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(c.given);
+        const test::ChildResult result = Run("sum", "", {"--until", c.given});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.errors.find(c.error), std::string::npos) << result.errors;
+    }
+}
+
+TEST_F(KitProgram, TheDebugInformationNamesAProgramWithoutALabelFile) {
+    // Beside its label file the program has the label file's names, a cheap local label as "@count".
+    const test::ChildResult labelled = Run("countdown", "", {"--until", "_main@count"});
+    EXPECT_EQ(labelled.exitCode, 2);
+    for (const char* extension : {".prg", ".dbg"})
+        fs::copy_file(Programs / ("countdown" + std::string(extension)),
+                      folder.Path() / ("alone" + std::string(extension)));
+    const test::ChildResult alone =
+        test::RunChild(CORVEL_EXECUTABLE, {"--headless", "--folder", folder.Path().string(), "--speed", "max",
+                                           "--cycles", "100000", "--load", folder.File("alone.prg"), "--run",
+                                           "0200", "--until", "_main@count", "--dump-registers"});
+    EXPECT_EQ(alone.exitCode, 0) << alone.errors;
+    EXPECT_EQ(alone.output.rfind("Counting down: \nPC=", 0), 0u) << alone.output;
+    EXPECT_NE(alone.output.find(" X=09 "), std::string::npos) << alone.output;
 }
 
 } // namespace

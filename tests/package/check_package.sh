@@ -25,7 +25,8 @@ desktop_files=$(grep -c '^/usr/share/applications/.*\.desktop$' "$scratch/files"
 [ "$desktop_files" -eq 1 ] || fail "the package holds $desktop_files desktop entries, not one"
 id=$(sed -n 's|^/usr/share/applications/\(.*\)\.desktop$|\1|p' "$scratch/files")
 required=(/usr/bin/corvel
-          /usr/share/corvel/corvel.rom /usr/share/corvel/corvel.sym
+          /usr/share/corvel/corvel.rom /usr/share/corvel/corvel.sym /usr/share/corvel/corvel.dbg
+          /usr/share/corvel/monitor.s /usr/share/corvel/corvel.inc
           /usr/share/corvel/HELLO.RAM /usr/share/corvel/CLOCK.RAM /usr/share/corvel/TUNE.RAM
           /usr/share/corvel/cc65/corvel.cfg /usr/share/corvel/cc65/corvel.lib /usr/share/corvel/cc65/corvel.h
           /usr/share/corvel/cc65/corvel.inc /usr/share/corvel/cc65/README /usr/share/corvel/cc65/src/crt0.s
@@ -45,7 +46,7 @@ if grep -E '\.(bin|tsv)$|conformance|LICENSE-GPL|_tests$|_benchmark$|fuzz' "$scr
     fail "the package holds test data or test programs (above)"
 fi
 id_pattern=${id//./\\.}
-allowed="^/usr/bin/corvel$|^/usr/share/corvel/(corvel\.rom|corvel\.sym|[A-Z]+\.RAM)$"
+allowed="^/usr/bin/corvel$|^/usr/share/corvel/(corvel\.(rom|sym|dbg|inc)|monitor\.s|[A-Z]+\.RAM)$"
 allowed+="|^/usr/share/corvel/cc65/(corvel\.(cfg|lib|h|inc)|README|src/[a-z0-9_]+\.s)$"
 allowed+="|^/usr/share/corvel/cc65/examples/[a-z]+/([a-z]+\.[cs]|Makefile)$"
 allowed+="|^/usr/share/doc/corvel/([a-z]+\.html|copyright|changelog\.gz|pictures/[a-z-]+\.png)$"
@@ -101,7 +102,7 @@ monitor=$(printf 'D E000\n' | corvel --headless --speed max --cycles 2000000) ||
     fail "the monitor run failed: $monitor"
 grep -q 'Corvel Monitor' <<<"$monitor" || fail "no monitor greeting: $monitor"
 grep -qE '^E000  ([0-9A-F]{2} ){16}' <<<"$monitor" || fail "the monitor did not answer D E000: $monitor"
-for file in corvel.rom corvel.sym HELLO.RAM CLOCK.RAM TUNE.RAM; do
+for file in corvel.rom corvel.sym corvel.dbg monitor.s corvel.inc HELLO.RAM CLOCK.RAM TUNE.RAM; do
     cmp -s "$home/.local/share/corvel/$file" "$root/usr/share/corvel/$file" || \
         fail "$file was not copied into the user's data folder"
 done

@@ -17,7 +17,10 @@
 //   - Conditions: StopHere is where a stop's condition is to be asked, only when its address is
 //     hit; the five slots have none.
 //   - Symbols (symbols.h): the firmware's symbol file and the labels of loaded programs, one table
-//     per start-up pass; source positions will be kept beside them.
+//     per start-up pass; beside them the source map (source_map.h) of the firmware's and the
+//     programs' debug information (debug_info.h), which also gives their labels where no label
+//     file does. Stepping by source lines will be further kinds of run that ask it where a line
+//     begins and ends.
 //   - What steps leave behind (trace_and_profile.cpp): the trace file's lines and the opcode
 //     profile; a history of executed instructions belongs there too.
 #pragma once
@@ -25,6 +28,7 @@
 #include "corvel/core/file_handle.h"
 #include "corvel/debugger/breakpoints.h"
 #include "corvel/debugger/listing.h"
+#include "corvel/debugger/source_map.h"
 #include "corvel/debugger/symbols.h"
 #include "corvel/devices/computer.h"
 
@@ -74,11 +78,15 @@ public:
 
     // ---- Passes, entering and leaving
 
-    // A start-up pass begins: any run ended, breakpoints and watches emptied, the symbol file at
-    // `symbolPath` read. Returns the warning to show when the file was refused.
+    // A start-up pass begins: any run ended, breakpoints and watches emptied, the source map
+    // emptied, the symbol file at `symbolPath` read. Returns the warning to show when the file was
+    // refused.
     std::optional<std::string> Startup(const std::string& symbolPath);
-    // The pass ends: the symbols are let go. Call after Leave.
-    void Shutdown() { symbols.Release(); }
+    // The pass ends: the symbols and the source map are let go. Call after Leave.
+    void Shutdown() {
+        symbols.Release();
+        sources.Clear();
+    }
     // The machine is halted for debugging: a run in progress ends. Before the first step the
     // previous PC is the one of the first entry.
     void Enter();
@@ -122,6 +130,15 @@ public:
     // The labels of a program loaded in this pass join the firmware's symbols until the pass ends.
     void AddSymbols(const SymbolTable& more) { symbols.Merge(more); }
 
+    // ---- Source positions, one map per start-up pass
+
+    const SourceMap& Sources() const { return sources; }
+    // Reads the debug information file at `path` (ld65 --dbgfile): its source lines join the map
+    // and, with `withLabels`, its labels join the symbols, until the pass ends. Returns the warning
+    // to show when the file was refused (nothing of it is used then); none when it was read or is
+    // not there.
+    std::optional<std::string> LoadDebugInfo(const std::string& path, bool withLabels);
+
     // ---- The trace and the profile (trace_and_profile.cpp)
 
     // Closes the trace file, then opens the file `name` as the new one: from the next step on, a
@@ -164,6 +181,7 @@ private:
     DebuggerFiles& files;
 
     SymbolTable symbols;
+    SourceMap sources;
     Breakpoints breakpoints;
     Watches watches;
 
