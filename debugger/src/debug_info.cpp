@@ -322,7 +322,8 @@ private:
         if (const Pair* offset = Find("offs")) {
             if (offset->value.kind != Value::Kind::Number || offset->value.number > 0x7FFFFFFF)
                 return static_cast<void>(WrongKind("offs", "a number"));
-            symbol.offset = static_cast<std::int32_t>(offset->value.number) * (offset->value.negative ? -1 : 1);
+            symbol.offset =
+                static_cast<std::int32_t>(offset->value.number) * (offset->value.negative ? -1 : 1);
         }
     }
 

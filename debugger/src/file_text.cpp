@@ -8,7 +8,8 @@
 
 namespace corvel {
 
-std::optional<std::string> ReadFileText(const std::string& path, std::uintmax_t limit, FileTextProblem& problem) {
+std::optional<std::string> ReadFileText(const std::string& path, std::uintmax_t limit,
+                                        FileTextProblem& problem) {
     problem = FileTextProblem::None;
     const FileHandle file(std::fopen(path.c_str(), "rb"));
     if (!file) {

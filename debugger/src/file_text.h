@@ -14,7 +14,8 @@ enum class FileTextProblem : std::uint8_t { None, Missing, TooLarge, Unreadable 
 // The bytes of the file at `path`, none when it cannot be opened (`problem` Missing), is larger
 // than `limit` bytes, also when it grows past it while read (TooLarge), or fails while read
 // (Unreadable).
-std::optional<std::string> ReadFileText(const std::string& path, std::uintmax_t limit, FileTextProblem& problem);
+std::optional<std::string> ReadFileText(const std::string& path, std::uintmax_t limit,
+                                        FileTextProblem& problem);
 
 // `path` with the extension of its file name replaced by `extension` (".sym"), added when the name
 // has none.

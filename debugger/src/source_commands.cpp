@@ -41,7 +41,8 @@ DebuggerResult ShowSourceLine(CommandContext& debugger, const CommandCall& call)
     // The file by its own name, as FILE:LINE takes it, without the folders it was built in.
     std::string_view file = sources.FileName(source->file);
     file.remove_prefix(file.find_last_of('/') + 1); // npos + 1 is 0
-    std::string text = std::string(where) + " " + std::string(file) + ":" + std::to_string(source->line) + "  ";
+    std::string text =
+        std::string(where) + " " + std::string(file) + ":" + std::to_string(source->line) + "  ";
     const std::optional<std::string> lineText = sources.LineText(*source);
     text += lineText ? Shown(*lineText) : "(the source file cannot be read)";
     debugger.commandArea.ShowText(text);

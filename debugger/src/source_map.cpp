@@ -77,10 +77,12 @@ void SourceMap::Add(const DebugInfo& info, const std::string& debugPath) {
             const DebugInfo::Span& span = info.spans[spanId];
             const std::uint64_t start = std::uint64_t{info.segments[span.segment].start} + span.start;
             if (span.size == 0 || start >= AddressSpace) continue;
-            if (fileIndex[line.file] == NoDebugId) fileIndex[line.file] = FileIndex(info.files[line.file].name, folder);
-            const auto end = static_cast<std::uint32_t>(std::min<std::uint64_t>(start + span.size, AddressSpace));
-            ranges.push_back(Range{static_cast<std::uint32_t>(start), end, fileIndex[line.file], line.line, source,
-                                   Rank(line.kind)});
+            if (fileIndex[line.file] == NoDebugId)
+                fileIndex[line.file] = FileIndex(info.files[line.file].name, folder);
+            const auto end =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(start + span.size, AddressSpace));
+            ranges.push_back(Range{static_cast<std::uint32_t>(start), end, fileIndex[line.file], line.line,
+                                   source, Rank(line.kind)});
         }
     }
     Paint();
@@ -192,7 +194,9 @@ namespace {
 std::string ShortName(std::string_view prefix, std::string_view separator, std::string_view name) {
     constexpr std::size_t Limit = Symbol::NameLimit;
     if (separator.size() + name.size() >= Limit) return std::string(name.substr(0, Limit));
-    return std::string(prefix.substr(0, Limit - separator.size() - name.size())).append(separator).append(name);
+    return std::string(prefix.substr(0, Limit - separator.size() - name.size()))
+        .append(separator)
+        .append(name);
 }
 
 } // namespace
@@ -207,7 +211,8 @@ SymbolTable DebugInfoLabels(const DebugInfo& info) {
         if (symbol.parent != NoDebugId) {
             // A cheap local label, "@loop", belongs to the label before it.
             name = ShortName(info.symbols[symbol.parent].name, "", symbol.name);
-        } else if (symbol.scope != NoDebugId && info.scopes[symbol.scope].kind == DebugInfo::ScopeKind::Scope &&
+        } else if (symbol.scope != NoDebugId &&
+                   info.scopes[symbol.scope].kind == DebugInfo::ScopeKind::Scope &&
                    !info.scopes[symbol.scope].name.empty()) {
             name = ShortName(info.scopes[symbol.scope].name, ".", symbol.name);
         } else {
@@ -221,7 +226,8 @@ SymbolTable DebugInfoLabels(const DebugInfo& info) {
     std::vector<Symbol> kept;
     for (Symbol& label : labels) {
         bool repeat = false;
-        for (auto earlier = kept.rbegin(); earlier != kept.rend() && earlier->address == label.address; ++earlier)
+        for (auto earlier = kept.rbegin(); earlier != kept.rend() && earlier->address == label.address;
+             ++earlier)
             repeat = repeat || earlier->name == label.name;
         if (!repeat) kept.push_back(std::move(label));
     }

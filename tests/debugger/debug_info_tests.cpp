@@ -12,35 +12,36 @@ namespace {
 
 // A small program's debug information as ld65 writes it: an assembly module (with a .proc, a cheap
 // local label and a macro line) and a C module, one of each record type.
-const std::string Sample = "version\tmajor=2,minor=0\n"
-                           "info\tcsym=2,file=2,lib=1,line=4,mod=2,scope=3,seg=2,span=3,sym=3,type=2\n"
-                           "csym\tid=0,name=\"main\",scope=2,type=0,sc=ext,sym=2\n"
-                           "csym\tid=1,name=\"i\",scope=2,type=1,sc=auto,offs=-2\n"
-                           "file\tid=0,name=\"count.s\",size=512,mtime=0x6B39005E,mod=0\n"
-                           "file\tid=1,name=\"main.c\",size=218,mtime=0x6B39005B,mod=1\n"
-                           "lib\tid=0,name=\"/usr/share/cc65/lib/none.lib\"\n"
-                           "line\tid=0,file=0,line=12,span=0\n"
-                           "line\tid=1,file=0,line=3,type=2,count=1,span=1\n"
-                           "line\tid=2,file=1,line=7,type=1,span=2+1\n"
-                           "line\tid=3,file=0,line=40\n"
-                           "mod\tid=0,name=\"count.o\",file=0\n"
-                           "mod\tid=1,name=\"main.o\",file=1,lib=0\n"
-                           "scope\tid=0,name=\"\",mod=0,size=9,span=0\n"
-                           "scope\tid=1,name=\"count\",mod=0,type=scope,size=5,parent=0,sym=0,span=1\n"
-                           "scope\tid=2,name=\"_main\",mod=1,type=scope,size=4,parent=0,sym=2,span=2\n"
-                           "seg\tid=0,name=\"CODE\",start=0x000200,size=0x0010,addrsize=absolute,type=ro,"
-                           "oname=\"prog.prg\",ooffs=2\n"
-                           "seg\tid=1,name=\"BSS\",start=0x000400,size=0x0004,addrsize=absolute,type=rw\n"
-                           "span\tid=0,seg=0,start=0,size=9\n"
-                           "span\tid=1,seg=0,start=4,size=3,type=1\n"
-                           "span\tid=2,seg=0,start=9,size=4\n"
-                           "sym\tid=0,name=\"count\",addrsize=absolute,size=5,scope=0,def=0,ref=1,val=0x200,"
-                           "seg=0,type=lab\n"
-                           "sym\tid=1,name=\"@loop\",addrsize=absolute,parent=0,def=1,val=0x204,seg=0,type=lab\n"
-                           "sym\tid=2,name=\"_main\",addrsize=absolute,size=4,scope=0,def=2,val=0x209,seg=0,"
-                           "type=lab\n"
-                           "type\tid=0,val=\"00\"\n"
-                           "type\tid=1,val=\"800121\"\n";
+const std::string Sample =
+    "version\tmajor=2,minor=0\n"
+    "info\tcsym=2,file=2,lib=1,line=4,mod=2,scope=3,seg=2,span=3,sym=3,type=2\n"
+    "csym\tid=0,name=\"main\",scope=2,type=0,sc=ext,sym=2\n"
+    "csym\tid=1,name=\"i\",scope=2,type=1,sc=auto,offs=-2\n"
+    "file\tid=0,name=\"count.s\",size=512,mtime=0x6B39005E,mod=0\n"
+    "file\tid=1,name=\"main.c\",size=218,mtime=0x6B39005B,mod=1\n"
+    "lib\tid=0,name=\"/usr/share/cc65/lib/none.lib\"\n"
+    "line\tid=0,file=0,line=12,span=0\n"
+    "line\tid=1,file=0,line=3,type=2,count=1,span=1\n"
+    "line\tid=2,file=1,line=7,type=1,span=2+1\n"
+    "line\tid=3,file=0,line=40\n"
+    "mod\tid=0,name=\"count.o\",file=0\n"
+    "mod\tid=1,name=\"main.o\",file=1,lib=0\n"
+    "scope\tid=0,name=\"\",mod=0,size=9,span=0\n"
+    "scope\tid=1,name=\"count\",mod=0,type=scope,size=5,parent=0,sym=0,span=1\n"
+    "scope\tid=2,name=\"_main\",mod=1,type=scope,size=4,parent=0,sym=2,span=2\n"
+    "seg\tid=0,name=\"CODE\",start=0x000200,size=0x0010,addrsize=absolute,type=ro,"
+    "oname=\"prog.prg\",ooffs=2\n"
+    "seg\tid=1,name=\"BSS\",start=0x000400,size=0x0004,addrsize=absolute,type=rw\n"
+    "span\tid=0,seg=0,start=0,size=9\n"
+    "span\tid=1,seg=0,start=4,size=3,type=1\n"
+    "span\tid=2,seg=0,start=9,size=4\n"
+    "sym\tid=0,name=\"count\",addrsize=absolute,size=5,scope=0,def=0,ref=1,val=0x200,"
+    "seg=0,type=lab\n"
+    "sym\tid=1,name=\"@loop\",addrsize=absolute,parent=0,def=1,val=0x204,seg=0,type=lab\n"
+    "sym\tid=2,name=\"_main\",addrsize=absolute,size=4,scope=0,def=2,val=0x209,seg=0,"
+    "type=lab\n"
+    "type\tid=0,val=\"00\"\n"
+    "type\tid=1,val=\"800121\"\n";
 
 TEST(DebugInfo, ReadsEveryRecordTypeWithTheKeysItKeeps) {
     const DebugInfoRead read = ReadDebugInfoText(Sample);
@@ -120,10 +121,12 @@ TEST(DebugInfo, RecordsAndKeysItDoesNotKnowAreSkippedAndIdsComeInAnyOrder) {
         std::string text;
     } cases[] = {
         {"a newer record type", Changed("info\t", "macro\tid=0,name=\"print\",weird=$%&,file=0")},
-        {"a newer key", Changed("file\tid=1", "file\tid=1,name=\"main.c\",hash=\"ab12\",size=218,crc=0x1234")},
+        {"a newer key",
+         Changed("file\tid=1", "file\tid=1,name=\"main.c\",hash=\"ab12\",size=218,crc=0x1234")},
         {"blanks and CR line ends", Changed("span\tid=2", "span  id = 2 , seg = 0 , start = 9 , size = 4\r")},
         {"a newer minor version", Changed("version", "version\tmajor=2,minor=7")},
-        {"ids out of order", Changed("span\tid=0,seg=0,start=0,size=9", "") + "span\tid=0,seg=0,start=0,size=9\n"},
+        {"ids out of order",
+         Changed("span\tid=0,seg=0,start=0,size=9", "") + "span\tid=0,seg=0,start=0,size=9\n"},
         {"an empty line", Changed("lib\t", "lib\tid=0,name=\"/usr/share/cc65/lib/none.lib\"\n")},
     };
     for (const auto& c : cases) {
@@ -148,11 +151,14 @@ TEST(DebugInfo, ADamagedFileIsRefusedWholeWithTheLineAtFault) {
          "line 1: the file does not begin with its version"},
         {"an older major version", Changed("version", "version\tmajor=1,minor=9"),
          "line 1: the file is of version 1.9; this program reads version 2 (any minor version)"},
-        {"a newer major version", Changed("version", "version\tmajor=3,minor=0"), "line 1: the file is of version 3.0"},
-        {"a second version", Changed("type\tid=1", "version\tmajor=2,minor=0"), "line 26: a second version record"},
+        {"a newer major version", Changed("version", "version\tmajor=3,minor=0"),
+         "line 1: the file is of version 3.0"},
+        {"a second version", Changed("type\tid=1", "version\tmajor=2,minor=0"),
+         "line 26: a second version record"},
         {"a string that does not end", Changed("file\tid=1", "file\tid=1,name=\"main.c,size=218"),
          "line 6: the string of name does not end"},
-        {"no '='", Changed("mod\tid=0", "mod\tid=0,name\"count.o\",file=0"), "line 12: '=' was expected after name"},
+        {"no '='", Changed("mod\tid=0", "mod\tid=0,name\"count.o\",file=0"),
+         "line 12: '=' was expected after name"},
         {"no ','", Changed("mod\tid=0", "mod\tid=0,name=\"count.o\" file=0"),
          "line 12: ',' or the line's end was expected after the value of name"},
         {"a malformed number", Changed("span\tid=1", "span\tid=1,seg=0,start=4x,size=3"),
@@ -161,7 +167,8 @@ TEST(DebugInfo, ADamagedFileIsRefusedWholeWithTheLineAtFault) {
          "line 18: the number of start is too large"},
         {"no value", Changed("span\tid=1", "span\tid=1,seg=,start=4,size=3"),
          "line 20: the value of seg is no value this file may hold"},
-        {"a record type that is no word", Changed("lib\t", "=lib\tid=0"), "line 7: a record type was expected"},
+        {"a record type that is no word", Changed("lib\t", "=lib\tid=0"),
+         "line 7: a record type was expected"},
         {"a key missing", Changed("line\tid=3", "line\tid=3,line=40"), "line 11: a line record without file"},
         {"no id", Changed("type\tid=1", "type\tval=\"00\""), "line 26: a type record without id"},
         {"a string for a number", Changed("span\tid=2", "span\tid=2,seg=\"0\",start=9,size=4"),
@@ -169,7 +176,8 @@ TEST(DebugInfo, ADamagedFileIsRefusedWholeWithTheLineAtFault) {
         {"a number for a string", Changed("lib\t", "lib\tid=0,name=12"), "line 7: name takes a string"},
         {"a list for a number", Changed("span\tid=2", "span\tid=2,seg=0+1,start=9,size=4"),
          "line 21: seg takes a number"},
-        {"a negative size", Changed("span\tid=2", "span\tid=2,seg=0,start=9,size=-4"), "line 21: size takes a number"},
+        {"a negative size", Changed("span\tid=2", "span\tid=2,seg=0,start=9,size=-4"),
+         "line 21: size takes a number"},
         {"an id given twice", Changed("type\tid=1", "type\tid=0,val=\"01\""),
          "line 26: the type id 0 was given before, on line 25"},
         {"a gap in the ids", Changed("type\tid=1", "type\tid=5,val=\"01\""),
@@ -183,7 +191,8 @@ TEST(DebugInfo, ADamagedFileIsRefusedWholeWithTheLineAtFault) {
         {"a local label of a label it lacks",
          Changed("sym\tid=1", "sym\tid=1,name=\"@loop\",parent=7,val=0x204,seg=0,type=lab"),
          "line 23: the sym record names parent 7, which the file does not hold"},
-        {"a C symbol of a scope it lacks", Changed("csym\tid=1", "csym\tid=1,name=\"i\",scope=3,type=1,sc=auto"),
+        {"a C symbol of a scope it lacks",
+         Changed("csym\tid=1", "csym\tid=1,name=\"i\",scope=3,type=1,sc=auto"),
          "line 4: the csym record names scope 3, which the file does not hold"},
         {"a module of a library it lacks", Changed("mod\tid=1", "mod\tid=1,name=\"main.o\",file=1,lib=1"),
          "line 13: the mod record names lib 1, which the file does not hold"},

@@ -16,35 +16,34 @@ namespace {
 // and 0x0204-0x020F; a macro body line (type=2) of macros.inc:3 holds 0x0210-0x0213 and, called
 // from count.s:8, 0x0210-0x0217; count.s:9 holds 0x0218 alone, and util/main.c:2 0x0220.
 DebugInfo CProgram(std::uint32_t codeStart = 0x0200) {
-    const std::string text =
-        "version\tmajor=2,minor=0\n"
-        "file\tid=0,name=\"main.c\",size=1,mtime=0,mod=0\n"
-        "file\tid=1,name=\"main.s\",size=1,mtime=0,mod=0\n"
-        "file\tid=2,name=\"macros.inc\",size=1,mtime=0,mod=1\n"
-        "file\tid=3,name=\"count.s\",size=1,mtime=0,mod=1\n"
-        "file\tid=4,name=\"util/main.c\",size=1,mtime=0,mod=2\n"
-        "line\tid=0,file=0,line=5,type=1,span=0+1\n"
-        "line\tid=1,file=1,line=20,span=2\n"
-        "line\tid=2,file=1,line=21,span=3\n"
-        "line\tid=3,file=2,line=3,type=2,count=1,span=4\n"
-        "line\tid=4,file=3,line=8,span=5\n"
-        "line\tid=5,file=3,line=9,span=6\n"
-        "line\tid=6,file=4,line=2,type=1,span=7\n"
-        "line\tid=7,file=3,line=30\n"
-        "mod\tid=0,name=\"main.o\",file=0\n"
-        "mod\tid=1,name=\"count.o\",file=3\n"
-        "mod\tid=2,name=\"util.o\",file=4\n"
-        "seg\tid=0,name=\"CODE\",start=" +
-        std::to_string(codeStart) +
-        ",size=0x40,addrsize=absolute,type=ro\n"
-        "span\tid=0,seg=0,start=0,size=4\n"
-        "span\tid=1,seg=0,start=6,size=4\n"
-        "span\tid=2,seg=0,start=0,size=4\n"
-        "span\tid=3,seg=0,start=4,size=12\n"
-        "span\tid=4,seg=0,start=16,size=4\n"
-        "span\tid=5,seg=0,start=16,size=8\n"
-        "span\tid=6,seg=0,start=24,size=1\n"
-        "span\tid=7,seg=0,start=32,size=2\n";
+    const std::string text = "version\tmajor=2,minor=0\n"
+                             "file\tid=0,name=\"main.c\",size=1,mtime=0,mod=0\n"
+                             "file\tid=1,name=\"main.s\",size=1,mtime=0,mod=0\n"
+                             "file\tid=2,name=\"macros.inc\",size=1,mtime=0,mod=1\n"
+                             "file\tid=3,name=\"count.s\",size=1,mtime=0,mod=1\n"
+                             "file\tid=4,name=\"util/main.c\",size=1,mtime=0,mod=2\n"
+                             "line\tid=0,file=0,line=5,type=1,span=0+1\n"
+                             "line\tid=1,file=1,line=20,span=2\n"
+                             "line\tid=2,file=1,line=21,span=3\n"
+                             "line\tid=3,file=2,line=3,type=2,count=1,span=4\n"
+                             "line\tid=4,file=3,line=8,span=5\n"
+                             "line\tid=5,file=3,line=9,span=6\n"
+                             "line\tid=6,file=4,line=2,type=1,span=7\n"
+                             "line\tid=7,file=3,line=30\n"
+                             "mod\tid=0,name=\"main.o\",file=0\n"
+                             "mod\tid=1,name=\"count.o\",file=3\n"
+                             "mod\tid=2,name=\"util.o\",file=4\n"
+                             "seg\tid=0,name=\"CODE\",start=" +
+                             std::to_string(codeStart) +
+                             ",size=0x40,addrsize=absolute,type=ro\n"
+                             "span\tid=0,seg=0,start=0,size=4\n"
+                             "span\tid=1,seg=0,start=6,size=4\n"
+                             "span\tid=2,seg=0,start=0,size=4\n"
+                             "span\tid=3,seg=0,start=4,size=12\n"
+                             "span\tid=4,seg=0,start=16,size=4\n"
+                             "span\tid=5,seg=0,start=16,size=8\n"
+                             "span\tid=6,seg=0,start=24,size=1\n"
+                             "span\tid=7,seg=0,start=32,size=2\n";
     DebugInfoRead read = ReadDebugInfoText(text);
     EXPECT_TRUE(read.info) << read.error;
     return std::move(*read.info);
@@ -70,19 +69,16 @@ TEST(SourceMap, AnAddressBelongsToTheBestLineThatHoldsIt) {
         std::uint16_t address;
         const char* file; // none: no line
         std::uint32_t line;
-    } cases[] = {
-        {0x0200, "main.c", 5},    // C over assembler
-        {0x0203, "main.c", 5},
-        {0x0204, "main.s", 21},   // between the C line's spans: the assembler line
-        {0x0206, "main.c", 5},
-        {0x020A, "main.s", 21},
-        {0x0210, "count.s", 8},   // the line that calls the macro over the macro's body
-        {0x0217, "count.s", 8},
-        {0x0218, "count.s", 9},
-        {0x0219, nullptr, 0},
-        {0x0220, "util/main.c", 2},
-        {0x01FF, nullptr, 0},
-    };
+    } cases[] =
+        {
+            {0x0200, "main.c", 5},                          // C over assembler
+            {0x0203, "main.c", 5},  {0x0204, "main.s", 21}, // between the C line's spans: the assembler line
+            {0x0206, "main.c", 5},  {0x020A, "main.s", 21},
+            {0x0210, "count.s", 8}, // the line that calls the macro over the macro's body
+            {0x0217, "count.s", 8}, {0x0218, "count.s", 9},
+            {0x0219, nullptr, 0},   {0x0220, "util/main.c", 2},
+            {0x01FF, nullptr, 0},
+        };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
         const std::optional<Placed> placed = At(map, c.address);
@@ -96,7 +92,9 @@ TEST(SourceMap, AnAddressBelongsToTheBestLineThatHoldsIt) {
 TEST(SourceMap, ALineIsFoundByTheNameAUserTypes) {
     SourceMap map;
     map.Add(CProgram(), "/work/main.dbg");
-    const auto addresses = [&](std::string_view file, std::uint32_t line) { return map.LineAddresses(file, line); };
+    const auto addresses = [&](std::string_view file, std::uint32_t line) {
+        return map.LineAddresses(file, line);
+    };
     // Two spans, lowest first.
     EXPECT_EQ(addresses("main.c", 5), (std::vector<AddressRange>{{0x0200, 4}, {0x0206, 4}}));
     EXPECT_EQ(addresses("MAIN.C", 5), (std::vector<AddressRange>{{0x0200, 4}, {0x0206, 4}}));
@@ -195,27 +193,28 @@ TEST(SourceMap, ALinesTextComesFromItsFileBesideTheDebugInformation) {
 }
 
 TEST(SourceMap, TheDebugInformationsLabelsAreNamedAfterWhatTheyBelongTo) {
-    const std::string text = "version\tmajor=2,minor=0\n"
-                             "mod\tid=0,name=\"count.o\",file=0\n"
-                             "file\tid=0,name=\"count.s\",size=1,mtime=0,mod=0\n"
-                             "scope\tid=0,name=\"\",mod=0,size=9\n"
-                             "scope\tid=1,name=\"print\",mod=0,type=scope,parent=0,sym=1\n"
-                             "scope\tid=2,name=\"a_long_procedure\",mod=0,type=scope,parent=0,sym=6\n"
-                             "scope\tid=3,name=\"point\",mod=0,type=struct,parent=0\n"
-                             "sym\tid=0,name=\"count\",addrsize=absolute,scope=0,val=0x210,type=lab\n"
-                             "sym\tid=1,name=\"print\",addrsize=absolute,scope=0,val=0x220,type=lab\n"
-                             "sym\tid=2,name=\"@loop\",addrsize=absolute,parent=0,val=0x214,type=lab\n"
-                             "sym\tid=3,name=\"next\",addrsize=absolute,scope=1,val=0x224,type=lab\n"
-                             "sym\tid=4,name=\"CR\",addrsize=zeropage,scope=0,val=0xD,type=equ\n"
-                             "sym\tid=5,name=\"putchar\",addrsize=absolute,scope=0,type=imp\n"
-                             "sym\tid=6,name=\"a_long_procedure\",addrsize=absolute,scope=0,val=0x230,type=lab\n"
-                             "sym\tid=7,name=\"@x\",addrsize=absolute,parent=6,val=0x232,type=lab\n"
-                             "sym\tid=8,name=\"done\",addrsize=absolute,scope=2,val=0x234,type=lab\n"
-                             "sym\tid=9,name=\"an_extremely_long_one\",addrsize=absolute,scope=2,val=0x236,type=lab\n"
-                             "sym\tid=10,name=\"x\",addrsize=zeropage,scope=3,val=0,type=equ\n"
-                             "sym\tid=11,name=\"zero\",addrsize=absolute,scope=0,val=0,type=lab\n"
-                             "sym\tid=12,name=\"far\",addrsize=far,scope=0,val=0x12000,type=lab\n"
-                             "sym\tid=13,name=\"early\",addrsize=absolute,scope=0,val=0x200,type=lab\n";
+    const std::string text =
+        "version\tmajor=2,minor=0\n"
+        "mod\tid=0,name=\"count.o\",file=0\n"
+        "file\tid=0,name=\"count.s\",size=1,mtime=0,mod=0\n"
+        "scope\tid=0,name=\"\",mod=0,size=9\n"
+        "scope\tid=1,name=\"print\",mod=0,type=scope,parent=0,sym=1\n"
+        "scope\tid=2,name=\"a_long_procedure\",mod=0,type=scope,parent=0,sym=6\n"
+        "scope\tid=3,name=\"point\",mod=0,type=struct,parent=0\n"
+        "sym\tid=0,name=\"count\",addrsize=absolute,scope=0,val=0x210,type=lab\n"
+        "sym\tid=1,name=\"print\",addrsize=absolute,scope=0,val=0x220,type=lab\n"
+        "sym\tid=2,name=\"@loop\",addrsize=absolute,parent=0,val=0x214,type=lab\n"
+        "sym\tid=3,name=\"next\",addrsize=absolute,scope=1,val=0x224,type=lab\n"
+        "sym\tid=4,name=\"CR\",addrsize=zeropage,scope=0,val=0xD,type=equ\n"
+        "sym\tid=5,name=\"putchar\",addrsize=absolute,scope=0,type=imp\n"
+        "sym\tid=6,name=\"a_long_procedure\",addrsize=absolute,scope=0,val=0x230,type=lab\n"
+        "sym\tid=7,name=\"@x\",addrsize=absolute,parent=6,val=0x232,type=lab\n"
+        "sym\tid=8,name=\"done\",addrsize=absolute,scope=2,val=0x234,type=lab\n"
+        "sym\tid=9,name=\"an_extremely_long_one\",addrsize=absolute,scope=2,val=0x236,type=lab\n"
+        "sym\tid=10,name=\"x\",addrsize=zeropage,scope=3,val=0,type=equ\n"
+        "sym\tid=11,name=\"zero\",addrsize=absolute,scope=0,val=0,type=lab\n"
+        "sym\tid=12,name=\"far\",addrsize=far,scope=0,val=0x12000,type=lab\n"
+        "sym\tid=13,name=\"early\",addrsize=absolute,scope=0,val=0x200,type=lab\n";
     const DebugInfoRead read = ReadDebugInfoText(text);
     ASSERT_TRUE(read.info) << read.error;
     const SymbolTable labels = DebugInfoLabels(*read.info);
