@@ -111,6 +111,17 @@ TEST_F(KitProgram, ALineLongerThanTheBufferRingsTheBell) {
     EXPECT_EQ(result.exitCode, 0) << result.errors;
 }
 
+TEST_F(KitProgram, ConioTakesKeysAndWritesBytesAsTheyAreBesideStdio) {
+    const test::ChildResult result = Run("keys", "k\n");
+    EXPECT_EQ(result.output, "key k\r\n"
+                             "Return is CR\r\n"
+                             "a       b       c\r\n"
+                             "1234567 x\r\n"
+                             "on standard error\r\n"
+                             "no files\r\n");
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+}
+
 TEST_F(KitProgram, MainsStatusReachesTheShell) {
     const struct {
         std::string input;

@@ -32,6 +32,7 @@ required=(/usr/bin/corvel
           /usr/share/corvel/cc65/corvel.inc /usr/share/corvel/cc65/README /usr/share/corvel/cc65/src/crt0.s
           /usr/share/corvel/cc65/examples/hello/hello.c /usr/share/corvel/cc65/examples/hello/Makefile
           /usr/share/doc/corvel/manual.html /usr/share/doc/corvel/monitor.html
+          /usr/share/doc/corvel/programs.html
           /usr/share/doc/corvel/pictures/title.png
           /usr/share/doc/corvel/copyright /usr/share/doc/corvel/changelog.gz
           /usr/share/man/man1/corvel.1.gz
