@@ -5,9 +5,8 @@
 // registers, flags) and the right column (breakpoints, watches, memory) lie on teal.
 #include "corvel/debugger/debugger_screen.h"
 
+#include "corvel/core/text.h"
 #include "corvel/debugger/debugger.h"
-
-#include <cstdio>
 
 namespace corvel {
 
@@ -37,16 +36,6 @@ constexpr int RowTop(int row) {
 constexpr int CommandLineTop(std::size_t line) {
     return UpperBottom + RowHeight * (static_cast<int>(DebuggerScreen::CommandLineCount) - 1) -
            RowHeight * static_cast<int>(line);
-}
-
-std::string Hex(unsigned value, int digits) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
-bool InDevicePage(std::uint16_t address) {
-    return (address & 0xFF00) == (IoPageBase & 0xFF00);
 }
 
 // The items of command line `line`: a prompt and the text, or a message without its first space.
@@ -143,7 +132,7 @@ void Debugger::Compose(BranchTest& branches) {
         const int left = MiddleLabel + FlagCellWidth * cell;
         const bool set = (state.P >> (7 - cell)) & 1;
         add(18, left, left + FlagCellWidth, left, set ? Maroon : Navy, Teal,
-            std::string(1, "NVRBDIZC"[cell]));
+            std::string(1, FlagLetters[cell]));
     }
 
     if (breakpoints.defined) {

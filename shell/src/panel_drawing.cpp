@@ -2,10 +2,10 @@
 // colour keying of the panel's pictures.
 #include "corvel/shell/panel_drawing.h"
 
+#include "corvel/core/text.h"
 #include "corvel/shell/host_services.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace corvel {
 
@@ -127,7 +127,6 @@ constexpr StatusLabel statusLabels[] = {{7, "Run"},   {55, "Debug"}, {115, "Capt
                                         {347, "Y="},  {389, "SP="},  {452, "PS="}};
 constexpr int StatusTextTop = 444;
 constexpr int StatusTextBottom = 460;
-constexpr std::string_view FlagLetters = "NVRBDIZC";
 
 LedColour RunLed(RunState state) {
     if (state == RunState::Running) return LedColour::Green;
@@ -152,7 +151,7 @@ void DrawLed(Surface& surface, const PanelGraphics& graphics, LedColour led, int
     if (picture) surface.DrawPicture(*picture, 0, 0, 9, 9, x, 447);
 }
 
-void DrawValue(Surface& surface, int left, int right, const char* text, Rgb colour) {
+void DrawValue(Surface& surface, int left, int right, std::string_view text, Rgb colour) {
     surface.DrawText(left, StatusTextTop, right, StatusTextBottom, left, StatusTextTop, text, colour,
                      color::LightGrey);
 }
@@ -204,9 +203,7 @@ PixelRect PaintStatusParts(Surface& surface, const PanelGraphics& graphics, cons
                               {registers.S, previous.S, 4, 410, 438}};
     for (const Figure& figure : figures) {
         if (shown && figure.value == figure.previous) continue;
-        char text[8];
-        std::snprintf(text, sizeof text, "%0*X", figure.digits, figure.value);
-        DrawValue(surface, figure.left, figure.right, text, color::Navy);
+        DrawValue(surface, figure.left, figure.right, Hex(figure.value, figure.digits), color::Navy);
         note(figure.left, figure.right);
     }
 
@@ -214,8 +211,8 @@ PixelRect PaintStatusParts(Surface& surface, const PanelGraphics& graphics, cons
         if (shown && (((registers.P ^ previous.P) >> bit) & 1) == 0) continue;
         const bool set = (registers.P >> bit) & 1;
         const int left = 529 - 8 * bit;
-        const char letter[2] = {FlagLetters[static_cast<std::size_t>(7 - bit)], '\0'};
-        DrawValue(surface, left, left + 8, letter, set ? color::Maroon : color::Navy);
+        const char letter = FlagLetter(bit);
+        DrawValue(surface, left, left + 8, std::string_view(&letter, 1), set ? color::Maroon : color::Navy);
         note(left, left + 8);
     }
     if (drawn.right <= drawn.left) return PixelRect{};
