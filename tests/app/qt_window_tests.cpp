@@ -526,8 +526,8 @@ TEST_F(DebuggerWindow, TheScreensRowsShowTheMachineInTheirColours) {
     // STA $A010: the effective address is named and its register not read.
     const QRect operandRow = OnImage(356, RowTop(11), 456, RowTop(12));
     EXPECT_EQ(Image().copy(operandRow),
-              Drawn({{356, RowTop(11), 396, RowTop(12), 356, Navy, Teal, "A010"},
-                     {396, RowTop(11), 456, RowTop(12), 396, Maroon, Teal, "io page"}},
+              Drawn({{{356, RowTop(11), 396, RowTop(12)}, 356, Navy, Teal, "A010"},
+                     {{396, RowTop(11), 456, RowTop(12)}, 396, Maroon, Teal, "io page"}},
                     operandRow));
 }
 
