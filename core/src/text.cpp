@@ -86,8 +86,11 @@ std::optional<std::uint16_t> ParseAddress(std::string_view text) {
 }
 
 void AppendFlags(std::string& out, std::uint8_t status) {
+    // Gathered first and appended once: the trace writes this on every line.
+    char text[8];
     for (int bit = 7; bit >= 0; --bit)
-        out += (status >> bit) & 1 ? FlagLetter(bit) : '.';
+        text[7 - bit] = (status >> bit) & 1 ? FlagLetter(bit) : '.';
+    out.append(text, sizeof text);
 }
 
 } // namespace corvel
