@@ -1,6 +1,7 @@
 // The command-line table of both front ends, its reading and its help text.
 #include "corvel/host/command_line_options.h"
 
+#include "corvel/core/text.h"
 #include "corvel/dialogs/settings.h"
 #include "corvel/shell/program_file.h"
 
