@@ -627,9 +627,14 @@ void Session::SetBreakpoints(const json& request, const json& arguments) {
 }
 
 void Session::SetExceptionBreakpoints(const json& request, const json& arguments) {
-    if (!OptionalArray(arguments, "filters").empty() || !OptionalArray(arguments, "filterOptions").empty())
-        return Refuse(request, "setExceptionBreakpoints: corvel offers no exception filters");
-    Respond(request, {{"breakpoints", json::array()}});
+    // None is offered: a filter a client names anyway stays unverified.
+    json breakpoints = json::array();
+    const std::size_t named =
+        OptionalArray(arguments, "filters").size() + OptionalArray(arguments, "filterOptions").size();
+    for (std::size_t k = 0; k < named; ++k)
+        breakpoints.push_back(
+            {{"verified", false}, {"message", "corvel offers no exception breakpoints yet"}});
+    Respond(request, {{"breakpoints", std::move(breakpoints)}});
 }
 
 } // namespace corvel::dap
