@@ -231,6 +231,24 @@ describe('a session', () => {
         await assert.rejects(client.stackTraceRequest({ threadId: 1 }), /the machine has not started/);
     });
 
+    test('shows the window when the launch asks, the terminal there instead of output events', async t => {
+        if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY && !process.env.QT_QPA_PLATFORM)
+            return t.skip('no display for the window');
+        await launchStopped({ window: true });
+        let printed = '';
+        client.on('output', event => { if (event.body.category === 'stdout') printed += event.body.output; });
+        await withEvent(client, 'stopped', () => client.stepInRequest({ threadId: 1 }));
+        assert.equal((await pc(client)).instructionPointerReference, reference(labels.start + 2));
+        await client.continueRequest({ threadId: 1 });
+        await new Promise(resolve => setTimeout(resolve, 300));
+        const { event } = await withEvent(client, 'stopped', () => client.pauseRequest({ threadId: 1 }));
+        assert.equal(event.body.reason, 'pause');
+        // Page zero's counter shows that the program ran past its call of count.
+        const counter = await client.customRequest('readMemory', { memoryReference: '0x0010', count: 1 });
+        assert.deepEqual([...Buffer.from(counter.body.data, 'base64')], [1]);
+        assert.equal(printed, '', 'the window shows the terminal');
+    });
+
     test('refuses what it does not know, and launches that cannot be', async () => {
         await client.initializeRequest({ adapterID: 'corvel' });
         await assert.rejects(client.customRequest('frobnicate'), /frobnicate: corvel does not know this request/);
