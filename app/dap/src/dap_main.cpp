@@ -70,6 +70,7 @@ std::uint16_t BoundPort(int listener) {
 // Serves one client after another on 127.0.0.1 and ::1 at `port`; while one is served, nothing
 // listens, so a second is refused. Returns the exit code once no socket can listen.
 int ServePort(std::uint16_t port, bool showWindow, const WindowFactory& windows) {
+    std::unique_ptr<Window> windowHost;
     bool announced = false;
     while (true) {
         std::string why4;
@@ -110,7 +111,7 @@ int ServePort(std::uint16_t port, bool showWindow, const WindowFactory& windows)
             ::close(listener);
         if (client < 0) return 3;
         {
-            Session session(Connection{client, client}, showWindow, windows);
+            Session session(Connection{client, client}, showWindow, windows, windowHost);
             session.Run();
         }
         ::close(client);
@@ -156,7 +157,8 @@ int DapMain(int argc, char** argv, const WindowFactory& windows) {
     // A client gone is seen as a failed write, not as a signal that ends the program.
     std::signal(SIGPIPE, SIG_IGN);
     if (options.dapPort) return ServePort(*options.dapPort, options.dapWindow, windows);
-    Session session(Connection{STDIN_FILENO, STDOUT_FILENO}, options.dapWindow, windows);
+    std::unique_ptr<Window> windowHost;
+    Session session(Connection{STDIN_FILENO, STDOUT_FILENO}, options.dapWindow, windows, windowHost);
     session.Run();
     return 0;
 }

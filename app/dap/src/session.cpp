@@ -66,8 +66,9 @@ private:
     Session& session;
 };
 
-Session::Session(Connection ends, bool showWindow, const WindowFactory& windows)
-    : connection(ends), windowAlways(showWindow), windowFactory(windows) {}
+Session::Session(Connection ends, bool showWindow, const WindowFactory& windows,
+                 std::unique_ptr<Window>& host)
+    : connection(ends), windowAlways(showWindow), windowFactory(windows), windowHost(host) {}
 
 Session::~Session() {
     CloseTarget();

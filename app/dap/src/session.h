@@ -45,8 +45,10 @@ struct LaunchArguments {
 class Session {
 public:
     // A session on `connection`; `showWindow` (--window) shows the window whatever the launch
-    // says; `windows` opens it (empty: no window can be shown).
-    Session(Connection connection, bool showWindow, const WindowFactory& windows);
+    // says; `windows` opens it (empty: no window can be shown) into `windowHost`, which keeps it
+    // for the sessions after this one (the toolkit is set up once a program) and must outlive it.
+    Session(Connection connection, bool showWindow, const WindowFactory& windows,
+            std::unique_ptr<Window>& windowHost);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -130,9 +132,7 @@ private:
     Connection connection;
     bool windowAlways;
     const WindowFactory& windowFactory;
-    // Opened at the first launch that shows a window and kept for the session: the toolkit is
-    // set up once.
-    std::unique_ptr<Window> windowHost;
+    std::unique_ptr<Window>& windowHost;
     MessageReader reader;
     bool gone = false; // the client went away, or disconnected
     std::int64_t nextSeq = 1;
