@@ -68,6 +68,18 @@ def report(what, times):
           f"  longest {times[-1] * 1e3:7.3f} ms")
 
 
+def timed(count, request, match, before=lambda: None):
+    """The times of `count` requests, each from its sending to the first message `match` takes."""
+    times = []
+    for _ in range(count):
+        before()
+        start = time.perf_counter()
+        request()
+        until(match)
+        times.append(time.perf_counter() - start)
+    return times
+
+
 with tempfile.TemporaryDirectory() as folder:
     send("initialize", {"adapterID": "benchmark"})
     until(answer("initialize"))
@@ -76,29 +88,11 @@ with tempfile.TemporaryDirectory() as folder:
     until(lambda message: message.get("event") == "initialized")
     send("configurationDone")
     until(stopped)
-    times = []
-    for _ in range(500):
-        start = time.perf_counter()
-        send("stepIn", {"threadId": 1})
-        until(stopped)
-        times.append(time.perf_counter() - start)
-    report("stepIn to stopped", times)
-    times = []
-    for _ in range(200):
-        send("continue", {"threadId": 1})
-        until(answer("continue"))
-        start = time.perf_counter()
-        send("pause", {"threadId": 1})
-        until(stopped)
-        times.append(time.perf_counter() - start)
-    report("pause to stopped", times)
-    times = []
-    for _ in range(500):
-        start = time.perf_counter()
-        send("stackTrace", {"threadId": 1})
-        until(answer("stackTrace"))
-        times.append(time.perf_counter() - start)
-    report("stackTrace to its response", times)
+    report("stepIn to stopped", timed(500, lambda: send("stepIn", {"threadId": 1}), stopped))
+    report("pause to stopped", timed(200, lambda: send("pause", {"threadId": 1}), stopped,
+                                     before=lambda: (send("continue", {"threadId": 1}), until(answer("continue")))))
+    report("stackTrace to its response",
+           timed(500, lambda: send("stackTrace", {"threadId": 1}), answer("stackTrace")))
     send("disconnect")
     until(answer("disconnect"))
     adapter.wait()
