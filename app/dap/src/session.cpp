@@ -310,6 +310,9 @@ void Session::Handle(const json& message) {
         Refuse(message, name + ": " + error.what());
     } catch (const json::exception&) {
         Refuse(message, name + ": its arguments are not what the request takes");
+    } catch (const std::exception& error) {
+        // A host failure (memory, a file system's error) fails the request, not the session.
+        Refuse(message, name + ": " + error.what());
     }
 }
 
