@@ -65,22 +65,29 @@ std::uint16_t GiveUpTop(const Machine& machine, std::uint16_t address) {
 
 std::uint8_t AppendListingLine(std::string& out, const Machine& machine, const SymbolTable& symbols,
                                std::uint16_t address, BranchTest* branches) {
-    const std::uint8_t opcode = machine.memory[address];
-    const AddressingMode mode = ModeOf(opcode);
-    const std::uint8_t length = InstructionLength(opcode);
-    const auto at = [&](int offset) { return static_cast<std::uint16_t>(address + offset); };
-
+    const std::uint8_t length = LengthAt(machine, address);
     AppendHex(out, address, 4);
     out += "  ";
     const std::size_t bytesStart = out.size();
     for (int k = 0; k < length; ++k)
-        AppendHex(out, machine.memory[at(k)], 2);
+        AppendHex(out, machine.memory[static_cast<std::uint16_t>(address + k)], 2);
     PadTo(out, bytesStart, 6);
     out += "  ";
     const std::size_t labelStart = out.size();
     symbols.AppendSymbolText(out, address, 0);
     PadTo(out, labelStart, 9);
     out += ' ';
+    AppendInstructionText(out, machine, symbols, address, branches);
+    return length;
+}
+
+std::uint8_t AppendInstructionText(std::string& out, const Machine& machine, const SymbolTable& symbols,
+                                   std::uint16_t address, BranchTest* branches) {
+    const std::uint8_t opcode = machine.memory[address];
+    const AddressingMode mode = ModeOf(opcode);
+    const std::uint8_t length = InstructionLength(opcode);
+    const auto at = [&](int offset) { return static_cast<std::uint16_t>(address + offset); };
+
     const std::size_t mnemonicStart = out.size();
     out += OpcodeTable[opcode].mnemonic;
     PadTo(out, mnemonicStart, 4);
