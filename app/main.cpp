@@ -1,7 +1,10 @@
-// Program entry: chooses the front end from the command line. "--headless" runs without a window;
-// WindowFrontEnd is where the desktop window takes over the default.
+// Program entry: chooses the front end from the command line. "--dap" or "--dap-port" serves an
+// editor's debugger, "--headless" runs without a window; WindowFrontEnd is where the desktop window
+// takes over the default.
+#include "corvel/dap/dap_main.h"
 #include "corvel/headless/headless.h"
 #ifdef CORVEL_HAS_DESKTOP
+#include "dap_window.h"
 #include "desktop_main.h"
 #endif
 
@@ -9,9 +12,10 @@
 
 namespace {
 
-bool AskedForHeadless(int argc, char** argv) {
+bool Asked(int argc, char** argv, std::initializer_list<const char*> names) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0) return true;
+        for (const char* name : names)
+            if (std::strcmp(argv[i], name) == 0) return true;
     }
     return false;
 }
@@ -25,9 +29,20 @@ int WindowFrontEnd(int argc, char** argv) {
 #endif
 }
 
+// The debug adapter, with the window it may show.
+int DapFrontEnd(int& argc, char** argv) {
+#ifdef CORVEL_HAS_DESKTOP
+    return corvel::dap::DapMain(
+        argc, argv, [&argc, argv](std::string& why) { return corvel::OpenDapWindow(argc, argv, why); });
+#else
+    return corvel::dap::DapMain(argc, argv, {});
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (AskedForHeadless(argc, argv)) return corvel::HeadlessMain(argc, argv);
+    if (Asked(argc, argv, {"--dap", "--dap-port"})) return DapFrontEnd(argc, argv);
+    if (Asked(argc, argv, {"--headless"})) return corvel::HeadlessMain(argc, argv);
     return WindowFrontEnd(argc, argv);
 }

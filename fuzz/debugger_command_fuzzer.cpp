@@ -58,7 +58,7 @@ std::optional<Memory> Expected(const Debugger& debugger, const Machine& machine,
             const unsigned count = split[0].length != 0 ? split[0].length : 1u;
             for (unsigned offset = 0; offset < count; ++offset) {
                 const auto target = static_cast<std::uint16_t>(*address + offset);
-                if ((target & 0xFF00) != (IoPageBase & 0xFF00))
+                if (!InDevicePage(target))
                     after[target] = split.count >= 2 ? static_cast<std::uint8_t>(split[1].value) : 0;
             }
         }
@@ -83,14 +83,15 @@ void CheckDebugger(const Debugger& debugger) {
     fuzz::Check(breakpoints.defined == !breakpoints.AllFree(), "the breakpoint panel shows while one is set");
     const Watches& watches = debugger.Engine().WatchSlots();
     for (const auto& watch : watches.entries)
-        fuzz::Check(!watch || (*watch & 0xFF00) != (IoPageBase & 0xFF00), "no watch on the device page");
+        fuzz::Check(!watch || !InDevicePage(*watch), "no watch on the device page");
     fuzz::Check(watches.defined == !watches.AllFree(), "the watch panel shows while one is set");
 
     const DebuggerScreen& screen = debugger.Screen();
     for (const ScreenItem& item : screen.items) {
-        fuzz::Check(item.left >= 0 && item.left <= item.right && item.right <= ScreenAreaWidth &&
-                        item.top >= ScreenDrawTop && item.top <= item.bottom &&
-                        item.bottom <= ScreenDrawTop + ScreenAreaHeight,
+        const PixelRect& box = item.box;
+        fuzz::Check(box.left >= 0 && box.left <= box.right && box.right <= ScreenAreaWidth &&
+                        box.top >= ScreenDrawTop && box.top <= box.bottom &&
+                        box.bottom <= ScreenDrawTop + ScreenAreaHeight,
                     "a screen item lies inside the screen area");
     }
     for (const std::string& line : screen.commandArea)

@@ -15,24 +15,22 @@ using namespace corvel;
 // A surface that only checks that everything drawn lies inside the screen area.
 class BoundsSurface final : public Surface {
 public:
-    void FillRectangle(int left, int top, int right, int bottom, Rgb) override {
-        Inside(left, top, right, bottom);
-    }
-    void DrawLine(int x1, int y1, int x2, int y2, Rgb) override { Inside(x1, y1, x2, y2); }
-    void DrawText(int left, int top, int right, int bottom, int, int, std::string_view text, Rgb,
-                  std::optional<Rgb>) override {
-        Inside(left, top, right, bottom);
+    void FillRectangle(const PixelRect& area, Rgb) override { Inside(area); }
+    void DrawLine(PixelPoint from, PixelPoint to, Rgb) override { Inside({from.x, from.y, to.x, to.y}); }
+    void DrawText(const PixelRect& box, PixelPoint, std::string_view text, Rgb, std::optional<Rgb>) override {
+        Inside(box);
         fuzz::Check(text.size() <= Terminal::Columns, "a painted row holds at most 80 characters");
         fuzz::Check(text.find('\0') == std::string_view::npos, "no NUL is painted");
     }
-    void DrawPicture(const Picture&, int, int, int, int, int, int) override {
+    void DrawPicture(const Picture&, const PixelRect&, PixelPoint) override {
         fuzz::Check(false, "the terminal paints no picture");
     }
 
 private:
-    static void Inside(int left, int top, int right, int bottom) {
-        fuzz::Check(left >= 0 && right <= ScreenAreaWidth && top >= ScreenDrawTop &&
-                        bottom <= ScreenDrawTop + ScreenAreaHeight && left <= right && top <= bottom,
+    static void Inside(const PixelRect& area) {
+        fuzz::Check(area.left >= 0 && area.right <= ScreenAreaWidth && area.top >= ScreenDrawTop &&
+                        area.bottom <= ScreenDrawTop + ScreenAreaHeight && area.left <= area.right &&
+                        area.top <= area.bottom,
                     "painting stays inside the screen area");
     }
 };

@@ -41,6 +41,10 @@ void QtMessageBoxes::ShowMessage(MessageIcon icon, const std::string& caption, c
     box.exec();
 }
 
+void QtBell::Ring() {
+    QApplication::beep();
+}
+
 bool QtMessageBoxes::AskYesNo(const std::string& caption, const std::string& text) {
     return QMessageBox::question(owner.data(), QString::fromStdString(caption), QString::fromStdString(text),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
@@ -48,14 +52,26 @@ bool QtMessageBoxes::AskYesNo(const std::string& caption, const std::string& tex
 
 namespace {
 
-// The desktop's beep, for the bell while no sound device plays it.
-class QtBell final : public Bell {
-public:
-    void Ring() override { QApplication::beep(); }
-};
+// The text --help prints.
+std::string DesktopUsage() {
+    return "Usage: corvel " + OptionSynopsis(FrontEnd::Window, 14, 14) +
+           "\n"
+           "       corvel --headless [options]   (see corvel --headless --help)\n"
+           "       corvel --dap [--window]       (see corvel --dap --help)\n"
+           "Starts the simulator's window.\n" +
+           OptionHelp(FrontEnd::Window) +
+           "\n"
+           "ADDR is a hexadecimal address, a label of the firmware's symbols or of the program's label\n"
+           "file, or a source line FILE:LINE of their debug information (corvel.dbg, PROG.dbg).\n"
+           "\n" +
+           ProgramFolderHelp;
+}
 
-// The manual: built into the program, else beside it, in its installed share folder or in the
-// source tree.
+// What follows the message about a wrong command line.
+constexpr const char* HelpHint = "Run corvel --help for the options.\n";
+
+} // namespace
+
 QUrl FindManual(const ProgramFolder& folder) {
     if (QFile::exists(resources::ManualUrl().toString().mid(3))) return resources::ManualUrl();
     const QString programDirectory = QCoreApplication::applicationDirPath();
@@ -72,25 +88,6 @@ QUrl FindManual(const ProgramFolder& folder) {
     }
     return QUrl();
 }
-
-// The text --help prints.
-std::string DesktopUsage() {
-    return "Usage: corvel " + OptionSynopsis(FrontEnd::Window, 14, 14) +
-           "\n"
-           "       corvel --headless [options]   (see corvel --headless --help)\n"
-           "Starts the simulator's window.\n" +
-           OptionHelp(FrontEnd::Window) +
-           "\n"
-           "ADDR is a hexadecimal address, a label of the firmware's symbols or of the program's label\n"
-           "file, or a source line FILE:LINE of their debug information (corvel.dbg, PROG.dbg).\n"
-           "\n" +
-           ProgramFolderHelp;
-}
-
-// What follows the message about a wrong command line.
-constexpr const char* HelpHint = "Run corvel --help for the options.\n";
-
-} // namespace
 
 int DesktopMain(int argc, char** argv) {
     // Help, version and a wrong option of ours need no display: they are answered before Qt

@@ -2,10 +2,13 @@
 // each, and the main loop between them.
 #pragma once
 
+#include "corvel/devices/host_interfaces.h"
 #include "corvel/host/command_line_options.h"
+#include "corvel/shell/files.h"
 #include "corvel/shell/host_services.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -28,6 +31,16 @@ public:
 private:
     QPointer<QWidget> owner;
 };
+
+// The desktop's beep, for the bell while no sound device plays it.
+class QtBell final : public Bell {
+public:
+    void Ring() override;
+};
+
+// The manual: built into the program, else beside it, in its installed share folder or in the
+// source tree; empty when none is found.
+QUrl FindManual(const ProgramFolder& folder);
 
 // The whole desktop program: options, start-up passes, windows, exit code.
 int DesktopMain(int argc, char** argv);

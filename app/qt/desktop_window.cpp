@@ -176,7 +176,7 @@ QPoint DesktopWindow::ClientPoint(const QPointF& position) const {
 }
 
 void DesktopWindow::ShowChanges(const PixelRect& area) {
-    changed += QRect(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    changed += QRect(area.left, area.top, area.Width(), area.Height());
     const qint64 since = sincePresent.elapsed();
     // A change after a quiet spell shows at once, with no timer to wake the program for it; one
     // that follows closely waits for the rest of the interval.

@@ -2,6 +2,7 @@
 // their controls, their behaviour taken from the dialog rules.
 #include "qt_dialogs.h"
 
+#include "corvel/core/text.h"
 #include "corvel/shell/host_services.h"
 #include "corvel/shell/program_file.h"
 

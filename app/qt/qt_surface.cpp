@@ -44,6 +44,9 @@ namespace {
 QColor ToQColor(Rgb colour) {
     return QColor(colour.red, colour.green, colour.blue);
 }
+QRect ToQRect(const PixelRect& area) {
+    return QRect(area.left, area.top, area.Width(), area.Height());
+}
 } // namespace
 
 QtImageSurface::QtImageSurface(int width, int height)
@@ -102,8 +105,8 @@ const QtImageSurface::GlyphMask& QtImageSurface::MaskOf(QChar character) {
     return masks.emplace(character.unicode(), std::move(mask)).first->second;
 }
 
-void QtImageSurface::FillRectangle(int left, int top, int right, int bottom, Rgb fill) {
-    const QRect area = Clipped(QRect(left, top, right - left, bottom - top));
+void QtImageSurface::FillRectangle(const PixelRect& filled, Rgb fill) {
+    const QRect area = Clipped(ToQRect(filled));
     if (area.isEmpty()) return;
     painter.reset();
     const QRgb pixel = qRgb(fill.red, fill.green, fill.blue);
@@ -113,68 +116,70 @@ void QtImageSurface::FillRectangle(int left, int top, int right, int bottom, Rgb
     }
 }
 
-void QtImageSurface::DrawLine(int x1, int y1, int x2, int y2, Rgb colour) {
+void QtImageSurface::DrawLine(PixelPoint from, PixelPoint to, Rgb colour) {
     // Lines are horizontal or vertical; drawn as one-pixel rectangles without their end point.
-    if (y1 == y2) {
-        if (x1 == x2) return;
-        const int left = x1 < x2 ? x1 : x2 + 1;
-        const int right = x1 < x2 ? x2 : x1 + 1;
-        FillRectangle(left, y1, right, y1 + 1, colour);
-    } else if (x1 == x2) {
-        const int top = y1 < y2 ? y1 : y2 + 1;
-        const int bottom = y1 < y2 ? y2 : y1 + 1;
-        FillRectangle(x1, top, x1 + 1, bottom, colour);
+    if (from.y == to.y) {
+        if (from.x == to.x) return;
+        const int left = from.x < to.x ? from.x : to.x + 1;
+        const int right = from.x < to.x ? to.x : from.x + 1;
+        FillRectangle({left, from.y, right, from.y + 1}, colour);
+    } else if (from.x == to.x) {
+        const int top = from.y < to.y ? from.y : to.y + 1;
+        const int bottom = from.y < to.y ? to.y : from.y + 1;
+        FillRectangle({from.x, top, from.x + 1, bottom}, colour);
     } else {
         QPainter& p = Painter();
         p.setPen(ToQColor(colour));
-        p.drawLine(x1, y1, x2, y2);
+        p.drawLine(from.x, from.y, to.x, to.y);
     }
 }
 
-void QtImageSurface::DrawText(int left, int top, int right, int bottom, int x, int y, std::string_view text,
-                              Rgb textColour, std::optional<Rgb> background) {
-    if (right <= left || bottom <= top) return;
-    if (background) FillRectangle(left, top, right, bottom, *background);
+void QtImageSurface::DrawText(const PixelRect& clip, PixelPoint at, std::string_view text, Rgb textColour,
+                              std::optional<Rgb> background) {
+    if (clip.Empty()) return;
+    if (background) FillRectangle(clip, *background);
     const QString string = MachineTextToString(text);
     if (!exactCells) {
         // A substitute font: the painter places each character in its cell.
         QPainter& p = Painter();
         p.save();
-        p.setClipRect(QRect(left, top, right - left, bottom - top));
+        p.setClipRect(ToQRect(clip));
         p.setPen(ToQColor(textColour));
         for (qsizetype i = 0; i < string.size(); ++i)
-            p.drawText(x + static_cast<int>(i) * TextCellWidth, y + GlyphTopInCell + fontAscent,
+            p.drawText(at.x + static_cast<int>(i) * TextCellWidth, at.y + GlyphTopInCell + fontAscent,
                        QString(string[i]));
         p.restore();
         return;
     }
     painter.reset();
-    const QRect box = Clipped(QRect(left, top, right - left, bottom - top));
+    const QRect box = Clipped(ToQRect(clip));
     const QRgb pixel = qRgb(textColour.red, textColour.green, textColour.blue);
     for (qsizetype i = 0; i < string.size(); ++i) {
-        const int cellX = x + static_cast<int>(i) * TextCellWidth;
+        const int cellX = at.x + static_cast<int>(i) * TextCellWidth;
         if (cellX - TextCellWidth > box.right()) break;
         for (const auto& [dx, dy] : MaskOf(string[i]).pixels) {
-            const QPoint at(cellX + dx, y + dy);
-            if (box.contains(at)) reinterpret_cast<QRgb*>(image.scanLine(at.y()))[at.x()] = pixel;
+            const QPoint pixelAt(cellX + dx, at.y + dy);
+            if (box.contains(pixelAt))
+                reinterpret_cast<QRgb*>(image.scanLine(pixelAt.y()))[pixelAt.x()] = pixel;
         }
     }
 }
 
-void QtImageSurface::DrawPicture(const Picture& picture, int sourceX, int sourceY, int width, int height,
-                                 int x, int y) {
+void QtImageSurface::DrawPicture(const Picture& picture, const PixelRect& source, PixelPoint at) {
     if (picture.pixels.empty()) return;
     // Only the picture's own pixels: a source reaching past its edge is cut there.
-    width = std::min(width, picture.width - sourceX);
-    height = std::min(height, picture.height - sourceY);
+    const int sourceX = source.left;
+    const int sourceY = source.top;
+    const int width = std::min(source.Width(), picture.width - sourceX);
+    const int height = std::min(source.Height(), picture.height - sourceY);
     if (sourceX < 0 || sourceY < 0 || width <= 0 || height <= 0) return;
-    const QRect target = Clipped(QRect(x, y, width, height));
+    const QRect target = Clipped(QRect(at.x, at.y, width, height));
     if (target.isEmpty()) return;
     painter.reset();
     for (int row = target.top(); row <= target.bottom(); ++row) {
         const std::uint32_t* from = picture.pixels.data() +
-                                    static_cast<std::size_t>(sourceY + row - y) * picture.width +
-                                    (sourceX + target.left() - x);
+                                    static_cast<std::size_t>(sourceY + row - at.y) * picture.width +
+                                    (sourceX + target.left() - at.x);
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(row)) + target.left();
         std::copy(from, from + target.width(), to);
     }

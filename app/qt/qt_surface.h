@@ -24,12 +24,11 @@ public:
     QtImageSurface(int width, int height);
     ~QtImageSurface() override;
 
-    void FillRectangle(int left, int top, int right, int bottom, Rgb fill) override;
-    void DrawLine(int x1, int y1, int x2, int y2, Rgb colour) override;
-    void DrawText(int left, int top, int right, int bottom, int x, int y, std::string_view text,
-                  Rgb textColour, std::optional<Rgb> background) override;
-    void DrawPicture(const Picture& picture, int sourceX, int sourceY, int width, int height, int x,
-                     int y) override;
+    void FillRectangle(const PixelRect& area, Rgb fill) override;
+    void DrawLine(PixelPoint from, PixelPoint to, Rgb colour) override;
+    void DrawText(const PixelRect& box, PixelPoint at, std::string_view text, Rgb textColour,
+                  std::optional<Rgb> background) override;
+    void DrawPicture(const Picture& picture, const PixelRect& source, PixelPoint at) override;
 
     // The image with every pending drawing finished; valid until the next drawing call.
     const QImage& Image();

@@ -4,7 +4,8 @@
 # instruction, so the cycles run give the instructions run. Prints emulated MIPS over wall time
 # and over processor time (the steadier figure on a shared machine), start-up included. With
 # --callgrind it runs the same command under callgrind instead and prints the host instructions
-# per emulated one, start-up included (about 0.2 per emulated instruction at the default cycles).
+# per emulated one, start-up included: about 36 at the default cycles, 33 of them in the
+# interpreter's loop and most of the rest in the keyboard register the loop reads.
 #   bench/headless/max_speed.sh [--callgrind] [BIN_DIR] [CYCLES]
 # BIN_DIR defaults to build/release/bin and must hold corvel and corvel.rom; CYCLES defaults to
 # 7000000000 (2e9 instructions), or 350000000 with --callgrind.

@@ -43,7 +43,6 @@ constexpr std::uint16_t Word(unsigned value) {
     return static_cast<std::uint16_t>(value);
 }
 
-constexpr unsigned DevicePageHigh = IoPageBase >> 8;
 // Writes test "below the firmware" first because nearly all of them go to RAM; that order is only
 // right while the device page lies inside the firmware range.
 static_assert(IoPageBase >= FirmwareBase);
@@ -295,7 +294,7 @@ private:
     // The handler is called here rather than through IoSlot's operator(), which the compiler
     // would keep out of line in this large function: one more call per device access.
     CORVEL_ALWAYS_INLINE std::uint8_t Read(std::uint16_t address) {
-        if ((address >> 8) == DevicePageHigh) [[unlikely]] {
+        if (InDevicePage(address)) [[unlikely]] {
             NoteAccess();
             const IoSlot& slot = machine_.IoReadTable[address & 0xFF];
             const std::uint8_t value = slot.handler(slot.device, 0, 0);
@@ -307,7 +306,7 @@ private:
     CORVEL_ALWAYS_INLINE void Write(std::uint16_t address, std::uint8_t value) {
         if (address < FirmwareBase) [[likely]] {
             machine_.memory[address] = value;
-        } else if ((address >> 8) == DevicePageHigh) {
+        } else if (InDevicePage(address)) {
             NoteAccess();
             const IoSlot& slot = machine_.IoWriteTable[address & 0xFF];
             slot.handler(slot.device, 1, value);

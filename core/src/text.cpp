@@ -1,6 +1,8 @@
 // The shared text rules.
 #include "corvel/core/text.h"
 
+#include "corvel/core/machine.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -59,6 +61,36 @@ LeadingNumber ReadLeadingNumber(std::string_view text, unsigned base, bool hexPr
     }
     number.end = at;
     return number;
+}
+
+std::string Hex(std::uint32_t value, int digits, HexCase letters) {
+    std::string text;
+    AppendHex(text, value, digits, letters);
+    return text;
+}
+
+std::string_view WithoutHexPrefix(std::string_view text) {
+    if (text.substr(0, 1) == "$")
+        text.remove_prefix(1);
+    else if (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X")
+        text.remove_prefix(2);
+    return text;
+}
+
+std::optional<std::uint16_t> ParseAddress(std::string_view text) {
+    text = WithoutHexPrefix(text);
+    if (text.empty() || text.size() > 4 || HexDigitValue(text.front()) < 0) return std::nullopt;
+    const LeadingNumber number = ReadLeadingNumber(text, 16);
+    if (number.end != text.size()) return std::nullopt;
+    return static_cast<std::uint16_t>(number.value);
+}
+
+void AppendFlags(std::string& out, std::uint8_t status) {
+    // Gathered first and appended once: the trace writes this on every line.
+    char text[8];
+    for (int bit = 7; bit >= 0; --bit)
+        text[7 - bit] = (status >> bit) & 1 ? FlagLetter(bit) : '.';
+    out.append(text, sizeof text);
 }
 
 } // namespace corvel

@@ -54,10 +54,6 @@ inline std::uint8_t LowByte(std::uint16_t value) {
     return static_cast<std::uint8_t>(value);
 }
 
-inline bool InDevicePage(std::uint16_t address) {
-    return (address & 0xFF00) == (IoPageBase & 0xFF00);
-}
-
 // ---- The handlers, by file ----------------------------------------------------------------------
 
 // breakpoint_commands.cpp

@@ -17,6 +17,7 @@ std::optional<std::string> DebugEngine::Startup(const std::string& symbolPath) {
     running = false;
     stepsRemaining = 0;
     runToAddress.reset();
+    lastStop.reset();
     breakpoints.Clear();
     watches.Clear();
     sources.Clear();
@@ -154,12 +155,34 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
         if (!runEnd && stepsRemaining > 0 && --stepsRemaining == 0) runEnd = StopReason::Steps;
     }
     if (runEnd) {
+        lastStop = runEnd;
         running = false;
         stepsRemaining = 0;
         runToAddress.reset();
         result.stop = runEnd;
     }
     return result;
+}
+
+// ---- The machine changed while it stands halted ----------------------------------------------
+
+void DebugEngine::SetRegister(Register which, std::uint16_t value) {
+    MachineState& state = machine.state;
+    const auto low = static_cast<std::uint8_t>(value);
+    switch (which) {
+    case Register::A: state.A = low; break;
+    case Register::X: state.X = low; break;
+    case Register::Y: state.Y = low; break;
+    case Register::S: state.S = static_cast<std::uint16_t>(0x0100 | low); break;
+    case Register::P: state.P = low; break;
+    case Register::PC: state.PC = value; break;
+    }
+}
+
+std::size_t DebugEngine::WriteMemory(std::uint16_t address, std::span<const std::uint8_t> bytes) {
+    const std::size_t stored = std::min<std::size_t>(bytes.size(), 0x10000u - address);
+    std::copy_n(bytes.begin(), stored, machine.memory.begin() + address);
+    return stored;
 }
 
 // ---- The listing's look at a branch -----------------------------------------------------------

@@ -54,6 +54,15 @@ DebuggerResult Debugger::Enter() {
     return Shown(Redraw(DebuggerRedraw::ScreenAndPanels));
 }
 
+DebuggerResult Debugger::MachineChanged() {
+    std::uint16_t line = view.listingTop;
+    bool shown = false;
+    for (int k = 0; k < ListingLineCount && !shown; ++k, line = ListingForward(machine, line))
+        shown = line == machine.state.PC;
+    if (!shown) view.listingTop = PositionListing(machine, machine.state.PC);
+    return Shown(Redraw(DebuggerRedraw::Screen));
+}
+
 DebuggerResult ShowRunTurn(ScreenState& screen, const Machine& machine, const RunTurnResult& turn) {
     DebuggerResult result;
     if (!turn.stop) {

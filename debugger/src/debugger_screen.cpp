@@ -5,9 +5,8 @@
 // registers, flags) and the right column (breakpoints, watches, memory) lie on teal.
 #include "corvel/debugger/debugger_screen.h"
 
+#include "corvel/core/text.h"
 #include "corvel/debugger/debugger.h"
-
-#include <cstdio>
 
 namespace corvel {
 
@@ -39,24 +38,14 @@ constexpr int CommandLineTop(std::size_t line) {
            RowHeight * static_cast<int>(line);
 }
 
-std::string Hex(unsigned value, int digits) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
-bool InDevicePage(std::uint16_t address) {
-    return (address & 0xFF00) == (IoPageBase & 0xFF00);
-}
-
 // The items of command line `line`: a prompt and the text, or a message without its first space.
 std::vector<ScreenItem> CommandLineItems(const std::string& text, std::size_t line) {
     const int top = CommandLineTop(line);
     const int bottom = top + RowHeight;
     if (!text.empty() && text[0] == ' ')
-        return {{0, top, ScreenRight, bottom, 0, White, Black, text.substr(1)}};
-    return {{0, top, PromptRight, bottom, 1, White, Black, ">"},
-            {PromptRight, top, ScreenRight, bottom, ListingTextX, White, Black, text}};
+        return {{{0, top, ScreenRight, bottom}, 0, White, Black, text.substr(1)}};
+    return {{{0, top, PromptRight, bottom}, 1, White, Black, ">"},
+            {{PromptRight, top, ScreenRight, bottom}, ListingTextX, White, Black, text}};
 }
 
 } // namespace
@@ -79,7 +68,7 @@ void Debugger::Compose(BranchTest& branches) {
     const auto add = [&items](int row, int left, int right, int x, Rgb colour, Rgb background,
                               std::string text) {
         items.push_back(
-            {left, RowTop(row), right, RowTop(row) + RowHeight, x, colour, background, std::move(text)});
+            {{left, RowTop(row), right, RowTop(row) + RowHeight}, x, colour, background, std::move(text)});
     };
     const auto label = [&](int row, int left, int right, std::string text) {
         add(row, left, right, left, Navy, Teal, std::move(text));
@@ -143,7 +132,7 @@ void Debugger::Compose(BranchTest& branches) {
         const int left = MiddleLabel + FlagCellWidth * cell;
         const bool set = (state.P >> (7 - cell)) & 1;
         add(18, left, left + FlagCellWidth, left, set ? Maroon : Navy, Teal,
-            std::string(1, "NVRBDIZC"[cell]));
+            std::string(1, FlagLetters[cell]));
     }
 
     if (breakpoints.defined) {
@@ -189,16 +178,16 @@ namespace {
 // The debugger's text has the top of its glyphs at the top of its rectangle; the terminal's sits
 // lower in its row (see GlyphTopInCell).
 void DrawItem(Surface& surface, const ScreenItem& item) {
-    surface.DrawText(item.left, item.top, item.right, item.bottom, item.x, item.top - GlyphTopInCell,
-                     item.text, item.colour, item.background);
+    surface.DrawText(item.box, {item.x, item.box.top - GlyphTopInCell}, item.text, item.colour,
+                     item.background);
 }
 
 } // namespace
 
 void DrawDebuggerScreen(Surface& surface, const DebuggerScreen& model, bool clearPanels) {
     if (clearPanels) {
-        surface.FillRectangle(0, UpperTop, ListingRight, UpperBottom, Navy);
-        surface.FillRectangle(ListingRight, UpperTop, ScreenRight, UpperBottom, Teal);
+        surface.FillRectangle({0, UpperTop, ListingRight, UpperBottom}, Navy);
+        surface.FillRectangle({ListingRight, UpperTop, ScreenRight, UpperBottom}, Teal);
     }
     for (const ScreenItem& item : model.items)
         DrawItem(surface, item);
@@ -219,13 +208,13 @@ std::string DebuggerScreenText(const DebuggerScreen& model) {
     constexpr int Rows = DebuggerScreen::ListingRows + static_cast<int>(DebuggerScreen::CommandLineCount);
     std::vector<std::string> rows(Rows, std::string(Columns, ' '));
     const auto place = [&rows](const ScreenItem& item, std::string_view text) {
-        const int row = (item.top - UpperTop) / RowHeight;
+        const int row = (item.box.top - UpperTop) / RowHeight;
         if (row < 0 || row >= Rows) return;
         std::string& line = rows[static_cast<std::size_t>(row)];
         for (std::size_t index = 0; index < text.size(); ++index) {
             const int x = item.x + TextCellWidth * static_cast<int>(index);
             const int column = x / TextCellWidth;
-            if (x >= item.right || column >= Columns) break;
+            if (x >= item.box.right || column >= Columns) break;
             char c = text[index];
             if (c == '\x18') c = '^';
             if (c == '\x19') c = 'v';
@@ -234,16 +223,16 @@ std::string DebuggerScreenText(const DebuggerScreen& model) {
         }
     };
     for (const ScreenItem& item : model.items) {
-        const bool clearFlag = item.right - item.left == FlagCellWidth && item.colour == Navy;
+        const bool clearFlag = item.box.Width() == FlagCellWidth && item.colour == Navy;
         place(item, clearFlag ? std::string_view(".") : std::string_view(item.text));
-        if (item.left == 0 && item.right == ListingRight) {
+        if (item.box.left == 0 && item.box.right == ListingRight) {
             const bool pcLine = item.background != Navy;
             const bool onBreakpoint = item.colour == Yellow || item.background == Yellow;
             if (pcLine || onBreakpoint) {
-                rows[static_cast<std::size_t>((item.top - UpperTop) / RowHeight)][0] = pcLine && onBreakpoint
-                                                                                           ? '#'
-                                                                                       : pcLine ? '>'
-                                                                                                : '*';
+                rows[static_cast<std::size_t>((item.box.top - UpperTop) / RowHeight)][0] =
+                    pcLine && onBreakpoint ? '#'
+                    : pcLine               ? '>'
+                                           : '*';
             }
         }
     }

@@ -1,6 +1,8 @@
 // The listing line, the operand addresses and the listing's movement.
 #include "corvel/debugger/listing.h"
 
+#include "corvel/core/text.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -8,18 +10,6 @@
 namespace corvel {
 
 namespace {
-
-constexpr char HexDigits[] = "0123456789ABCDEF";
-
-void AppendHex2(std::string& out, std::uint8_t value) {
-    out += HexDigits[value >> 4];
-    out += HexDigits[value & 0xF];
-}
-
-void AppendHex4(std::string& out, std::uint16_t value) {
-    AppendHex2(out, static_cast<std::uint8_t>(value >> 8));
-    AppendHex2(out, static_cast<std::uint8_t>(value));
-}
 
 void PadTo(std::string& out, std::size_t start, std::size_t width) {
     if (out.size() - start < width) out.append(width - (out.size() - start), ' ');
@@ -75,22 +65,29 @@ std::uint16_t GiveUpTop(const Machine& machine, std::uint16_t address) {
 
 std::uint8_t AppendListingLine(std::string& out, const Machine& machine, const SymbolTable& symbols,
                                std::uint16_t address, BranchTest* branches) {
-    const std::uint8_t opcode = machine.memory[address];
-    const AddressingMode mode = ModeOf(opcode);
-    const std::uint8_t length = InstructionLength(opcode);
-    const auto at = [&](int offset) { return static_cast<std::uint16_t>(address + offset); };
-
-    AppendHex4(out, address);
+    const std::uint8_t length = LengthAt(machine, address);
+    AppendHex(out, address, 4);
     out += "  ";
     const std::size_t bytesStart = out.size();
     for (int k = 0; k < length; ++k)
-        AppendHex2(out, machine.memory[at(k)]);
+        AppendHex(out, machine.memory[static_cast<std::uint16_t>(address + k)], 2);
     PadTo(out, bytesStart, 6);
     out += "  ";
     const std::size_t labelStart = out.size();
     symbols.AppendSymbolText(out, address, 0);
     PadTo(out, labelStart, 9);
     out += ' ';
+    AppendInstructionText(out, machine, symbols, address, branches);
+    return length;
+}
+
+std::uint8_t AppendInstructionText(std::string& out, const Machine& machine, const SymbolTable& symbols,
+                                   std::uint16_t address, BranchTest* branches) {
+    const std::uint8_t opcode = machine.memory[address];
+    const AddressingMode mode = ModeOf(opcode);
+    const std::uint8_t length = InstructionLength(opcode);
+    const auto at = [&](int offset) { return static_cast<std::uint16_t>(address + offset); };
+
     const std::size_t mnemonicStart = out.size();
     out += OpcodeTable[opcode].mnemonic;
     PadTo(out, mnemonicStart, 4);
@@ -104,7 +101,7 @@ std::uint8_t AppendListingLine(std::string& out, const Machine& machine, const S
     case AddressingMode::UndefinedThreeBytes: break;
     case AddressingMode::Immediate:
         out += "#$";
-        AppendHex2(out, machine.memory[at(1)]);
+        AppendHex(out, machine.memory[at(1)], 2);
         break;
     case AddressingMode::Relative:
         branchTarget = BranchTarget(machine, at(1), at(2));

@@ -30,11 +30,10 @@ DebuggerResult SetRegister(CommandContext& debugger, const CommandCall& call) {
 }
 
 DebuggerResult ChangeFlag(CommandContext& debugger, const CommandCall& call) {
-    // The second letter of the row's name names the bit by its place in "CZIDBRVN"; R... clears
-    // it, S... sets it.
-    static constexpr std::string_view Letters = "CZIDBRVN";
+    // The second letter of the row's name is the flag's letter (FlagLetters, from bit 7 down);
+    // R... clears it, S... sets it.
     const std::string_view name = call.row.name;
-    const auto bit = static_cast<std::uint8_t>(1u << Letters.find(name[1]));
+    const auto bit = static_cast<std::uint8_t>(0x80u >> std::string_view(FlagLetters).find(name[1]));
     std::uint8_t& status = debugger.machine.state.P;
     if (name[0] == 'S')
         status = static_cast<std::uint8_t>(status | bit);

@@ -16,10 +16,6 @@ constexpr bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-constexpr bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // The reader's place in the text.
 struct Cursor {
     std::string_view text;
@@ -63,7 +59,7 @@ std::optional<LabelLine> ReadLabelLine(Cursor& cursor) {
     line.SkipBlanks();
     if (line.at == beforeBlanks) return std::nullopt;
     const std::size_t digitsStart = line.at;
-    while (!line.AtEnd() && IsHexDigit(line.text[line.at]))
+    while (!line.AtEnd() && HexDigitValue(line.text[line.at]) >= 0)
         ++line.at;
     const std::string_view digits = line.text.substr(digitsStart, line.at - digitsStart);
     const std::size_t afterDigits = line.at;
@@ -154,14 +150,9 @@ void SymbolTable::AppendSymbolText(std::string& out, std::uint16_t value, int ki
         return;
     }
     if (kind != 2 && kind != 3) return;
-    static constexpr char Digits[] = "0123456789ABCDEF";
     out += '$';
     // "$%02X": at least two digits; "$%04X": four.
-    int digits = kind == 3 ? 4 : 2;
-    while (digits < 4 && (value >> (4 * digits)) != 0)
-        ++digits;
-    for (int digit = digits - 1; digit >= 0; --digit)
-        out += Digits[(value >> (4 * digit)) & 0xF];
+    AppendHex(out, value, kind == 3 ? 4 : 2);
 }
 
 SymbolFileResult ReadSymbolText(std::string_view text) {

@@ -1,22 +1,11 @@
 // What the debugger's steps leave behind: a trace line for every step, and the opcode profile.
+#include "corvel/core/text.h"
 #include "corvel/debugger/debug_engine.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace corvel {
-
-namespace {
-
-constexpr char LowerHex[] = "0123456789abcdef";
-constexpr char UpperHex[] = "0123456789ABCDEF";
-
-void AppendHex(std::string& out, unsigned value, int digits, const char* alphabet) {
-    for (int digit = digits - 1; digit >= 0; --digit)
-        out += alphabet[(value >> (4 * digit)) & 0xF];
-}
-
-} // namespace
 
 void DebugEngine::OpenTrace(const std::string& name) {
     traceFile.reset();
@@ -30,24 +19,23 @@ void DebugEngine::WriteTraceLine() {
     AppendListingLine(line, machine, symbols, previousPC, this);
     if (line.size() < 40) line.append(40 - line.size(), ' ');
     line += " a=";
-    AppendHex(line, state.A, 2, LowerHex);
+    AppendHex(line, state.A, 2, HexCase::Lower);
     line += " x=";
-    AppendHex(line, state.X, 2, LowerHex);
+    AppendHex(line, state.X, 2, HexCase::Lower);
     line += " y=";
-    AppendHex(line, state.Y, 2, LowerHex);
+    AppendHex(line, state.Y, 2, HexCase::Lower);
     line += " sp=";
-    AppendHex(line, state.S, 3, LowerHex);
+    AppendHex(line, state.S, 3, HexCase::Lower);
     line += " ps=";
-    for (int bit = 7; bit >= 0; --bit)
-        line += (state.P >> bit) & 1 ? "NVRBDIZC"[7 - bit] : '.';
+    AppendFlags(line, state.P);
     line += " clk=";
-    AppendHex(line, lastCycles, 2, LowerHex);
+    AppendHex(line, lastCycles, 2, HexCase::Lower);
     line += ' ';
     for (const auto& slot : watches.entries) {
         if (!slot) continue;
-        AppendHex(line, *slot, 4, UpperHex);
+        AppendHex(line, *slot, 4);
         line += ':';
-        AppendHex(line, machine.memory[*slot], 2, UpperHex);
+        AppendHex(line, machine.memory[*slot], 2);
         line += ' ';
     }
     line += '\n';

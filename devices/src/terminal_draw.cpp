@@ -6,7 +6,7 @@ namespace corvel {
 void TerminalDraw(Surface& screen, const Terminal& terminal, bool full, bool stepping,
                   const CellSpan& selected) {
     if (full)
-        screen.FillRectangle(0, ScreenDrawTop, ScreenAreaWidth, ScreenDrawTop + ScreenAreaHeight,
+        screen.FillRectangle(PixelRect::Sized({0, ScreenDrawTop}, ScreenAreaWidth, ScreenAreaHeight),
                              color::Black);
     TerminalDrawRows(screen, terminal, full ? Terminal::AllRows : terminal.dirtyRows, stepping, selected);
 }
@@ -21,15 +21,15 @@ void TerminalDrawRows(Surface& screen, const Terminal& terminal, std::uint32_t r
         std::string_view line = row == 0 && stepping ? SteppingBanner : terminal.RowText(row);
         if (line.size() > Terminal::Columns) line = line.substr(0, Terminal::Columns);
         // The band is filled whole, so the rest of a short row shows the background.
-        screen.DrawText(0, top, ScreenAreaWidth, top + TextCellHeight, 0, top, line, text, background);
+        screen.DrawText({0, top, ScreenAreaWidth, top + TextCellHeight}, {0, top}, line, text, background);
         // Selected cells, blanks past the text included, are drawn again in swapped colours.
         const auto [first, last] = selected.ColumnsOf(row);
         if (first == last) continue;
         const int left = first * TextCellWidth;
         const std::string_view part =
             line.size() > static_cast<std::size_t>(first) ? line.substr(static_cast<std::size_t>(first)) : "";
-        screen.DrawText(left, top, last * TextCellWidth, top + TextCellHeight, left, top, part, background,
-                        text);
+        screen.DrawText({left, top, last * TextCellWidth, top + TextCellHeight}, {left, top}, part,
+                        background, text);
     }
 }
 

@@ -4,14 +4,10 @@
 #include "corvel/core/machine.h"
 #include "corvel/core/text.h"
 
-#include <cstdio>
-
 namespace corvel {
 
 std::string FormatHexField(std::uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
-    return text;
+    return "0x" + Hex(value, 4);
 }
 
 std::uint16_t ParseHexField(std::string_view text) {

@@ -12,9 +12,6 @@ namespace corvel {
 namespace {
 
 constexpr PixelRect WholeWindow{0, 0, WindowClientWidth, WindowClientHeight};
-constexpr PixelRect StatusStrip{0, StatusPanelTop, WindowClientWidth, WindowClientHeight};
-constexpr PixelRect ScreenAreaPixels{ScreenAreaLeft, ScreenAreaTop, ScreenAreaLeft + ScreenAreaWidth,
-                                     ScreenAreaTop + ScreenAreaHeight};
 
 PixelRect ButtonSlot(int index) {
     const int left = ButtonSlotLeft(index);
@@ -320,8 +317,9 @@ void FrontPanel::RefreshStatusPanel(bool atDisplayPace) {
     if (statusShown && statusShown->ShowsSameAs(values)) return;
     // A machine waiting for a key mostly moves PC: only the figures drawn are shown again.
     const PixelRect drawn =
-        statusShown ? PaintStatusPanelChanges(display.BackingSurface(), graphics, values, *statusShown)
-                    : (PaintStatusPanel(display.BackingSurface(), graphics, values, false), StatusStrip);
+        statusShown
+            ? PaintStatusPanelChanges(display.BackingSurface(), graphics, values, *statusShown)
+            : (PaintStatusPanel(display.BackingSurface(), graphics, values, false), StatusPanelPixels);
     statusShown = values;
     display.ShowChanges(drawn);
 }

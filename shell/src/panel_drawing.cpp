@@ -2,10 +2,10 @@
 // colour keying of the panel's pictures.
 #include "corvel/shell/panel_drawing.h"
 
+#include "corvel/core/text.h"
 #include "corvel/shell/host_services.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace corvel {
 
@@ -66,45 +66,50 @@ PanelGraphics LoadPanelGraphics(const PictureSource& source, const PanelColours&
     return graphics;
 }
 
-void DrawBevel(Surface& surface, const PanelColours& colours, int x1, int y1, int x2, int y2, bool raised) {
+void DrawBevel(Surface& surface, const PanelColours& colours, const PixelRect& area, bool raised) {
     const Rgb bottomRight = raised ? colours.shadow : colours.highlight;
     const Rgb topLeft = raised ? colours.highlight : colours.shadow;
     // Each polyline's corner point is drawn by its first segment; only the last end point is left
     // out, as a pen line does.
-    surface.DrawLine(x1, y2 - 1, x2 - 1, y2 - 1, bottomRight);
-    surface.DrawLine(x2 - 1, y2 - 1, x2 - 1, y1, bottomRight);
-    surface.DrawLine(x1, y2 - 1, x1, y1, topLeft);
-    surface.DrawLine(x1, y1, x2, y1, topLeft);
+    const int left = area.left;
+    const int top = area.top;
+    const int lastColumn = area.right - 1;
+    const int lastRow = area.bottom - 1;
+    surface.DrawLine({left, lastRow}, {lastColumn, lastRow}, bottomRight);
+    surface.DrawLine({lastColumn, lastRow}, {lastColumn, top}, bottomRight);
+    surface.DrawLine({left, lastRow}, {left, top}, topLeft);
+    surface.DrawLine({left, top}, {area.right, top}, topLeft);
 }
 
 void DrawButton(Surface& surface, const PanelGraphics& graphics, int index, bool pressed) {
     if (index < 0 || index >= PanelButtonCount) return;
     const int left = ButtonSlotLeft(index);
-    surface.DrawLine(left, 1, left, 45, color::Black);
-    surface.DrawLine(left, 45, left + 46, 45, color::Black);
+    surface.DrawLine({left, 1}, {left, 45}, color::Black);
+    surface.DrawLine({left, 45}, {left + 46, 45}, color::Black);
     // The face between the bevels is repainted so that a picture moving by two pixels leaves
     // no trace of its other place.
-    surface.FillRectangle(left + 1, 1, left + 47, 45, graphics.colours.face);
+    surface.FillRectangle({left + 1, 1, left + 47, 45}, graphics.colours.face);
     int pictureX;
     int pictureY;
     int sourceOffset;
     if (pressed) {
-        DrawBevel(surface, graphics.colours, left + 1, 1, left + 47, 45, false);
-        DrawBevel(surface, graphics.colours, left + 2, 2, left + 47, 45, false);
-        DrawBevel(surface, graphics.colours, left + 3, 3, left + 47, 45, false);
+        DrawBevel(surface, graphics.colours, {left + 1, 1, left + 47, 45}, false);
+        DrawBevel(surface, graphics.colours, {left + 2, 2, left + 47, 45}, false);
+        DrawBevel(surface, graphics.colours, {left + 3, 3, left + 47, 45}, false);
         pictureX = left + 4;
         pictureY = 4;
         sourceOffset = 0;
     } else {
-        DrawBevel(surface, graphics.colours, left + 1, 1, left + 47, 45, true);
-        DrawBevel(surface, graphics.colours, left + 2, 2, left + 46, 44, true);
+        DrawBevel(surface, graphics.colours, {left + 1, 1, left + 47, 45}, true);
+        DrawBevel(surface, graphics.colours, {left + 2, 2, left + 46, 44}, true);
         pictureX = left + 3;
         pictureY = 3;
         sourceOffset = 1;
     }
     const auto& picture = graphics.buttons[static_cast<std::size_t>(index)];
     if (picture) {
-        surface.DrawPicture(*picture, sourceOffset, sourceOffset, 40, 40, pictureX, pictureY);
+        surface.DrawPicture(*picture, PixelRect::Sized({sourceOffset, sourceOffset}, 40, 40),
+                            {pictureX, pictureY});
         return;
     }
     const std::string_view caption = ButtonCaptions[static_cast<std::size_t>(index)];
@@ -112,8 +117,9 @@ void DrawButton(Surface& surface, const PanelGraphics& graphics, int index, bool
     // Without artwork the caption stands where the picture's caption would: bottom right.
     const int textWidth = static_cast<int>(caption.size()) * TextCellWidth;
     const int textX = pictureX + 40 - 1 - (textWidth < 40 ? textWidth : 40);
-    surface.DrawText(pictureX, pictureY, pictureX + 40, pictureY + 40, textX < pictureX ? pictureX : textX,
-                     pictureY + 40 - TextCellHeight, caption, color::Navy, std::nullopt);
+    surface.DrawText(PixelRect::Sized({pictureX, pictureY}, 40, 40),
+                     {textX < pictureX ? pictureX : textX, pictureY + 40 - TextCellHeight}, caption,
+                     color::Navy, std::nullopt);
 }
 
 namespace {
@@ -127,7 +133,6 @@ constexpr StatusLabel statusLabels[] = {{7, "Run"},   {55, "Debug"}, {115, "Capt
                                         {347, "Y="},  {389, "SP="},  {452, "PS="}};
 constexpr int StatusTextTop = 444;
 constexpr int StatusTextBottom = 460;
-constexpr std::string_view FlagLetters = "NVRBDIZC";
 
 LedColour RunLed(RunState state) {
     if (state == RunState::Running) return LedColour::Green;
@@ -149,11 +154,11 @@ LedColour CaptureLed(Capture captureState) {
 
 void DrawLed(Surface& surface, const PanelGraphics& graphics, LedColour led, int x) {
     const auto& picture = graphics.leds[static_cast<std::size_t>(led)];
-    if (picture) surface.DrawPicture(*picture, 0, 0, 9, 9, x, 447);
+    if (picture) surface.DrawPicture(*picture, {0, 0, 9, 9}, {x, 447});
 }
 
-void DrawValue(Surface& surface, int left, int right, const char* text, Rgb colour) {
-    surface.DrawText(left, StatusTextTop, right, StatusTextBottom, left, StatusTextTop, text, colour,
+void DrawValue(Surface& surface, int left, int right, std::string_view text, Rgb colour) {
+    surface.DrawText({left, StatusTextTop, right, StatusTextBottom}, {left, StatusTextTop}, text, colour,
                      color::LightGrey);
 }
 
@@ -204,9 +209,7 @@ PixelRect PaintStatusParts(Surface& surface, const PanelGraphics& graphics, cons
                               {registers.S, previous.S, 4, 410, 438}};
     for (const Figure& figure : figures) {
         if (shown && figure.value == figure.previous) continue;
-        char text[8];
-        std::snprintf(text, sizeof text, "%0*X", figure.digits, figure.value);
-        DrawValue(surface, figure.left, figure.right, text, color::Navy);
+        DrawValue(surface, figure.left, figure.right, Hex(figure.value, figure.digits), color::Navy);
         note(figure.left, figure.right);
     }
 
@@ -214,8 +217,8 @@ PixelRect PaintStatusParts(Surface& surface, const PanelGraphics& graphics, cons
         if (shown && (((registers.P ^ previous.P) >> bit) & 1) == 0) continue;
         const bool set = (registers.P >> bit) & 1;
         const int left = 529 - 8 * bit;
-        const char letter[2] = {FlagLetters[static_cast<std::size_t>(7 - bit)], '\0'};
-        DrawValue(surface, left, left + 8, letter, set ? color::Maroon : color::Navy);
+        const char letter = FlagLetter(bit);
+        DrawValue(surface, left, left + 8, std::string_view(&letter, 1), set ? color::Maroon : color::Navy);
         note(left, left + 8);
     }
     if (drawn.right <= drawn.left) return PixelRect{};
@@ -227,13 +230,11 @@ PixelRect PaintStatusParts(Surface& surface, const PanelGraphics& graphics, cons
 void PaintStatusPanel(Surface& surface, const PanelGraphics& graphics, const StatusPanelValues& values,
                       bool full) {
     if (full) {
-        surface.FillRectangle(0, StatusPanelTop, WindowClientWidth, WindowClientHeight,
-                              graphics.colours.face);
-        DrawBevel(surface, graphics.colours, 4, 441, 568, 462, false);
-        for (const StatusLabel& label : statusLabels) {
-            surface.DrawText(0, StatusPanelTop, WindowClientWidth, WindowClientHeight, label.x, StatusTextTop,
-                             label.text, color::Black, std::nullopt);
-        }
+        surface.FillRectangle(StatusPanelPixels, graphics.colours.face);
+        DrawBevel(surface, graphics.colours, {4, 441, 568, 462}, false);
+        for (const StatusLabel& label : statusLabels)
+            surface.DrawText(StatusPanelPixels, {label.x, StatusTextTop}, label.text, color::Black,
+                             std::nullopt);
     }
     PaintStatusParts(surface, graphics, values, nullptr);
 }
@@ -245,20 +246,20 @@ PixelRect PaintStatusPanelChanges(Surface& surface, const PanelGraphics& graphic
 
 void PaintPanelFrame(Surface& surface, const PanelGraphics& graphics, int heldButton,
                      const StatusPanelValues& values) {
-    DrawBevel(surface, graphics.colours, 3, 48, 568, 436, false);
-    DrawBevel(surface, graphics.colours, 2, 47, 569, 437, false);
+    DrawBevel(surface, graphics.colours, {3, 48, 568, 436}, false);
+    DrawBevel(surface, graphics.colours, {2, 47, 569, 437}, false);
     // Outlines only: the four edges of each rectangle in the face colour.
     for (const int inset : {1, 0}) {
         const int left = inset;
         const int top = 45 + inset;
         const int right = 571 - inset;
         const int bottom = 439 - inset;
-        surface.FillRectangle(left, top, right, top + 1, graphics.colours.face);
-        surface.FillRectangle(left, bottom - 1, right, bottom, graphics.colours.face);
-        surface.FillRectangle(left, top, left + 1, bottom, graphics.colours.face);
-        surface.FillRectangle(right - 1, top, right, bottom, graphics.colours.face);
+        surface.FillRectangle({left, top, right, top + 1}, graphics.colours.face);
+        surface.FillRectangle({left, bottom - 1, right, bottom}, graphics.colours.face);
+        surface.FillRectangle({left, top, left + 1, bottom}, graphics.colours.face);
+        surface.FillRectangle({right - 1, top, right, bottom}, graphics.colours.face);
     }
-    surface.FillRectangle(0, 0, WindowClientWidth, 46, graphics.colours.face);
+    surface.FillRectangle({0, 0, WindowClientWidth, 46}, graphics.colours.face);
     for (int index = PanelButtonCount - 1; index >= 0; --index) {
         DrawButton(surface, graphics, index, index == heldButton);
     }
@@ -269,17 +270,15 @@ void DrawLogo(Surface& surface, const PanelGraphics& graphics) {
     if (graphics.logo) {
         const int width = graphics.logo->width < 561 ? graphics.logo->width : 561;
         const int height = graphics.logo->height < 385 ? graphics.logo->height : 385;
-        surface.DrawPicture(*graphics.logo, 0, 0, width, height, ScreenAreaLeft, ScreenAreaTop);
+        surface.DrawPicture(*graphics.logo, {0, 0, width, height}, {ScreenAreaLeft, ScreenAreaTop});
         return;
     }
     // Without artwork: the title on black, centred.
-    surface.FillRectangle(ScreenAreaLeft, ScreenAreaTop, ScreenAreaLeft + ScreenAreaWidth,
-                          ScreenAreaTop + ScreenAreaHeight, color::Black);
+    surface.FillRectangle(ScreenAreaPixels, color::Black);
     constexpr std::string_view title = SimulatorCaption;
     const int x = ScreenAreaLeft + (ScreenAreaWidth - static_cast<int>(title.size()) * TextCellWidth) / 2;
     const int y = ScreenAreaTop + (ScreenAreaHeight - TextCellHeight) / 2;
-    surface.DrawText(ScreenAreaLeft, ScreenAreaTop, ScreenAreaLeft + ScreenAreaWidth,
-                     ScreenAreaTop + ScreenAreaHeight, x, y, title, color::White, std::nullopt);
+    surface.DrawText(ScreenAreaPixels, {x, y}, title, color::White, std::nullopt);
 }
 
 } // namespace corvel

@@ -4,7 +4,6 @@
 #include "corvel/core/text.h"
 #include "corvel/shell/files.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace corvel {
@@ -12,9 +11,7 @@ namespace corvel {
 namespace {
 
 std::string Hex4(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", value & 0xFFFFu);
-    return text;
+    return "0x" + Hex(value & 0xFFFFu, 4);
 }
 
 std::string Extension(std::string_view name) {
@@ -50,13 +47,6 @@ ProgramRead OneBlock(std::string_view name, ProgramFormat format, std::uint16_t 
     return ProgramRead{std::move(program), {}};
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // Intel HEX: data (00), end of file (01), extended segment (02) and linear (04) addresses, which
 // must keep the data inside 64 KB, and the start addresses (03, 05).
 ProgramRead ReadIntelHex(std::string_view name, std::string_view contents) {
@@ -81,8 +71,8 @@ ProgramRead ReadIntelHex(std::string_view name, std::string_view contents) {
         if (line.size() < 10 || line.size() % 2 != 0) return Refuse(name, where + " is cut short");
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 0; i < line.size(); i += 2) {
-            const int high = HexDigit(line[i]);
-            const int low = HexDigit(line[i + 1]);
+            const int high = HexDigitValue(line[i]);
+            const int low = HexDigitValue(line[i + 1]);
             if (high < 0 || low < 0)
                 return Refuse(name, where + " holds a character that is not hexadecimal");
             bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
@@ -159,17 +149,6 @@ bool LooksLikeIntelHex(std::string_view contents) {
 }
 
 } // namespace
-
-std::optional<std::uint16_t> ParseAddress(std::string_view text) {
-    if (text.substr(0, 1) == "$")
-        text.remove_prefix(1);
-    else if (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X")
-        text.remove_prefix(2);
-    if (text.empty() || text.size() > 4 || HexDigit(text.front()) < 0) return std::nullopt;
-    const LeadingNumber number = ReadLeadingNumber(text, 16);
-    if (number.end != text.size()) return std::nullopt;
-    return static_cast<std::uint16_t>(number.value);
-}
 
 ProgramName ParseProgramName(std::string_view text) {
     ProgramName result;

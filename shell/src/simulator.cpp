@@ -17,7 +17,7 @@
 //   Debugging            Debug, or Esc in the debugger   Running     as Run
 //   Running              a dialog, the restart question  Suspended   while it is open, then as before
 //   Running              the benchmark report            Suspended   while it is open, then Running
-//   Debugging            go, step or trace               Stepping
+//   Debugging            go, step, trace, an engine run  Stepping
 //   Stepping             the stepping run ends           Debugging   debugger screen, status
 // clang-format on
 #include "corvel/shell/simulator.h"
@@ -455,6 +455,15 @@ void Simulator::CharTyped(std::uint8_t character) {
 
 void Simulator::SubmitDebuggerLine(std::string_view line) {
     if (pass && runState == RunState::Debugging) ApplyDebuggerResult(debugger.Submit(line));
+}
+
+void Simulator::StartEngineRun() {
+    if (pass && runState == RunState::Debugging && debugger.Stepping())
+        ApplyDebuggerResult(DebuggerResult{DebuggerRequest::StartStepping});
+}
+
+void Simulator::ShowDebuggerChanges() {
+    if (pass && runState == RunState::Debugging) ApplyDebuggerResult(debugger.MachineChanged());
 }
 
 void Simulator::EnterDebugger() {

@@ -1,7 +1,7 @@
 // The address options of the command line: hexadecimal addresses, labels and source lines.
 #include "corvel/shell/start_options.h"
 
-#include "corvel/shell/program_file.h"
+#include "corvel/core/text.h"
 
 namespace corvel {
 
@@ -9,10 +9,7 @@ namespace {
 
 // True when `text` is written as a hexadecimal number, with or without 0x or $, of any length.
 bool ReadsAsNumber(std::string_view text) {
-    if (text.substr(0, 1) == "$")
-        text.remove_prefix(1);
-    else if (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X")
-        text.remove_prefix(2);
+    text = WithoutHexPrefix(text);
     return !text.empty() && text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
 }
 

@@ -366,8 +366,8 @@ TEST_F(DesktopEndToEnd, TheDebuggerTakesTypedCommands) {
     QtImageSurface surface(WindowClientWidth, WindowClientHeight);
     OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
     // The debugger's text has its glyphs' top at its rectangle's top, a pixel above the terminal's.
-    screen.DrawText(396, ScreenDrawTop + 16 * 13, 456, ScreenDrawTop + 16 * 14, 396,
-                    ScreenDrawTop + 16 * 13 - 1, "5A", color::Maroon, color::Teal);
+    screen.DrawText({396, ScreenDrawTop + 16 * 13, 456, ScreenDrawTop + 16 * 14},
+                    {396, ScreenDrawTop + 16 * 13 - 1}, "5A", color::Maroon, color::Teal);
     const QImage expected = surface.Image().copy(value);
     EXPECT_TRUE(desktop.WaitFor([&](const QImage& image) { return image.copy(value) == expected; },
                                 QStringLiteral("corvel-debugger-end-to-end.png")))

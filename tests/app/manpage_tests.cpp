@@ -58,17 +58,19 @@ std::string Corvel(const std::string& arguments) {
 }
 
 TEST(CommandLine, HelpAndVersionAnswerAndExitZeroAndAWrongCommandLineExitsTwo) {
-    for (const char* help : {"--help", "--headless --help"}) {
+    for (const char* help : {"--help", "--headless --help", "--dap --help"}) {
         SCOPED_TRACE(help);
         const CommandResult result = RunCommand(Corvel(help));
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_NE(result.output.find("--headless"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(std::string(help).find("--dap") == 0 ? "--dap-port" : "--headless"),
+                  std::string::npos)
+            << result.output;
     }
 
     // The window's options with values are read before Qt needs a display: --version still answers.
     // Both front ends tell the project's version.
-    for (const char* asked :
-         {"--state s.state --load x.bin@0400 --run 0400 --scale 2 --version", "--headless --version"}) {
+    for (const char* asked : {"--state s.state --load x.bin@0400 --run 0400 --scale 2 --version",
+                              "--headless --version", "--dap --version"}) {
         SCOPED_TRACE(asked);
         const CommandResult version = RunCommand(Corvel(asked));
         EXPECT_EQ(version.exitCode, 0);
@@ -81,7 +83,7 @@ TEST(CommandLine, HelpAndVersionAnswerAndExitZeroAndAWrongCommandLineExitsTwo) {
         "--no-such-option", "--headless --no-such-option", "--headless --speed", "--folder " + missing,
         "--headless --cycles 10 --folder " + missing, "--scale 5", "--scale 0", "--scale",
         // The options both front ends have are checked alike.
-        "--rom ''", "--headless --rom ''"};
+        "--rom ''", "--headless --rom ''", "--dap --dap-port 70000", "--dap --load x.prg"};
     for (const std::string& wrong : wrongLines) {
         SCOPED_TRACE(wrong);
         // What is wrong, and where the options are: not the whole usage text.
@@ -90,17 +92,17 @@ TEST(CommandLine, HelpAndVersionAnswerAndExitZeroAndAWrongCommandLineExitsTwo) {
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2) << result.output;
         EXPECT_TRUE(
-            std::regex_search(result.output, std::regex("^corvel: .*\nRun corvel (--headless )?--help "
+            std::regex_search(result.output, std::regex("^corvel: .*\nRun corvel (--headless |--dap )?--help "
                                                         "for the options\\.\n$")))
             << result.output;
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-// The window's help and the headless run's help together list every option there is.
+// The window's, the headless run's and the debug adapter's help together list every option there is.
 TEST(CommandLine, ManualPageDocumentsExactlyTheOptionsThatHelpLists) {
     std::set<std::string> listed;
-    for (const char* help : {"--help", "--headless --help"}) {
+    for (const char* help : {"--help", "--headless --help", "--dap --help"}) {
         const CommandResult result = RunCommand(Corvel(help));
         ASSERT_EQ(result.exitCode, 0) << help;
         listed.merge(LongOptions(result.output));

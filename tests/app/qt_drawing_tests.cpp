@@ -44,7 +44,7 @@ struct Rows {
 Drawn DrawTerminal(const Terminal& terminal, bool stepping) {
     App();
     QtImageSurface surface(WindowClientWidth, WindowClientHeight);
-    surface.FillRectangle(0, 0, WindowClientWidth, WindowClientHeight, Rgb{9, 9, 9});
+    surface.FillRectangle({0, 0, WindowClientWidth, WindowClientHeight}, Rgb{9, 9, 9});
     OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
     TerminalDraw(screen, terminal, true, stepping);
     return Drawn{surface.Image().copy()};
@@ -85,7 +85,7 @@ TEST(QtSurface, TextMatchesThePaintersRenderingOfTheFont) {
     };
     for (const auto& c : cases) {
         QtImageSurface surface(WindowClientWidth, WindowClientHeight);
-        surface.FillRectangle(0, 0, WindowClientWidth, WindowClientHeight, Rgb{40, 90, 10});
+        surface.FillRectangle({0, 0, WindowClientWidth, WindowClientHeight}, Rgb{40, 90, 10});
         const QImage before = surface.Image().copy();
         for (std::size_t start = 0; start < every.size(); start += 80) {
             const std::string_view part = std::string_view(every).substr(start, 80);
@@ -95,8 +95,8 @@ TEST(QtSurface, TextMatchesThePaintersRenderingOfTheFont) {
                                                          static_cast<std::uint8_t>(c.background->green()),
                                                          static_cast<std::uint8_t>(c.background->blue())})
                                 : std::nullopt;
-            surface.DrawText(c.box.left(), c.box.top(), c.box.right() + 1, c.box.bottom() + 1, c.at.x(), y,
-                             part, Rgb{128, 0, 0}, bg);
+            surface.DrawText({c.box.left(), c.box.top(), c.box.right() + 1, c.box.bottom() + 1},
+                             {c.at.x(), y}, part, Rgb{128, 0, 0}, bg);
         }
         QImage expected = before;
         for (std::size_t start = 0; start < every.size(); start += 80) {
@@ -254,7 +254,7 @@ TEST(QtStatusPanel, EveryFieldStandsInItsPlace) {
         QtImageSurface surface(WindowClientWidth, WindowClientHeight);
         PaintStatusPanel(surface, graphics, values, true);
         const QImage drawn = surface.Image().copy();
-        surface.DrawText(field.left, 444, field.right, 460, field.left, 444, field.text, field.colour,
+        surface.DrawText({field.left, 444, field.right, 460}, {field.left, 444}, field.text, field.colour,
                          field.background);
         EXPECT_EQ(surface.Image(), drawn) << field.text << " is not at x " << field.left;
     }

@@ -476,8 +476,7 @@ QImage Drawn(const std::vector<ScreenItem>& items, const QRect& area) {
     QtImageSurface surface(WindowClientWidth, WindowClientHeight);
     OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
     for (const ScreenItem& item : items)
-        screen.DrawText(item.left, item.top, item.right, item.bottom, item.x, item.top - 1, item.text,
-                        item.colour, item.background);
+        screen.DrawText(item.box, {item.x, item.box.top - 1}, item.text, item.colour, item.background);
     return surface.Image().copy(area);
 }
 
@@ -527,8 +526,8 @@ TEST_F(DebuggerWindow, TheScreensRowsShowTheMachineInTheirColours) {
     // STA $A010: the effective address is named and its register not read.
     const QRect operandRow = OnImage(356, RowTop(11), 456, RowTop(12));
     EXPECT_EQ(Image().copy(operandRow),
-              Drawn({{356, RowTop(11), 396, RowTop(12), 356, Navy, Teal, "A010"},
-                     {396, RowTop(11), 456, RowTop(12), 396, Maroon, Teal, "io page"}},
+              Drawn({{{356, RowTop(11), 396, RowTop(12)}, 356, Navy, Teal, "A010"},
+                     {{396, RowTop(11), 456, RowTop(12)}, 396, Maroon, Teal, "io page"}},
                     operandRow));
 }
 
@@ -555,10 +554,10 @@ TEST_F(DebuggerWindow, TheMemoryPanelNeverReadsTheDevicePage) {
         machine.memory[0x9FFC + offset] = static_cast<std::uint8_t>(0x41 + offset);
     Type("D 9FFC");
     const QRect rows = OnImage(456, RowTop(14), 560, RowTop(19));
-    std::vector<ScreenItem> expected{{456, RowTop(14), 560, RowTop(15), 456, Navy, Teal, "Mem at 9FFC"},
-                                     {456, RowTop(15), 560, RowTop(16), 456, Maroon, Teal, "41 42 43 44 "}};
+    std::vector<ScreenItem> expected{{{456, RowTop(14), 560, RowTop(15)}, 456, Navy, Teal, "Mem at 9FFC"},
+                                     {{456, RowTop(15), 560, RowTop(16)}, 456, Maroon, Teal, "41 42 43 44 "}};
     for (int row = 16; row < 19; ++row)
-        expected.push_back({456, RowTop(row), 560, RowTop(row + 1), 456, Maroon, Teal, "IO IO IO IO "});
+        expected.push_back({{456, RowTop(row), 560, RowTop(row + 1)}, 456, Maroon, Teal, "IO IO IO IO "});
     EXPECT_EQ(Image().copy(rows), Drawn(expected, rows));
 }
 

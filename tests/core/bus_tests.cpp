@@ -106,6 +106,10 @@ TEST(Bus, InstructionsFollowTheRulesAtEveryAddress) {
             step(*machine);
 
             const Page page = classOf(address);
+            if (corvel::InDevicePage(static_cast<std::uint16_t>(address)) != (page == Page::Device)) {
+                ++wrong;
+                ADD_FAILURE() << "InDevicePage(0x" << std::hex << address << ") is wrong";
+            }
             const bool stores = page == Page::Ram || page == Page::RamBlock;
             const std::uint8_t read = page == Page::Device ? 0x5A : stores ? 0x55 : 0x11;
             const std::vector<Access> expected = page == Page::Device

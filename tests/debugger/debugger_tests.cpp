@@ -53,7 +53,7 @@ struct Rig {
     // The text item of the upper rows in `row` whose rectangle starts at `left`; null when none.
     const ScreenItem* Item(int row, int left) const {
         for (const ScreenItem& item : debugger.Screen().items)
-            if (item.top == ScreenDrawTop + 16 * row && item.left == left) return &item;
+            if (item.box.top == ScreenDrawTop + 16 * row && item.box.left == left) return &item;
         return nullptr;
     }
     // The mark in front of the listing line of `address`: '>' PC, '*' on a breakpoint, '#' both,

@@ -45,14 +45,14 @@ TEST(Terminal, StartsBlankWithTheCursorOnTheBottomRow) {
 
 // A surface that notes which text rows were drawn (by their top pixel).
 struct RowRecorder final : corvel::Surface {
-    void FillRectangle(int, int, int, int, corvel::Rgb) override { ++fills; }
-    void DrawLine(int, int, int, int, corvel::Rgb) override {}
-    void DrawText(int, int top, int, int, int, int, std::string_view text, corvel::Rgb,
+    void FillRectangle(const corvel::PixelRect&, corvel::Rgb) override { ++fills; }
+    void DrawLine(corvel::PixelPoint, corvel::PixelPoint, corvel::Rgb) override {}
+    void DrawText(const corvel::PixelRect& box, corvel::PixelPoint, std::string_view text, corvel::Rgb,
                   std::optional<corvel::Rgb>) override {
-        rows.push_back((top - corvel::ScreenDrawTop) / corvel::TextCellHeight);
+        rows.push_back((box.top - corvel::ScreenDrawTop) / corvel::TextCellHeight);
         texts.emplace_back(text);
     }
-    void DrawPicture(const corvel::Picture&, int, int, int, int, int, int) override {}
+    void DrawPicture(const corvel::Picture&, const corvel::PixelRect&, corvel::PixelPoint) override {}
     int fills = 0;
     std::vector<int> rows;
     std::vector<std::string> texts;

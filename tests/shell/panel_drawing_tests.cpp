@@ -85,6 +85,32 @@ TEST(PanelDrawing, PressingAButtonChangesOnlyItsSlotAndSinksItsBevel) {
             ASSERT_EQ(surface.image.At(x, y), raised.At(x, y)) << x << "," << y;
 }
 
+// Every pixel of a bevel around columns 2-7 and rows 1-4: each outline's corners are drawn by their
+// first line, only the last end point is left out, and nothing inside is touched.
+TEST(PanelDrawing, ABevelOutlinesItsRectangleAsAPenDraws) {
+    const PanelColours colours;
+    for (const bool raised : {true, false}) {
+        RasterSurface surface(10, 6);
+        DrawBevel(surface, colours, {2, 1, 8, 5}, raised);
+        const char* const expected[] = {"..........", //
+                                        "..LLLLLL..", //
+                                        "..L....D..", //
+                                        "..L....D..", //
+                                        "..LDDDDD..", //
+                                        ".........."};
+        const Rgb light = raised ? colours.highlight : colours.shadow;
+        const Rgb dark = raised ? colours.shadow : colours.highlight;
+        for (int y = 0; y < 6; ++y) {
+            std::string row;
+            for (int x = 0; x < 10; ++x) {
+                const Rgb pixel = surface.image.At(x, y);
+                row += pixel == light ? 'L' : pixel == dark ? 'D' : pixel == Rgb{1, 2, 3} ? '.' : '?';
+            }
+            EXPECT_EQ(row, expected[y]) << "row " << y << (raised ? " raised" : " sunken");
+        }
+    }
+}
+
 TEST(PanelDrawing, FrameSurroundsTheScreenAreaWithSunkenBevels) {
     const PanelColours colours;
     RasterSurface surface(WindowClientWidth, WindowClientHeight);

@@ -148,12 +148,6 @@ TEST(ProgramFile, AFileLargerThanItsKindCanBeIsRefusedUnread) {
 }
 
 TEST(ProgramFile, NamesAndAddressesFromTheCommandLine) {
-    EXPECT_EQ(ParseAddress("0200"), 0x0200);
-    EXPECT_EQ(ParseAddress("$fFfF"), 0xFFFF);
-    EXPECT_EQ(ParseAddress("0x1a"), 0x001A);
-    for (const char* wrong : {"", "10000", "-1", " 12", "12 ", "0x", "$", "12g", "+5"})
-        EXPECT_EQ(ParseAddress(wrong), std::nullopt) << wrong;
-
     const ProgramName raw = ParseProgramName("build/out.bin@0x0400");
     EXPECT_EQ(raw.path, "build/out.bin");
     EXPECT_EQ(raw.address, 0x0400);

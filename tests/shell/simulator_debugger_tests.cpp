@@ -111,5 +111,42 @@ TEST(SimulatorDebugger, EachPassReadsItsSymbolsAndEmptiesTheBreakpoints) {
     EXPECT_EQ(rig.simulator.DebuggerState().Commands().Line(1), "B 1000") << "the command area stays";
 }
 
+// A front end that drives the engine itself: a run it starts goes on in stepper turns and tells why
+// it ended; memory written through the engine goes straight into the image, and stops at 0xFFFF.
+TEST(SimulatorDebugger, AnEngineRunStepsInStepperTurnsAndEngineWritesReachTheImage) {
+    DebuggerRig rig;
+    DebugEngine& engine = rig.simulator.Engine();
+    rig.simulator.StartEngineRun();
+    EXPECT_EQ(rig.simulator.State(), RunState::Running) << "only while Debugging";
+    rig.simulator.Debug();
+    rig.machine().state.PC = 0x0300;
+    EXPECT_FALSE(engine.LastStop());
+    rig.simulator.StartEngineRun();
+    EXPECT_EQ(rig.simulator.State(), RunState::Debugging) << "no run was started";
+    engine.StartSteps(2);
+    rig.simulator.StartEngineRun();
+    EXPECT_EQ(rig.simulator.State(), RunState::Stepping);
+    rig.simulator.Turn();
+    EXPECT_EQ(rig.simulator.State(), RunState::Debugging);
+    EXPECT_EQ(rig.machine().state.PC, 0x0302);
+    EXPECT_EQ(engine.LastStop(), StopReason::Steps);
+    engine.StartGo(0x0300);
+    rig.simulator.StartEngineRun();
+    rig.simulator.Turn();
+    EXPECT_EQ(engine.LastStop(), StopReason::StopAddress);
+    EXPECT_EQ(rig.machine().state.PC, 0x0300);
+
+    const std::uint8_t bytes[] = {0x11, 0x22, 0x33, 0x44};
+    EXPECT_EQ(engine.WriteMemory(0xA000, std::span(bytes, 2)), 2u);
+    EXPECT_EQ(rig.machine().memory[0xA001], 0x22) << "the image under the device page";
+    EXPECT_EQ(engine.WriteMemory(0xFFFE, bytes), 2u);
+    EXPECT_EQ(rig.machine().memory[0xFFFF], 0x22);
+    EXPECT_EQ(rig.machine().memory[0x0000], 0x00) << "nothing wraps to page zero";
+    engine.SetRegister(DebugEngine::Register::S, 0x1234);
+    engine.SetRegister(DebugEngine::Register::PC, 0x1234);
+    EXPECT_EQ(rig.machine().state.S, 0x0134);
+    EXPECT_EQ(rig.machine().state.PC, 0x1234);
+}
+
 } // namespace
 } // namespace corvel

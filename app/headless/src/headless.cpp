@@ -3,6 +3,7 @@
 // the machine is ahead of real time.
 #include "corvel/headless/headless.h"
 
+#include "corvel/core/text.h"
 #include "corvel/devices/keys.h"
 #include "corvel/host/hosted_simulator.h"
 #include "corvel/shell/main_loop.h"
@@ -31,18 +32,11 @@ constexpr const char* HelpHint = "Run corvel --headless --help for the options.\
 // How much typed-ahead input is held before standard input is left unread.
 constexpr std::size_t InputBufferLimit = 1 << 16;
 
-std::string Hex(unsigned value, int digits) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
 // The registers on one line: "PC=E0A2 A=0D X=00 Y=02 S=01FB P=20 ..R..... cycles=998002".
 std::string RegisterLine(const Simulator& simulator, std::uint64_t cycles) {
     const MachineState& state = simulator.Registers();
     std::string flags;
-    for (int bit = 7; bit >= 0; --bit)
-        flags += (state.P >> bit) & 1 ? "NVRBDIZC"[7 - bit] : '.';
+    AppendFlags(flags, state.P);
     return "PC=" + Hex(state.PC, 4) + " A=" + Hex(state.A, 2) + " X=" + Hex(state.X, 2) +
            " Y=" + Hex(state.Y, 2) + " S=" + Hex(state.S, 4) + " P=" + Hex(state.P, 2) + " " + flags +
            " cycles=" + std::to_string(cycles) + "\n";

@@ -1,6 +1,7 @@
 // The command-line table of both front ends, its reading and its help text.
 #include "corvel/host/command_line_options.h"
 
+#include "corvel/core/text.h"
 #include "corvel/dialogs/settings.h"
 #include "corvel/shell/program_file.h"
 
@@ -125,6 +126,15 @@ void ExitOnStp(CommandLineOptions& options, std::string_view, const std::string&
     options.limits.exitOnStp = true;
 }
 
+void TakeDapPort(CommandLineOptions& options, std::string_view, const std::string& value,
+                 std::string& error) {
+    std::uint64_t number = 0;
+    if (ParseUnsigned(value, number) && number <= 65535)
+        options.dapPort = static_cast<std::uint16_t>(number);
+    else
+        error = "--dap-port takes a port number from 0 to 65535, not " + value;
+}
+
 // FILE[@ADDR:LEN]: the whole address space when no range is given.
 void TakeMemoryDump(CommandLineOptions& options, std::string_view, const std::string& value,
                     std::string& error) {
@@ -162,6 +172,8 @@ void TakeMemoryDump(CommandLineOptions& options, std::string_view, const std::st
 constexpr FrontEnd Both = FrontEnd::Both;
 constexpr FrontEnd Window = FrontEnd::Window;
 constexpr FrontEnd Headless = FrontEnd::Headless;
+constexpr FrontEnd Dap = FrontEnd::Dap;
+constexpr FrontEnd All = FrontEnd::All;
 
 using Options = CommandLineOptions;
 
@@ -187,10 +199,13 @@ constexpr CommandLineOption Table[] = {
     {"--debug-commands", "FILE", Headless, "enter the debugger and submit each line of FILE (a file or a FIFO; - for standard input) as a command line, each once the run of steps the line before started has ended; then leave it as with Esc. A line is cut to the 68 characters of the input line.", Name<&Options::debugCommands>},
     {"--debug-at", "ADDR", Headless, "enter the debugger (and start the command lines) when PC first reaches ADDR, not at the start", Address<&Options::debugAt>},
     {"--dump-debugger", "", Headless, "print the debugger screen as text after the last command line and again at the end", Flag<&Options::dumpDebugger>},
-    {"--help", "", Both, "print this text and exit", Flag<&Options::help>},
-    {"--version", "", Both, "print the version and exit", Flag<&Options::version>},
+    {"--dap", "", Dap, "speak the Debug Adapter Protocol on standard input and output", Flag<&Options::dap>},
+    {"--dap-port", "PORT", Dap, "speak it on TCP port PORT of 127.0.0.1 and ::1 instead, to one client after another (0: any free port, told on standard error)", TakeDapPort},
+    {"--window", "", Dap, "show the window for every launch: the terminal, the front panel and the keyboard are the user's while the editor debugs", Flag<&Options::dapWindow>},
+    {"--help", "", All, "print this text and exit", Flag<&Options::help>},
+    {"--version", "", All, "print the version and exit", Flag<&Options::version>},
     // Taken but not listed: the short help, and the names that choose the front end.
-    {"-h", "", Both, "", Flag<&Options::help>},
+    {"-h", "", All, "", Flag<&Options::help>},
     {"--headless", "", Headless, "", Ignore},
     {"--window", "", Window, "", Ignore},
 };

@@ -52,13 +52,13 @@ public:
 // A Surface that only counts its calls and remembers the texts drawn.
 class CountingSurface final : public Surface {
 public:
-    void FillRectangle(int, int, int, int, Rgb) override { ++calls; }
-    void DrawLine(int, int, int, int, Rgb) override { ++calls; }
-    void DrawText(int, int, int, int, int, int, std::string_view text, Rgb, std::optional<Rgb>) override {
+    void FillRectangle(const PixelRect&, Rgb) override { ++calls; }
+    void DrawLine(PixelPoint, PixelPoint, Rgb) override { ++calls; }
+    void DrawText(const PixelRect&, PixelPoint, std::string_view text, Rgb, std::optional<Rgb>) override {
         ++calls;
         texts.emplace_back(text);
     }
-    void DrawPicture(const Picture&, int, int, int, int, int, int) override { ++calls; }
+    void DrawPicture(const Picture&, const PixelRect&, PixelPoint) override { ++calls; }
     int calls = 0;
     std::vector<std::string> texts;
 };

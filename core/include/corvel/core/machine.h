@@ -24,6 +24,12 @@ namespace corvel {
 
 // The device page: data accesses whose high byte equals this page's go to the handler tables.
 inline constexpr std::uint16_t IoPageBase = 0xA000;
+// True for an address of the device page: the bus, the CPU and the debugger's views all ask this.
+// Always inlined: the interpreter asks on every data access, inside a function too large for the
+// compiler to inline it there by itself.
+[[gnu::always_inline]] constexpr bool InDevicePage(std::uint16_t address) {
+    return (address >> 8) == (IoPageBase >> 8);
+}
 
 // First address of the firmware range (read-only to the CPU except the RAM block below).
 inline constexpr std::uint16_t FirmwareBase = 0x8000;
@@ -31,8 +37,8 @@ inline constexpr std::uint16_t FirmwareBase = 0x8000;
 inline constexpr std::uint16_t RamBlockBase = 0xA600;
 inline constexpr std::uint16_t RamBlockSize = 0x80;
 
-// The status register's bits, "NVRBDIZC" from bit 7 down. R and B are ordinary stored bits with
-// no effect on execution.
+// The status register's bits, N V R B D I Z C from bit 7 down (FlagLetters). R and B are ordinary stored bits
+// with no effect on execution.
 namespace flag {
 inline constexpr std::uint8_t C = 0x01; // carry
 inline constexpr std::uint8_t Z = 0x02; // zero
@@ -43,6 +49,13 @@ inline constexpr std::uint8_t R = 0x20; // set by ResetMachine and PHP
 inline constexpr std::uint8_t V = 0x40; // overflow
 inline constexpr std::uint8_t N = 0x80; // negative
 } // namespace flag
+
+// The status bits' letters from bit 7 down, as every view of the registers names them.
+inline constexpr char FlagLetters[] = "NVRBDIZC";
+// The letter of status bit `bit` (0 is C, 7 is N).
+constexpr char FlagLetter(int bit) {
+    return FlagLetters[7 - bit];
+}
 
 // The CPU's registers and input lines.
 struct MachineState {
@@ -165,14 +178,14 @@ public:
 
     // A data read: the device page calls IoReadTable with (0, 0), everything else reads memory.
     std::uint8_t BusRead(std::uint16_t address) {
-        if ((address & 0xFF00) == (IoPageBase & 0xFF00)) return IoReadTable[address & 0xFF](0, 0);
+        if (InDevicePage(address)) return IoReadTable[address & 0xFF](0, 0);
         return memory[address];
     }
 
     // A data write: the device page calls IoWriteTable with (1, value); RAM and the RAM block
     // store; the rest of the firmware range drops the write.
     void BusWrite(std::uint16_t address, std::uint8_t value) {
-        if ((address & 0xFF00) == (IoPageBase & 0xFF00)) {
+        if (InDevicePage(address)) {
             IoWriteTable[address & 0xFF](1, value);
         } else if (address < FirmwareBase || (address & 0xFF80) == RamBlockBase) {
             memory[address] = value;

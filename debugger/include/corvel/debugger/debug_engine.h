@@ -1,6 +1,6 @@
 // The debugger's engine: what the debugger knows and does about the machine, apart from how it is
 // shown. The debugger screen with its command table (debugger.h) is one view of it; the headless
-// scripts reach it through that table, and a debug-protocol front end will call it directly. It
+// scripts reach it through that table, and the debug-protocol front end calls it directly. It
 // never changes the run state: a caller starts a run, gives it turns, and learns from each turn
 // whether the run ended and why; the shell owns the run states.
 //
@@ -35,6 +35,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -116,6 +117,19 @@ public:
     std::optional<StopReason> StopHere() const;
     // The address of the instruction the last step ran (of the first entry before any step).
     std::uint16_t PreviousPc() const { return previousPC; }
+    // Why the last run of this pass ended; none before one has.
+    std::optional<StopReason> LastStop() const { return lastStop; }
+
+    // ---- The machine changed while it stands halted (between turns, no run going on)
+
+    enum class Register : std::uint8_t { A, X, Y, S, P, PC };
+    // Sets one register as R does: A, X, Y and P take the low byte of `value`, S its low byte in
+    // page 1, PC all of it.
+    void SetRegister(Register which, std::uint16_t value);
+    // Stores `bytes` from `address` upward straight into the memory image, as EM does: no device
+    // handler runs, and the firmware range and the image under the device page take them too.
+    // Bytes that would lie past 0xFFFF are left out; returns how many were stored.
+    std::size_t WriteMemory(std::uint16_t address, std::span<const std::uint8_t> bytes);
 
     // ---- Breakpoints and watches, emptied at every start-up pass
 
@@ -189,6 +203,7 @@ private:
     std::int64_t stepsRemaining = 0; // -1: without limit
     std::optional<std::uint16_t> runToAddress;
     std::optional<StopReason> runEnd; // why the run ends, once known
+    std::optional<StopReason> lastStop;
     bool firstStepOfRun = false;
     bool stopsFilled = false;
     std::uint16_t previousPC = 0;

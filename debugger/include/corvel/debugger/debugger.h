@@ -84,6 +84,9 @@ public:
     // leading blanks left out, at most CommandArea::InputLimit of them (68); `cut` tells whether
     // more were left out.
     static std::string TypedLine(std::string_view line, bool* cut = nullptr);
+    // The machine was changed outside the command line (memory, registers): the screen is composed
+    // again, the listing moved to show PC when it no longer does.
+    DebuggerResult MachineChanged();
     // A turn of a stepping run: up to `maxSteps` steps while the run goes on and the steps' cycles
     // stay below `cycleAllowance`.
     DebuggerResult StepperTurn(std::uint32_t maxSteps = 1, std::uint64_t cycleAllowance = UINT64_MAX);

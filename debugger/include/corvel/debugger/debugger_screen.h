@@ -18,14 +18,11 @@
 
 namespace corvel {
 
-// One text item of the debugger screen: the rectangle it fills with its background and the text
-// drawn from x, clipped to the rectangle. Coordinates are those of the screen surface, whose
+// One text item of the debugger screen: the box it fills with its background and the text drawn
+// from x at the top of the box, clipped to it. Coordinates are those of the screen surface, whose
 // screen area starts at (0, 45).
 struct ScreenItem {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
+    PixelRect box;
     int x = 0;
     Rgb colour;
     Rgb background;

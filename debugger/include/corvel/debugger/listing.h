@@ -27,6 +27,10 @@ public:
 // says is taken gets an arrow byte after its operand: 0x19 (down) forward, 0x18 (up) otherwise.
 std::uint8_t AppendListingLine(std::string& out, const Machine& machine, const SymbolTable& symbols,
                                std::uint16_t address, BranchTest* branches);
+// The instruction part of that line alone, "%-4s %s" of its mnemonic and its operand (with the
+// branch arrow), appended to `out`; returns the instruction's length in bytes.
+std::uint8_t AppendInstructionText(std::string& out, const Machine& machine, const SymbolTable& symbols,
+                                   std::uint16_t address, BranchTest* branches);
 
 // The addresses the operand of the instruction at PC reaches with the current X and Y.
 struct OperandAddressSet {

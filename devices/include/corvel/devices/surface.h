@@ -1,5 +1,6 @@
 // The drawing surface the front panel, the terminal and the debugger screen paint on: filled
-// rectangles, one-pixel lines, clipped text in 7 x 16 cells and pictures. The desktop front end
+// rectangles, one-pixel lines, clipped text in 7 x 16 cells and pictures, placed by pixel points
+// and rectangles. The desktop front end
 // implements it on its backing image; tests implement it on their own. It lives beside the
 // devices because the terminal draws its own screen.
 #pragma once
@@ -44,6 +45,37 @@ inline constexpr int ScreenAreaWidth = 560;
 inline constexpr int ScreenAreaHeight = 384;
 inline constexpr int ScreenDrawTop = 45;
 
+// A pixel's place: x to the right, y down from the surface's origin.
+struct PixelPoint {
+    int x = 0;
+    int y = 0;
+
+    // The point `dx` pixels right and `dy` down.
+    constexpr PixelPoint Moved(int dx, int dy) const { return {x + dx, y + dy}; }
+    friend constexpr bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
+
+// A rectangle of pixels: left and top are its first column and row, right and bottom lie just past
+// its last ones, so {0, 0, 7, 16} is one text cell.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    // The rectangle of `width` x `height` pixels whose top-left pixel is `at`.
+    static constexpr PixelRect Sized(PixelPoint at, int width, int height) {
+        return {at.x, at.y, at.x + width, at.y + height};
+    }
+    constexpr int Width() const { return right - left; }
+    constexpr int Height() const { return bottom - top; }
+    // True when it holds no pixel.
+    constexpr bool Empty() const { return right <= left || bottom <= top; }
+    // The rectangle `dx` pixels right and `dy` down.
+    constexpr PixelRect Moved(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+    friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
 // A picture as rows of pixels, each 0xFFRRGGBB, top row first.
 struct Picture {
     int width = 0;
@@ -68,25 +100,22 @@ constexpr Rgb UnpackPixel(std::uint32_t pixel) {
                static_cast<std::uint8_t>(pixel)};
 }
 
-// Rectangles are given as left, top, right, bottom with the right and bottom edges exclusive.
 class Surface {
 public:
     virtual ~Surface() = default;
-    // Fills the rectangle with one colour.
-    virtual void FillRectangle(int left, int top, int right, int bottom, Rgb fill) = 0;
-    // A one-pixel horizontal or vertical line from (x1, y1) towards (x2, y2); the end point is
-    // not drawn.
-    virtual void DrawLine(int x1, int y1, int x2, int y2, Rgb colour) = 0;
-    // Writes the bytes of `text` in 7 x 16 cells from (x, y) (the glyphs GlyphTopInCell pixels
-    // below y), clipped to the box. With a
-    // background the whole box is filled with it first; without, the text is drawn over what is
-    // there. Bytes are the machine's characters: 0x18, 0x19 and 0x7F show as arrow up, arrow down
-    // and a house; 0x20-0x7E as ASCII; 0xA0-0xFF as Latin-1.
-    virtual void DrawText(int left, int top, int right, int bottom, int x, int y, std::string_view text,
-                          Rgb textColour, std::optional<Rgb> background) = 0;
-    // Copies `width` x `height` pixels of the picture from (sourceX, sourceY) to (x, y).
-    virtual void DrawPicture(const Picture& picture, int sourceX, int sourceY, int width, int height, int x,
-                             int y) = 0;
+    // Fills `area` with one colour.
+    virtual void FillRectangle(const PixelRect& area, Rgb fill) = 0;
+    // A one-pixel horizontal or vertical line from `from` towards `to`; `to` itself is not drawn.
+    virtual void DrawLine(PixelPoint from, PixelPoint to, Rgb colour) = 0;
+    // Writes the bytes of `text` in 7 x 16 cells from `at` (the glyphs GlyphTopInCell pixels
+    // below it), clipped to `box`. With a background the whole box is filled with it first;
+    // without, the text is drawn over what is there. Bytes are the machine's characters: 0x18,
+    // 0x19 and 0x7F show as arrow up, arrow down and a house; 0x20-0x7E as ASCII; 0xA0-0xFF as
+    // Latin-1.
+    virtual void DrawText(const PixelRect& box, PixelPoint at, std::string_view text, Rgb textColour,
+                          std::optional<Rgb> background) = 0;
+    // Copies the `source` pixels of the picture with their top-left pixel to `at`.
+    virtual void DrawPicture(const Picture& picture, const PixelRect& source, PixelPoint at) = 0;
 };
 
 // A view of another surface with its origin moved: drawing at (x, y) lands at (x + dx, y + dy).
@@ -94,20 +123,18 @@ class OffsetSurface final : public Surface {
 public:
     OffsetSurface(Surface& targetSurface, int offsetX, int offsetY)
         : target(targetSurface), dx(offsetX), dy(offsetY) {}
-    void FillRectangle(int left, int top, int right, int bottom, Rgb fill) override {
-        target.FillRectangle(left + dx, top + dy, right + dx, bottom + dy, fill);
+    void FillRectangle(const PixelRect& area, Rgb fill) override {
+        target.FillRectangle(area.Moved(dx, dy), fill);
     }
-    void DrawLine(int x1, int y1, int x2, int y2, Rgb colour) override {
-        target.DrawLine(x1 + dx, y1 + dy, x2 + dx, y2 + dy, colour);
+    void DrawLine(PixelPoint from, PixelPoint to, Rgb colour) override {
+        target.DrawLine(from.Moved(dx, dy), to.Moved(dx, dy), colour);
     }
-    void DrawText(int left, int top, int right, int bottom, int x, int y, std::string_view text,
-                  Rgb textColour, std::optional<Rgb> background) override {
-        target.DrawText(left + dx, top + dy, right + dx, bottom + dy, x + dx, y + dy, text, textColour,
-                        background);
+    void DrawText(const PixelRect& box, PixelPoint at, std::string_view text, Rgb textColour,
+                  std::optional<Rgb> background) override {
+        target.DrawText(box.Moved(dx, dy), at.Moved(dx, dy), text, textColour, background);
     }
-    void DrawPicture(const Picture& picture, int sourceX, int sourceY, int width, int height, int x,
-                     int y) override {
-        target.DrawPicture(picture, sourceX, sourceY, width, height, x + dx, y + dy);
+    void DrawPicture(const Picture& picture, const PixelRect& source, PixelPoint at) override {
+        target.DrawPicture(picture, source, at.Moved(dx, dy));
     }
 
 private:

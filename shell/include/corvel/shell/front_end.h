@@ -15,14 +15,6 @@
 
 namespace corvel {
 
-// A rectangle of window pixels; right and bottom are exclusive.
-struct PixelRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
 // The window's picture: a backing image the shell draws into and the front end shows.
 class Display {
 public:

@@ -24,6 +24,10 @@ inline constexpr int ScreenAreaLeft = 5, ScreenAreaTop = 50;
 inline constexpr int ScreenDrawOriginX = 5, ScreenDrawOriginY = 5;
 // The status panel: the full width from this row to the bottom of the window.
 inline constexpr int StatusPanelTop = 439;
+// Both as rectangles of client pixels.
+inline constexpr PixelRect ScreenAreaPixels =
+    PixelRect::Sized({ScreenAreaLeft, ScreenAreaTop}, ScreenAreaWidth, ScreenAreaHeight);
+inline constexpr PixelRect StatusPanelPixels{0, StatusPanelTop, WindowClientWidth, WindowClientHeight};
 
 // Left edge of button slot k; each slot is 47 pixels wide.
 constexpr int ButtonSlotLeft(int index) {
@@ -77,9 +81,9 @@ PanelGraphics LoadPanelGraphics(const PictureSource& source, const PanelColours&
 // A round 9 x 9 LED on a button-face background, for when no LED artwork is available.
 Picture DrawnLedPicture(LedColour led, Rgb buttonFace);
 
-// Two lines of a bevel around (x1, y1)-(x2, y2): raised has its light edge top-left, sunken
+// Two lines of a bevel along the edges of `area`: raised has its light edge top-left, sunken
 // bottom-right. Nothing is filled.
-void DrawBevel(Surface& surface, const PanelColours& colours, int x1, int y1, int x2, int y2, bool raised);
+void DrawBevel(Surface& surface, const PanelColours& colours, const PixelRect& area, bool raised);
 
 // Button `index` (0-11) in its slot, pressed or raised, with its picture or caption.
 void DrawButton(Surface& surface, const PanelGraphics& graphics, int index, bool pressed);

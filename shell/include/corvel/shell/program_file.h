@@ -53,9 +53,6 @@ struct ProgramRead {
     bool needsAddress = false;
 };
 
-// An address as the command line gives it: 1-4 hexadecimal digits, with or without 0x or $.
-std::optional<std::uint16_t> ParseAddress(std::string_view text);
-
 // "FILE" or "FILE@ADDR": the file and the address. A name holding '@' that names an existing file
 // is taken whole.
 struct ProgramName {

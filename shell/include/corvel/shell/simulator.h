@@ -133,6 +133,10 @@ public:
     RunScheduler& Scheduler() { return scheduler; }
     const DebuggerScreen& DebuggerView() const { return debugger.Screen(); }
     const Debugger& DebuggerState() const { return debugger; }
+    // The debugger's engine, for a front end that drives it without the debugger screen (the debug
+    // protocol's): its symbols, memory and registers changed while Debugging (ShowDebuggerChanges
+    // after), its runs started while Debugging and handed to StartEngineRun.
+    DebugEngine& Engine() { return debugger.Engine(); }
     std::uint32_t NowMilliseconds() { return clock.NowMilliseconds(); }
     // Cycles the machine ran since the simulator was made, in slices and in debugger steps.
     std::uint64_t CyclesRun() const { return cyclesRun; }
@@ -191,6 +195,13 @@ public:
     // A whole debugger command line, as typed and submitted with Enter; only while Debugging
     // (scripts without a keyboard).
     void SubmitDebuggerLine(std::string_view line);
+    // While Debugging, with a run just started in the engine (DebugEngine::StartSteps, StartGo):
+    // Stepping, the run going on in stepper turns as a go or step command's does, until it ends and
+    // the debugger screen comes back. Nothing otherwise.
+    void StartEngineRun();
+    // While Debugging: the debugger screen and the status panel show what was changed through the
+    // engine.
+    void ShowDebuggerChanges();
     // Enters the debugger as the Debug command does once PC reaches `address` in Running, before
     // the instruction there runs; none: never.
     void DebugAt(std::optional<std::uint16_t> address) { scheduler.debugAt = address; }

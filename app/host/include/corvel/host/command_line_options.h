@@ -1,6 +1,6 @@
-// The command line of both front ends, in one table: each option's name, the name of its value
-// (none for a flag), the front ends that take it, its help and what it sets. Both front ends read
-// their arguments with it and print their --help from it.
+// The command line of the front ends, in one table: each option's name, the name of its value
+// (none for a flag), the front ends that take it, its help and what it sets. The window, the
+// headless run and the debug adapter read their arguments with it and print their --help from it.
 //
 // Adding an option is one row in the table of command_line_options.cpp and the field it sets in
 // CommandLineOptions, which the front end then acts on. For instance a headless --quiet:
@@ -54,10 +54,16 @@ struct CommandLineOptions {
     std::optional<AddressArgument> debugAt; // --debug-at ADDR or NAME: the debugger entered there
     // --debug-commands FILE ("-" for standard input): debugger command lines run in order.
     std::optional<std::string> debugCommands;
+
+    // The debug adapter.
+    bool dap = false;                     // --dap: the protocol on standard input and output
+    std::optional<std::uint16_t> dapPort; // --dap-port PORT: the protocol on a loopback TCP port
+    bool dapWindow = false;               // --window: every launch shows the window
 };
 
-// The front ends an option belongs to.
-enum class FrontEnd : std::uint8_t { Window = 1, Headless = 2, Both = 3 };
+// The front ends an option belongs to: Both is the window and the headless run, All adds the
+// debug adapter.
+enum class FrontEnd : std::uint8_t { Window = 1, Headless = 2, Both = 3, Dap = 4, All = 7 };
 
 constexpr bool Includes(FrontEnd rowFrontEnds, FrontEnd frontEnd) {
     return (static_cast<unsigned>(rowFrontEnds) & static_cast<unsigned>(frontEnd)) != 0;

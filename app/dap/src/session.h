@@ -1,0 +1,160 @@
+// One debugging session: a client's requests from initialize to disconnect, answered on the
+// simulator made at its launch. The session runs the shared main loop while the machine runs or
+// stands in the debugger, reading the client's requests between the loop's turns and waiting, when
+// the turn allows, for the client's bytes, the window's events or the wake time; it never spins.
+//
+// The requests only translate into the simulator's and the debugger engine's calls; what they did
+// comes back as responses, and what the machine did by itself (a stop, a run, its terminal's
+// output, the end of the pass) as events after each turn.
+#pragma once
+
+#include "corvel/dap/dap_window.h"
+#include "corvel/dap/message_reader.h"
+#include "corvel/host/hosted_simulator.h"
+#include "corvel/shell/simulator.h"
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace corvel::dap {
+
+using nlohmann::json;
+
+// The session's two ends of the client's byte stream.
+struct Connection {
+    int input = 0;
+    int output = 1;
+};
+
+// What a launch request asks for.
+struct LaunchArguments {
+    std::optional<std::string> program; // FILE[@ADDR], as --load takes it
+    std::optional<std::string> start;   // a hexadecimal address or a label
+    std::optional<std::string> firmware;
+    std::optional<std::string> folder;
+    std::optional<std::string> labels;
+    std::optional<std::string> debugInfo; // kept: source positions read from it come later
+    bool stopOnEntry = false;
+    bool window = false;
+    bool noDebug = false;
+};
+
+class Session {
+public:
+    // A session on `connection`; `showWindow` (--window) shows the window whatever the launch
+    // says; `windows` opens it (empty: no window can be shown) into `windowHost`, which keeps it
+    // for the sessions after this one (the toolkit is set up once a program) and must outlive it.
+    Session(Connection connection, bool showWindow, const WindowFactory& windows,
+            std::unique_ptr<Window>& windowHost);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Serves the client until it disconnects or goes away.
+    void Run();
+
+    // Between two turns of the main loop: what the machine did is told, the requests read are
+    // answered, and, when `wait` allows and no request came, the session waits.
+    void BetweenTurns(const LoopWait& wait);
+
+private:
+    struct Target; // the launched machine
+
+    // ---- The client's bytes
+    // Reads what the client sent, without waiting; false once it is gone.
+    void ReadInput();
+    // Waits for the client's bytes, the window's events, or `wait`'s time; with none, for the
+    // client's bytes alone (or, with a window shown, at most its idle wake time).
+    void Wait(const LoopWait* wait);
+    // A restart, terminate or disconnect request, once the main loop has been left.
+    void PerformEnding();
+    // Answers every whole request read; true when there was one.
+    bool HandleRequests();
+    void Handle(const json& message);
+    void Send(json message);
+    void Respond(const json& request, json body = json::object());
+    void Refuse(const json& request, const std::string& why);
+    void SendEvent(const std::string& event, json body = json::object());
+    void ClientGone(const std::string& why);
+
+    // ---- The machine's news, after each turn
+    void Report();
+    void FlushOutput();
+    // The pass ended while the loop ran (the window's Quit or close, or a restart from its
+    // configuration dialog, or a request that ended it).
+    void AfterLoop();
+
+    // ---- Requests (session.cpp, requests.cpp)
+    void Dispatch(const std::string& command, const json& request, const json& arguments);
+    void Initialize(const json& request, const json& arguments);
+    void Launch(const json& request, const json& arguments);
+    void ConfigurationDone(const json& request);
+    void Disconnect(const json& request);
+    void Terminate(const json& request);
+    void Restart(const json& request, const json& arguments);
+    void Threads(const json& request);
+    void Continue(const json& request);
+    void Pause(const json& request);
+    void Step(const json& request, const std::string& command);
+    void StackTrace(const json& request, const json& arguments);
+    void Scopes(const json& request, const json& arguments);
+    void Variables(const json& request, const json& arguments);
+    void SetVariable(const json& request, const json& arguments);
+    void Evaluate(const json& request, const json& arguments);
+    void ReadMemory(const json& request, const json& arguments);
+    void WriteMemory(const json& request, const json& arguments);
+    void Disassemble(const json& request, const json& arguments);
+    void SetBreakpoints(const json& request, const json& arguments);
+    void SetExceptionBreakpoints(const json& request, const json& arguments);
+
+    // Makes the machine `launch` asks for; the reason when it cannot.
+    std::optional<std::string> OpenTarget(const LaunchArguments& launch);
+    // The machine runs from its start, or stops there (stopOnEntry).
+    void StartTarget();
+    // The machine goes, as if the user quit; its window closes.
+    void CloseTarget();
+    Simulator* Sim() const;
+    // True from configurationDone on, while the launched machine is there.
+    bool Started() const;
+    // The simulator while it stands in the debugger; none after a refusal sent for `request`.
+    Simulator* Halted(const json& request);
+    // Variables and values (requests.cpp).
+    json VariablesOf(std::int64_t reference) const;
+    std::optional<std::string> SetValue(std::int64_t reference, const std::string& name,
+                                        const std::string& value, json& body);
+    // The value of an expression; none with `why` when it has none.
+    std::optional<std::uint16_t> EvaluateText(const std::string& expression, bool& isByte,
+                                              std::string& why) const;
+
+    Connection connection;
+    bool windowAlways;
+    const WindowFactory& windowFactory;
+    std::unique_ptr<Window>& windowHost;
+    MessageReader reader;
+    bool gone = false; // the client went away, or disconnected
+    std::int64_t nextSeq = 1;
+
+    bool initialized = false;
+    bool clientSupportsInvalidated = false;
+    bool clientSupportsMemoryEvent = false;
+    std::unique_ptr<Target> target;
+    std::optional<LaunchArguments> launched; // the launch that made the target, for a restart
+
+    // Where the machine was last told to be.
+    std::optional<RunState> toldState;
+    std::uint64_t toldCycles = 0;
+    std::optional<std::string> nextStopReason; // the reason of the stop a request asked for
+    std::string pendingOutput;
+
+    // A request that ends the main loop first, handled once it has.
+    enum class Ending : std::uint8_t { None, Restart, Terminate, Disconnect };
+    Ending ending = Ending::None;
+    json endingRequest;
+    LaunchArguments restartLaunch;
+    bool inLoop = false;
+};
+
+} // namespace corvel::dap
