@@ -66,6 +66,14 @@ std::string AddressOf(const std::string& screen, const std::string& place, const
     return screen.substr(at - 4, 4);
 }
 
+// The debugger's last answer on the first screen `output` shows: the line above its input line.
+std::string LastAnswer(const std::string& output) {
+    const std::size_t end = output.find("\n>\n--- end ---");
+    if (end == std::string::npos) return "";
+    const std::size_t start = output.rfind('\n', end - 1) + 1;
+    return output.substr(start, end - start);
+}
+
 TEST_F(KitProgram, HelloPrintsItsLineAndEndsWithStatusZero) {
     const test::ChildResult result = Run("hello");
     EXPECT_EQ(result.output, "Hello, world!\r\n");
@@ -237,6 +245,66 @@ TEST_F(KitProgram, TheDebugInformationNamesAProgramWithoutALabelFile) {
     EXPECT_EQ(alone.exitCode, 0) << alone.errors;
     EXPECT_EQ(alone.output.rfind("Counting down: \nPC=", 0), 0u) << alone.output;
     EXPECT_NE(alone.output.find(" X=09 "), std::string::npos) << alone.output;
+}
+
+// TL steps one source line, into what it calls where the code has lines (the program's own
+// functions, the kit's and the firmware's routines); NL steps over the calls. From code of no line
+// (the C runtime's) both run on to the next line. In C and in assembly; --until takes the line NL
+// reached.
+TEST_F(KitProgram, TlStepsIntoCallsAndNlStepsOverThem) {
+    const fs::path c = Programs / "main.c";
+    const fs::path assembly = Programs / "countdown.s";
+    const unsigned call = LineOf(c, "twice_plus(3);");
+    const unsigned open = LineOf(c, "static void twice_plus(") + 1;
+    const unsigned after = LineOf(c, "total += 1;");
+    const unsigned done = LineOf(c, "return total");
+    const unsigned callText = LineOf(assembly, "jsr put_text");
+    const unsigned putText = LineOf(assembly, "put_text:") + 1;
+    const unsigned callHex = LineOf(assembly, "jsr MON_PUT_HEX");
+    const unsigned entryHex = LineOf(fs::path(CORVEL_SOURCE_DIR) / "firmware/monitor.s", "jmp put_hex");
+    ASSERT_NE(call * (open - 1) * after * done * callText * (putText - 1) * callHex * entryHex, 0u);
+    const auto at = [](const char* file, unsigned line) {
+        std::string place = file;
+        place += ':';
+        place += std::to_string(line);
+        return place;
+    };
+    const struct {
+        const char* program;
+        std::string start; // where the debugger is entered
+        const char* commands;
+        std::string place; // the line reached, FILE:LINE
+        const char* text;  // the start of its text
+    } cases[] = {
+        {"main", at("main.c", call), "TL\n", at("main.c", open), "{"},
+        {"main", at("main.c", call), "TL\nTL\nTL\nTL\nTL\n", at("main.c", after), "total += 1;"},
+        {"main", at("main.c", call), "NL\n", at("main.c", after), "total += 1;"},
+        {"main", at("main.c", call), "NL\nNL\nNL\n", at("main.c", done), "return total"}, // over printf
+        {"main", "pushax", "TL\n", at("main.c", call), "twice_plus(3);"},
+        {"main", "pushax", "NL\n", at("main.c", call), "twice_plus(3);"},
+        {"countdown", at("countdown.s", callText), "TL\n", at("countdown.s", putText), "sta text"},
+        {"countdown", at("countdown.s", callText), "NL\n", at("countdown.s", callText + 1), "ldx #9"},
+        {"countdown", at("countdown.s", callHex), "TL\n", at("monitor.s", entryHex), "jmp put_hex"},
+        {"countdown", at("countdown.s", callHex), "NL\n", at("countdown.s", callHex + 1), "lda #' '"},
+    };
+    std::string afterAddress;
+    for (const auto& step : cases) {
+        SCOPED_TRACE(std::string(step.program) + " at " + step.start + ": " + step.commands);
+        const test::ChildResult result = Debug(step.program, step.start, step.commands);
+        const std::string answer = LastAnswer(result.output);
+        ASSERT_GT(answer.size(), 4u) << result.output;
+        EXPECT_EQ(answer.substr(4, step.place.size() + 3 + std::string(step.text).size()),
+                  " " + step.place + "  " + step.text)
+            << result.output;
+        // The debugger left, the program runs on to its end.
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        if (step.place == at("main.c", after)) afterAddress = answer.substr(0, 4);
+    }
+
+    const test::ChildResult until = Run("main", "", {"--until", at("main.c", after), "--dump-registers"});
+    EXPECT_EQ(until.exitCode, 0) << until.errors;
+    EXPECT_EQ(until.output.rfind("PC=" + afterAddress + " ", 0), 0u) << "the run ends before the print";
+    EXPECT_NE(Run("main").output.find("total 7\r\n"), std::string::npos);
 }
 
 } // namespace
