@@ -222,7 +222,7 @@ private:
     std::optional<std::uint16_t> runToAddress;
     std::optional<LineStep> lineStep;           // a run by source lines
     std::optional<SourceLine> lineStepFrom;     // the line it leaves; none from code without one
-    std::optional<std::uint16_t> openCallFloor; // with Over: S before the open call, while one is
+    std::optional<std::uint16_t> openCallFloor; // with Over: S before the open call, while one is open
     std::optional<StopReason> runEnd;           // why the run ends, once known
     std::optional<StopReason> lastStop;
     bool firstStepOfRun = false;
