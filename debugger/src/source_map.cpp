@@ -7,6 +7,7 @@
 #include "file_text.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 namespace corvel {
@@ -113,15 +114,28 @@ std::optional<SourceLine> SourceMap::LineAt(std::uint16_t address) const {
     return SourceLine{range.file, range.line};
 }
 
-void SourceMap::ReadFile(const File& file) const {
-    file.read = true;
+std::vector<std::string> SourceMap::Candidates(const File& file) {
     std::vector<std::string> candidates;
     if (!file.name.empty() && file.name[0] == '/')
         candidates.push_back(file.name);
     else
         candidates.push_back(file.folder + file.name);
     candidates.push_back(file.folder + std::string(BaseName(file.name)));
+    return candidates;
+}
+
+std::string SourceMap::FilePath(std::uint32_t file) const {
+    const std::vector<std::string> candidates = Candidates(files[file]);
     for (const std::string& path : candidates) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) return path;
+    }
+    return candidates.front();
+}
+
+void SourceMap::ReadFile(const File& file) const {
+    file.read = true;
+    for (const std::string& path : Candidates(file)) {
         FileTextProblem problem = FileTextProblem::None;
         const std::optional<std::string> text = ReadFileText(path, SourceFileLimit, problem);
         if (!text) continue;
@@ -185,6 +199,17 @@ std::vector<AddressRange> SourceMap::LineAddresses(std::string_view file, std::u
         end = range.end;
     }
     return addresses;
+}
+
+std::optional<std::uint32_t> SourceMap::LineWithCode(std::string_view file, std::uint32_t line) const {
+    const std::vector<std::uint32_t> matches = MatchingFiles(file);
+    std::optional<std::uint32_t> found;
+    for (const Range& range : ranges) {
+        if (range.line >= line && (!found || range.line < *found) &&
+            std::find(matches.begin(), matches.end(), range.file) != matches.end())
+            found = range.line;
+    }
+    return found;
 }
 
 namespace {

@@ -109,6 +109,13 @@ TEST(SourceMap, ALineIsFoundByTheNameAUserTypes) {
     EXPECT_TRUE(addresses("count.s", 7).empty());
     EXPECT_TRUE(addresses("other.c", 5).empty());
     EXPECT_TRUE(addresses("ain.c", 5).empty());
+
+    // A line without code leads to the next that has some, in the file the name finds.
+    EXPECT_EQ(map.LineWithCode("count.s", 1), 8u);
+    EXPECT_EQ(map.LineWithCode("count.s", 9), 9u);
+    EXPECT_EQ(map.LineWithCode("count.s", 10), std::nullopt) << "line 30 has no code";
+    EXPECT_EQ(map.LineWithCode("main.c", 3), 5u) << "not util/main.c's line 2";
+    EXPECT_EQ(map.LineWithCode("other.c", 1), std::nullopt);
 }
 
 TEST(SourceMap, ANameThatFitsTwoFilesChoosesNeither) {
@@ -171,6 +178,10 @@ TEST(SourceMap, ALinesTextComesFromItsFileBesideTheDebugInformation) {
     EXPECT_EQ(text(0x0218), "\tsta $10");
     EXPECT_EQ(text(0x0220), "second");
     EXPECT_EQ(text(0x0204), std::nullopt) << "main.s is not there";
+    // The path each is read from, as an editor opens it; one not there is named where it would be.
+    const auto path = [&](std::uint16_t address) { return map.FilePath(map.LineAt(address)->file); };
+    EXPECT_EQ(path(0x0220), folder.File("util/main.c"));
+    EXPECT_EQ(path(0x0204), folder.File("main.s"));
     EXPECT_EQ(map.LineText(SourceLine{99, 1}), std::nullopt);
     EXPECT_EQ(map.LineText(SourceLine{map.LineAt(0x0200)->file, 6}), std::nullopt) << "past the end";
 
@@ -190,6 +201,7 @@ TEST(SourceMap, ALinesTextComesFromItsFileBesideTheDebugInformation) {
     elsewhere.Add(*ReadDebugInfoText(moved).info, folder.File("moved.dbg"));
     EXPECT_EQ(elsewhere.LineText(*elsewhere.LineAt(0x0400)), "\tsta $10");
     EXPECT_EQ(elsewhere.LineText(*elsewhere.LineAt(0x0401)), "first");
+    EXPECT_EQ(elsewhere.FilePath(elsewhere.LineAt(0x0400)->file), folder.File("count.s"));
 }
 
 TEST(SourceMap, TheDebugInformationsLabelsAreNamedAfterWhatTheyBelongTo) {

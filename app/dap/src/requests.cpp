@@ -136,9 +136,9 @@ void Session::Dispatch(const std::string& command, const json& request, const js
         {"threads", [](Session& s, const json& r, const json&) { s.Threads(r); }},
         {"continue", [](Session& s, const json& r, const json&) { s.Continue(r); }},
         {"pause", [](Session& s, const json& r, const json&) { s.Pause(r); }},
-        {"next", [](Session& s, const json& r, const json&) { s.Step(r, "next"); }},
-        {"stepIn", [](Session& s, const json& r, const json&) { s.Step(r, "stepIn"); }},
-        {"stepOut", [](Session& s, const json& r, const json&) { s.Step(r, "stepOut"); }},
+        {"next", [](Session& s, const json& r, const json& a) { s.Step(r, a, "next"); }},
+        {"stepIn", [](Session& s, const json& r, const json& a) { s.Step(r, a, "stepIn"); }},
+        {"stepOut", [](Session& s, const json& r, const json& a) { s.Step(r, a, "stepOut"); }},
         {"stackTrace", [](Session& s, const json& r, const json& a) { s.StackTrace(r, a); }},
         {"scopes", [](Session& s, const json& r, const json& a) { s.Scopes(r, a); }},
         {"variables", [](Session& s, const json& r, const json& a) { s.Variables(r, a); }},
@@ -150,6 +150,7 @@ void Session::Dispatch(const std::string& command, const json& request, const js
         {"setBreakpoints", [](Session& s, const json& r, const json& a) { s.SetBreakpoints(r, a); }},
         {"setExceptionBreakpoints",
          [](Session& s, const json& r, const json& a) { s.SetExceptionBreakpoints(r, a); }},
+        {"loadedSources", [](Session& s, const json& r, const json&) { s.LoadedSources(r); }},
     };
     const auto handler = handlers.find(command);
     if (handler == handlers.end()) return Refuse(request, command + ": corvel does not know this request");
@@ -162,6 +163,8 @@ void Session::Initialize(const json& request, const json& arguments) {
     if (initialized) return Refuse(request, "initialize: the session is already initialized");
     clientSupportsInvalidated = OptionalBool(arguments, "supportsInvalidatedEvent", false);
     clientSupportsMemoryEvent = OptionalBool(arguments, "supportsMemoryEvent", false);
+    lineBase = OptionalBool(arguments, "linesStartAt1", true) ? 1 : 0;
+    columnBase = OptionalBool(arguments, "columnsStartAt1", true) ? 1 : 0;
     initialized = true;
     // What this adapter does, and nothing it does not.
     Respond(request, {
@@ -178,8 +181,8 @@ void Session::Initialize(const json& request, const json& arguments) {
                          {"supportsHitConditionalBreakpoints", false},
                          {"supportsInstructionBreakpoints", false},
                          {"supportsDataBreakpoints", false},
-                         {"supportsSteppingGranularity", false},
-                         {"supportsLoadedSourcesRequest", false},
+                         {"supportsSteppingGranularity", true},
+                         {"supportsLoadedSourcesRequest", true},
                          {"supportsStepBack", false},
                          {"exceptionBreakpointFilters", json::array()},
                      });
@@ -268,16 +271,22 @@ void Session::Pause(const json& request) {
     Respond(request);
 }
 
-void Session::Step(const json& request, const std::string& command) {
+void Session::Step(const json& request, const json& arguments, const std::string& command) {
     Simulator* simulator = Halted(request);
     if (!simulator) return;
     if (command == "stepOut")
         return Refuse(request,
                       "stepOut: stepping out of a subroutine is not available yet; use continue and pause");
+    const std::string granularity = OptionalString(arguments, "granularity").value_or("line");
+    if (granularity != "line" && granularity != "statement" && granularity != "instruction")
+        return Refuse(request, command + ": 'granularity' must be line, statement or instruction");
     DebugEngine& engine = simulator->Engine();
     const MachineState& state = simulator->Registers();
+    // By source lines where PC's code has one (TL and NL), else by instructions.
+    if (granularity != "instruction" && engine.Sources().LineAt(state.PC))
+        engine.StartLineStep(command == "next" ? DebugEngine::LineStep::Over : DebugEngine::LineStep::Into);
     // Over a JSR: the run ends where the call returns to, the next instruction.
-    if (command == "next" && simulator->Hardware().machine.memory[state.PC] == JsrOpcode)
+    else if (command == "next" && simulator->Hardware().machine.memory[state.PC] == JsrOpcode)
         engine.StartGo(static_cast<std::uint16_t>(state.PC + 3));
     else
         engine.StartSteps(1);
@@ -297,11 +306,13 @@ void Session::StackTrace(const json& request, const json& arguments) {
     const std::string label = NearestLabel(simulator->Engine().Symbols(), pc);
     json frames = json::array();
     if (startFrame == 0) {
-        frames.push_back({{"id", 1},
-                          {"name", label.empty() ? HexWord(pc) : label},
-                          {"line", 0},
-                          {"column", 0},
-                          {"instructionPointerReference", AddressReference(pc)}});
+        json frame = {{"id", 1},
+                      {"name", label.empty() ? HexWord(pc) : label},
+                      {"line", 0},
+                      {"column", 0},
+                      {"instructionPointerReference", AddressReference(pc)}};
+        AddPosition(frame, pc, "source");
+        frames.push_back(std::move(frame));
     }
     Respond(request, {{"stackFrames", frames}, {"totalFrames", 1}});
 }
@@ -607,24 +618,14 @@ void Session::Disassemble(const json& request, const json& arguments) {
         json instruction = {
             {"address", AddressReference(at)}, {"instructionBytes", bytes}, {"instruction", text}};
         if (const Symbol* symbol = symbols.At(at)) instruction["symbol"] = symbol->name;
+        AddPosition(instruction, at, "location");
         instructions.push_back(std::move(instruction));
         address += length;
     }
     Respond(request, {{"instructions", std::move(instructions)}});
 }
 
-// ---- Breakpoints, which come with the engine's full-speed entries -----------------------------
-
-void Session::SetBreakpoints(const json& request, const json& arguments) {
-    json breakpoints = json::array();
-    for (const json& given : OptionalArray(arguments, "breakpoints")) {
-        json breakpoint = {{"verified", false}, {"message", "corvel does not stop at breakpoints yet"}};
-        if (given.is_object() && given.contains("line") && given["line"].is_number_integer())
-            breakpoint["line"] = given["line"];
-        breakpoints.push_back(std::move(breakpoint));
-    }
-    Respond(request, {{"breakpoints", std::move(breakpoints)}});
-}
+// ---- Exceptions ---------------------------------------------------------------------------
 
 void Session::SetExceptionBreakpoints(const json& request, const json& arguments) {
     // None is offered: a filter a client names anyway stays unverified.

@@ -36,7 +36,7 @@ struct LaunchArguments {
     std::optional<std::string> firmware;
     std::optional<std::string> folder;
     std::optional<std::string> labels;
-    std::optional<std::string> debugInfo; // kept: source positions read from it come later
+    std::optional<std::string> debugInfo; // the program's debug information (ld65 --dbgfile)
     bool stopOnEntry = false;
     bool window = false;
     bool noDebug = false;
@@ -98,7 +98,7 @@ private:
     void Threads(const json& request);
     void Continue(const json& request);
     void Pause(const json& request);
-    void Step(const json& request, const std::string& command);
+    void Step(const json& request, const json& arguments, const std::string& command);
     void StackTrace(const json& request, const json& arguments);
     void Scopes(const json& request, const json& arguments);
     void Variables(const json& request, const json& arguments);
@@ -109,6 +109,24 @@ private:
     void Disassemble(const json& request, const json& arguments);
     void SetBreakpoints(const json& request, const json& arguments);
     void SetExceptionBreakpoints(const json& request, const json& arguments);
+    void LoadedSources(const json& request);
+
+    // ---- Source positions (sources.cpp)
+    // The protocol's Source of file `file` of the engine's source map, with the path an editor
+    // opens; and the position of `address` as a frame or an instruction gives it (none without).
+    json SourceOf(std::uint32_t file) const;
+    void AddPosition(json& located, std::uint16_t address, const char* sourceKey) const;
+    // Whether the client can open file `file` (the compiler's own assembler output, removed once
+    // built, cannot be): a position in a file it cannot open is left out, and the client shows
+    // the listing instead.
+    bool Openable(std::uint32_t file) const;
+    // The line of the client's numbering for a line counted from 1, and back.
+    std::int64_t ClientLine(std::uint32_t line) const {
+        return static_cast<std::int64_t>(line) - 1 + lineBase;
+    }
+    // The breakpoints of one source, resolved against the source map: `given` as the client sent
+    // them, answered as setBreakpoints answers.
+    json ResolveSourceBreakpoints(const json& source, const json& given);
 
     // Makes the machine `launch` asks for; the reason when it cannot.
     std::optional<std::string> OpenTarget(const LaunchArguments& launch);
@@ -140,6 +158,9 @@ private:
     bool initialized = false;
     bool clientSupportsInvalidated = false;
     bool clientSupportsMemoryEvent = false;
+    std::int64_t lineBase = 1;   // the client counts lines from 1, or from 0
+    std::int64_t columnBase = 1; // and columns
+    std::int64_t nextBreakpointId = 1;
     std::unique_ptr<Target> target;
     std::optional<LaunchArguments> launched; // the launch that made the target, for a restart
 
@@ -149,8 +170,8 @@ private:
     std::optional<std::string> nextStopReason; // the reason of the stop a request asked for
     std::string pendingOutput;
 
-    // A request that ends the main loop first, handled once it has.
-    enum class Ending : std::uint8_t { None, Restart, Terminate, Disconnect };
+    // A request that ends the main loop first, handled once it has; or SIGINT or SIGTERM.
+    enum class Ending : std::uint8_t { None, Restart, Terminate, Disconnect, Signal };
     Ending ending = Ending::None;
     json endingRequest;
     LaunchArguments restartLaunch;

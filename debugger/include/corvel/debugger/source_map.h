@@ -63,6 +63,15 @@ public:
     // else either way with letters in any case. Empty when no line of that number has code there,
     // or when the name fits files of different names.
     std::vector<AddressRange> LineAddresses(std::string_view file, std::uint32_t line) const;
+    // The first line from `line` on, of the file named as LineAddresses takes it, that has code;
+    // none when no line from there on has.
+    std::optional<std::uint32_t> LineWithCode(std::string_view file, std::uint32_t line) const;
+
+    // How many files the map knows: the numbers below it name them.
+    std::uint32_t FileCount() const { return static_cast<std::uint32_t>(files.size()); }
+    // Where the file's text is read from: its name when that is absolute, else its name beside
+    // the debug information file, else its name alone there; the first of them when none exists.
+    std::string FilePath(std::uint32_t file) const;
 
 private:
     struct File {
@@ -90,6 +99,7 @@ private:
     // Gives every address the best range of the latest information that holds it.
     void Paint();
     void ReadFile(const File& file) const;
+    static std::vector<std::string> Candidates(const File& file);
     std::vector<std::uint32_t> MatchingFiles(std::string_view file) const;
 
     std::vector<File> files;
