@@ -54,6 +54,10 @@ SplitLine SplitCommandLine(std::string_view line) {
         const std::string_view token = line.substr(start, at - start);
         if (tokens == 0) {
             split.word = ReadArgument(token);
+            std::size_t restStart = at;
+            while (restStart < line.size() && IsSeparator(line[restStart]))
+                ++restStart;
+            split.rest = std::string(line.substr(restStart));
         } else if (static_cast<std::size_t>(tokens) <= SplitLine::MaxArguments) {
             split.arguments[static_cast<std::size_t>(tokens - 1)] = ReadArgument(token);
         }

@@ -31,6 +31,9 @@ struct SplitLine {
     // The arguments typed, plus one empty argument when the line ends in separators after the
     // command word.
     int count = 0;
+    // The line after the command word and the separators that follow it, as typed: the commands
+    // beyond the table read their arguments from it themselves.
+    std::string rest;
 
     // Argument `index` (0 is the first after the command word), an empty one past the end.
     const Argument& operator[](std::size_t index) const {
