@@ -127,6 +127,10 @@ std::string RangeText(const MemoryRange& range) {
     return Hex(range.start, 4) + "-" + Hex(static_cast<std::uint16_t>(range.start + range.length - 1), 4);
 }
 
+std::string CountText(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 void AppendNearestSymbol(std::string& out, const SymbolTable& symbols, std::uint16_t address) {
     // The last symbol at or below the address, within a page of it.
     const std::vector<Symbol>& entries = symbols.Entries();

@@ -86,6 +86,8 @@ struct MemoryRange {
 std::optional<MemoryRange> ReadRange(std::string_view word, const SymbolTable& symbols, std::string& problem);
 // "1000-10FF".
 std::string RangeText(const MemoryRange& range);
+// "1 byte", "3 bytes": a count and the word for it.
+std::string CountText(std::size_t count, std::string_view one, std::string_view many);
 // The name of the nearest symbol at or below `address`, within a page, with "+offset" after it
 // when it is not at the address itself; nothing when there is none.
 void AppendNearestSymbol(std::string& out, const SymbolTable& symbols, std::uint16_t address);

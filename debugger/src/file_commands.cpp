@@ -17,10 +17,6 @@ std::optional<std::string> FileNameProblem(std::string_view command, std::string
     return std::nullopt;
 }
 
-std::string CountText(std::size_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 } // namespace
 
 DebuggerResult LoadLabels(CommandContext& debugger, const CommandCall& call) {

@@ -82,10 +82,6 @@ std::string FoundLine(const Machine& machine, const SymbolTable& symbols, std::u
     return line + "  " + characters;
 }
 
-std::string CountText(std::size_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 } // namespace
 
 DebuggerResult SearchMemory(CommandContext& debugger, const CommandCall& call) {

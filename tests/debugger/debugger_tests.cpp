@@ -120,7 +120,7 @@ TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
         {"PR", CommandMatch::Found, "PRO"},  {"Z", CommandMatch::Found, "ZAP"},
         {"R", CommandMatch::Found, "R"},     {"RZ", CommandMatch::Found, "RZ"},
         {"T", CommandMatch::Found, "T"},     {"S", CommandMatch::Ambiguous, ""},
-        {"M", CommandMatch::Illegal, ""},    {"MS", CommandMatch::Illegal, ""},
+        {"M", CommandMatch::Found, "MS"},    {"MS", CommandMatch::Found, "MS"},
         {"PROF", CommandMatch::Illegal, ""}, {"", CommandMatch::Illegal, ""},
         {"b", CommandMatch::Illegal, ""},    {"X", CommandMatch::Illegal, ""},
     };
