@@ -62,7 +62,7 @@ public:
         opcodes = OpcodesOf(mnemonic);
         name = mnemonic;
         if (std::ranges::all_of(opcodes, [](int opcode) { return opcode < 0; }))
-            return Refused("Unknown instruction " + mnemonic);
+            return Refused("Unknown instruction " + Excerpt(mnemonic));
         if (Has(Relative)) return Branch(WithoutBlanks(operand));
         if (Has(ZeroPageRelative)) return BitBranch(operand);
         return WithOperand(WithoutBlanks(operand));
@@ -164,7 +164,7 @@ private:
                 return Indirect(operand.substr(1, operand.size() - 4), ZeroPageIndirectY, std::nullopt);
             if (endsWith(")"))
                 return Indirect(operand.substr(1, operand.size() - 2), ZeroPageIndirect, AbsoluteIndirect);
-            return Refused("A closing parenthesis is missing: " + operand);
+            return Refused("A closing parenthesis is missing: " + Excerpt(operand));
         }
         if (endsWith(",X") || endsWith(",Y")) {
             const bool x = operand.back() == 'X';

@@ -87,7 +87,8 @@ std::string CommandArea::Submit() {
 void CommandArea::ShowMessage(std::string_view text) {
     for (std::size_t line = LineCount - 1; line > 1; --line)
         lines[line] = lines[line - 1];
-    lines[1] = std::string(MessagePrefix) + std::string(text);
+    // A line holds 80 characters.
+    lines[1] = (std::string(MessagePrefix) + std::string(text)).substr(0, LineLimit);
 }
 
 } // namespace corvel

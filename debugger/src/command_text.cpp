@@ -28,7 +28,7 @@ std::optional<std::uint16_t> ReadTerm(std::string_view term, const SymbolTable& 
     const std::string_view digits = WithoutHexPrefix(term);
     if (marked || AllHexDigits(term)) {
         if (!AllHexDigits(digits) || digits.size() > 4) {
-            problem = "Not a number of up to four hexadecimal digits: " + std::string(term);
+            problem = "Not a number of up to four hexadecimal digits: " + Excerpt(term);
             return std::nullopt;
         }
         if (digits.size() > 2) wide = true;
@@ -38,7 +38,7 @@ std::optional<std::uint16_t> ReadTerm(std::string_view term, const SymbolTable& 
     const std::string_view name = term[0] == '.' && AllHexDigits(term.substr(1)) ? term.substr(1) : term;
     const std::uint16_t address = symbols.FindSymbolValue(name);
     if (address == 0) {
-        problem = "Unknown symbol " + std::string(name);
+        problem = "Unknown symbol " + Excerpt(name);
         return std::nullopt;
     }
     if (address > 0xFF) wide = true;
@@ -105,7 +105,7 @@ std::optional<MemoryRange> ReadRange(std::string_view word, const SymbolTable& s
         if (AllHexDigits(length)) {
             if (const auto start = ReadTypedValue(word.substr(0, split), symbols, startProblem)) {
                 if (length.size() > 4) {
-                    problem = "A length is at most FFFF: " + std::string(length);
+                    problem = "A length is at most FFFF: " + Excerpt(length);
                     return std::nullopt;
                 }
                 const auto count = static_cast<std::uint32_t>(ReadLeadingNumber(length, 16).value);
@@ -125,6 +125,12 @@ std::optional<MemoryRange> ReadRange(std::string_view word, const SymbolTable& s
 
 std::string RangeText(const MemoryRange& range) {
     return Hex(range.start, 4) + "-" + Hex(static_cast<std::uint16_t>(range.start + range.length - 1), 4);
+}
+
+std::string Excerpt(std::string_view text) {
+    constexpr std::size_t Limit = 24;
+    if (text.size() <= Limit) return std::string(text);
+    return std::string(text.substr(0, Limit - 3)) + "...";
 }
 
 std::string CountText(std::size_t count, std::string_view one, std::string_view many) {

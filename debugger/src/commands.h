@@ -86,6 +86,9 @@ struct MemoryRange {
 std::optional<MemoryRange> ReadRange(std::string_view word, const SymbolTable& symbols, std::string& problem);
 // "1000-10FF".
 std::string RangeText(const MemoryRange& range);
+// Typed text as a message quotes it: at most 24 characters, a longer text cut with "..." after it,
+// so that the message keeps to its line.
+std::string Excerpt(std::string_view text);
 // "1 byte", "3 bytes": a count and the word for it.
 std::string CountText(std::size_t count, std::string_view one, std::string_view many);
 // The name of the nearest symbol at or below `address`, within a page, with "+offset" after it

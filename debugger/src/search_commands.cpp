@@ -43,7 +43,7 @@ std::optional<Pattern> ReadPattern(std::string_view rest, const SymbolTable& sym
             const auto value = ReadTypedValue(word, symbols, problem);
             if (!value) return std::nullopt;
             if (value->value > 0xFF) {
-                problem = "Not a byte: " + std::string(word);
+                problem = "Not a byte: " + Excerpt(word);
                 return std::nullopt;
             }
             pattern.bytes += static_cast<char>(value->value);
@@ -122,7 +122,7 @@ DebuggerResult CompareMemory(CommandContext& debugger, const CommandCall& call) 
     if (otherWord.empty())
         return debugger.Message("CM needs a range and a second address: CM addr[Llength] addr2");
     if (!rest.empty())
-        return debugger.Message("CM takes a range and one address; left over: " + std::string(rest));
+        return debugger.Message("CM takes a range and one address; left over: " + Excerpt(rest));
     const auto range = ReadRange(rangeWord, symbols, problem);
     if (!range) return debugger.Message(problem);
     const auto other = ReadTypedValue(otherWord, symbols, problem);

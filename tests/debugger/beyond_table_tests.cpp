@@ -274,6 +274,10 @@ TEST(SearchAndCompare, ErrorsNameTheProblem) {
         {"CM 1000L10 2000 3000", "CM takes a range and one address; left over: 3000"},
         {"CM 1000L10 $G", "Not a number of up to four hexadecimal digits: $G"},
         {"CM 1000L10 2000", "No differences: 1000-100F and 2000-200F hold the same bytes"},
+        // Typed text is quoted short, so that a message keeps to its line.
+        {"MS 1000 THE_NAME_OF_NO_SYMBOL_AT_ALL", "Unknown symbol THE_NAME_OF_NO_SYMBOL..."},
+        {"CM 1000L10 2000 3000 4000 5000 6000 7000 8000 9000 A000 B000 C000",
+         "CM takes a range and one address; left over: 3000 4000 5000 6000 7..."},
     };
     for (const auto& [line, message] : cases) {
         SCOPED_TRACE(line);

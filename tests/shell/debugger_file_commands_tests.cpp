@@ -79,6 +79,7 @@ TEST(FileCommands, ErrorsNameTheProblemAndChangeNothing) {
         {"SM /TMP/OUT.BIN 1000",
          "A file name names a file of the program folder, without a folder: /TMP/OUT.BIN"},
         {"SM SUB 1000", "sub could not be written; nothing was saved"},
+        {"LL A_LABEL_FILE_OF_A_VERY_LONG_NAME.LBL", "A_LABEL_FILE_OF_A_VER... cannot be read: no such file"},
     };
     for (const auto& [line, message] : cases) {
         SCOPED_TRACE(line);
