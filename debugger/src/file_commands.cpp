@@ -13,7 +13,7 @@ std::optional<std::string> FileNameProblem(std::string_view command, std::string
     if (name.empty()) return std::string(command) + " needs a file name";
     if (name.find('/') != std::string_view::npos || name == "." || name == ".." ||
         name.find("..") != std::string_view::npos)
-        return "A file name names a file of the program folder, without a folder: " + Excerpt(name);
+        return "A file name may not hold a folder: " + Excerpt(name);
     return std::nullopt;
 }
 

@@ -64,9 +64,9 @@ TEST(FileCommands, SavedRangesAreWholeInTheFileOfThatName) {
 TEST(FileCommands, ErrorsNameTheProblemAndChangeNothing) {
     const std::pair<const char*, const char*> cases[] = {
         {"LL", "LL needs a file name"},
-        {"LL ../ELSEWHERE", "A file name names a file of the program folder, without a folder: ../ELSEWHERE"},
-        {"LL SUB/X.LBL", "A file name names a file of the program folder, without a folder: SUB/X.LBL"},
-        {"LL ..", "A file name names a file of the program folder, without a folder: .."},
+        {"LL ../ELSEWHERE", "A file name may not hold a folder: ../ELSEWHERE"},
+        {"LL SUB/X.LBL", "A file name may not hold a folder: SUB/X.LBL"},
+        {"LL ..", "A file name may not hold a folder: .."},
         {"LL NONE.LBL", "NONE.LBL cannot be read: no such file"},
         {"LL SUB", "sub cannot be read: not an ordinary file"},
         {"LL A B", "LL takes one file name; left over: B"},
@@ -76,8 +76,7 @@ TEST(FileCommands, ErrorsNameTheProblemAndChangeNothing) {
         {"SM OUT.BIN", "SM needs a file name and a range: SM file addr[Llength]"},
         {"SM OUT.BIN 1000 2000", "SM takes a file name and a range; left over: 2000"},
         {"SM OUT.BIN 1000L0", "A length of 0 holds nothing"},
-        {"SM /TMP/OUT.BIN 1000",
-         "A file name names a file of the program folder, without a folder: /TMP/OUT.BIN"},
+        {"SM /TMP/OUT.BIN 1000", "A file name may not hold a folder: /TMP/OUT.BIN"},
         {"SM SUB 1000", "sub could not be written; nothing was saved"},
         {"LL A_LABEL_FILE_OF_A_VERY_LONG_NAME.LBL", "A_LABEL_FILE_OF_A_VER... cannot be read: no such file"},
     };
