@@ -85,10 +85,14 @@ std::string CommandArea::Submit() {
 }
 
 void CommandArea::ShowMessage(std::string_view text) {
+    ShowText(std::string(MessagePrefix.substr(1)).append(text));
+}
+
+void CommandArea::ShowText(std::string_view text) {
     for (std::size_t line = LineCount - 1; line > 1; --line)
         lines[line] = lines[line - 1];
     // A line holds 80 characters.
-    lines[1] = (std::string(MessagePrefix) + std::string(text)).substr(0, LineLimit);
+    lines[1].assign(1, ' ').append(text.substr(0, LineLimit - 1));
 }
 
 } // namespace corvel

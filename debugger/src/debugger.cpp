@@ -81,7 +81,13 @@ DebuggerResult ShowRunTurn(ScreenState& screen, const Machine& machine, const Ru
 
 DebuggerResult Debugger::StepperTurn(std::uint32_t maxSteps, std::uint64_t cycleAllowance) {
     if (!engine.Running()) return {};
-    return Shown(ShowRunTurn(view, machine, engine.RunTurn(maxSteps, cycleAllowance)));
+    const RunTurnResult turn = engine.RunTurn(maxSteps, cycleAllowance);
+    // A step by source lines tells the line it reached, as SL does.
+    if (turn.stop == StopReason::SourceLine) {
+        if (const std::optional<std::string> line = SourceLineText(engine.Sources(), machine.state.PC))
+            commandArea.ShowText(*line);
+    }
+    return Shown(ShowRunTurn(view, machine, turn));
 }
 
 // ---- Keys -------------------------------------------------------------------------------------

@@ -71,6 +71,8 @@ public:
     std::string Submit();
     // Shows " !* " and `text` in line 1 (cut to 80 characters), moving the earlier lines up.
     void ShowMessage(std::string_view text);
+    // Shows `text` in line 1 as a command's answer (after one space), moving the earlier lines up.
+    void ShowText(std::string_view text);
 
 private:
     std::array<std::string, LineCount> lines;
