@@ -54,6 +54,10 @@ SplitLine SplitCommandLine(std::string_view line) {
         const std::string_view token = line.substr(start, at - start);
         if (tokens == 0) {
             split.word = ReadArgument(token);
+            std::size_t restStart = at;
+            while (restStart < line.size() && IsSeparator(line[restStart]))
+                ++restStart;
+            split.rest = std::string(line.substr(restStart));
         } else if (static_cast<std::size_t>(tokens) <= SplitLine::MaxArguments) {
             split.arguments[static_cast<std::size_t>(tokens - 1)] = ReadArgument(token);
         }
@@ -87,7 +91,8 @@ void CommandArea::ShowMessage(std::string_view text) {
 void CommandArea::ShowText(std::string_view text) {
     for (std::size_t line = LineCount - 1; line > 1; --line)
         lines[line] = lines[line - 1];
-    lines[1].assign(1, ' ').append(text);
+    // A line holds 80 characters.
+    lines[1].assign(1, ' ').append(text.substr(0, LineLimit - 1));
 }
 
 } // namespace corvel

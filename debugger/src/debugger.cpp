@@ -102,6 +102,14 @@ DebuggerResult Debugger::KeyDown(int virtualKey, const KeyModifiers& keyModifier
     if (virtualKey == vk::Escape) return DebuggerResult{DebuggerRequest::Leave};
     // With the terminal in view a key only brings the debugger screen back.
     if (view.outputInView) return Shown(Redraw(DebuggerRedraw::ScreenAndPanels));
+    // So with a long result in view, except for the keys that move through it.
+    if (view.textView.Shown()) {
+        if (virtualKey == vk::Prior || virtualKey == vk::Next) {
+            const bool moved = virtualKey == vk::Prior ? view.textView.PageUp() : view.textView.PageDown();
+            return Redraw(moved ? DebuggerRedraw::TextView : DebuggerRedraw::Nothing);
+        }
+        return Shown(Redraw(DebuggerRedraw::ScreenAndPanels));
+    }
     std::string& input = commandArea.Input();
     // The space typed after other text arrives as a character.
     if (virtualKey == vk::Space && !input.empty()) return {};
@@ -165,6 +173,9 @@ DebuggerResult Debugger::Submit(std::string_view line) {
 }
 
 DebuggerResult Debugger::SubmitInput() {
+    // A line submitted while a long result is in view (a script's) puts the debugger screen back.
+    const bool resultWasShown = view.textView.Shown();
+    view.textView.Close();
     const SplitLine line = SplitCommandLine(commandArea.Submit());
     const MatchResult match = MatchCommand(line.word.text);
     DebuggerResult result;
@@ -174,6 +185,9 @@ DebuggerResult Debugger::SubmitInput() {
         commandArea.ShowMessage(match.match == CommandMatch::Ambiguous ? MessageAmbiguous : MessageIllegal);
     // A command that asked for no more than its lines: the five lines show the command and its
     // message, unless the terminal is in view.
+    if (resultWasShown && !view.outputInView &&
+        (result.redraw == DebuggerRedraw::Nothing || result.redraw == DebuggerRedraw::CommandLines))
+        result.redraw = DebuggerRedraw::ScreenAndPanels;
     if (result.redraw == DebuggerRedraw::Nothing || result.redraw == DebuggerRedraw::CommandLines) {
         result.redraw = view.outputInView ? DebuggerRedraw::Nothing : DebuggerRedraw::CommandLines;
         result.commandLines = view.outputInView ? 0 : static_cast<int>(CommandArea::LineCount);
@@ -186,7 +200,18 @@ DebuggerResult Debugger::RunCommand(const CommandRow& row, const SplitLine& line
     return row.handler(context, CommandCall{row, line});
 }
 
+DebuggerResult Debugger::ShowLongResult(std::vector<std::string> lines) {
+    CommandContext context = Context();
+    return context.ShowLongResult(std::move(lines));
+}
+
 // ---- What the commands share ------------------------------------------------------------------
+
+DebuggerResult CommandContext::ShowLongResult(std::vector<std::string> lines) {
+    screen.outputInView = false;
+    screen.textView.Open(std::move(lines));
+    return Redraw(DebuggerRedraw::TextView);
+}
 
 std::optional<std::uint16_t> CommandContext::ResolveAddress(const Argument& argument) const {
     if (IsNumber(argument)) return argument.value;

@@ -509,6 +509,10 @@ void Simulator::DrawDebugger(const DebuggerResult& redraw) {
     if (redraw.redraw == DebuggerRedraw::Terminal) return DrawTerminal(true);
     WindowView* view = View();
     if (!view) return;
+    if (redraw.redraw == DebuggerRedraw::TextView) {
+        DrawTextView(view->ScreenArea(), debugger.LongResult());
+        return view->ScreenAreaChanged();
+    }
     const DebuggerScreen& model = debugger.Screen();
     if (redraw.redraw == DebuggerRedraw::CommandLines) {
         for (int line = redraw.commandLines - 1; line >= 0; --line)

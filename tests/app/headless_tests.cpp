@@ -598,6 +598,29 @@ TEST_F(DebuggerScript, BytesWithoutALineEndLeaveTheRunResponsiveToSignals) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
+TEST_F(DebuggerScript, ALongResultIsPrintedWholeBetweenItsMarkerLines) {
+    folder.Write("commands.txt", "MS E000L10 CA D0\nT\n?\nMS 0L10 \"NOWHERE\"\n");
+    const test::ChildResult result =
+        Run({"--debug-commands", folder.File("commands.txt"), "--dump-debugger"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const std::size_t search = result.output.find("--- view ---\n");
+    ASSERT_NE(search, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.substr(search, result.output.find("--- end ---\n", search) + 12 - search),
+              "--- view ---\n"
+              "MS E000L10 CA D0: found 1 time in E000-E00F\n"
+              "\n"
+              "E002  count            CA D0 FD 86 10 E6 11 80  ........\n"
+              "--- end ---\n");
+    const std::size_t help = result.output.find("--- view ---\nCommands: ", search + 1);
+    ASSERT_NE(help, std::string::npos) << "each long result once, the help whole: " << result.output;
+    const std::string helpText = result.output.substr(help, result.output.find("--- end ---\n", help) - help);
+    EXPECT_NE(helpText.find("\nZAP "), std::string::npos) << helpText;
+    EXPECT_EQ(result.output.find("--- view ---", help + 1), std::string::npos) << "nothing found: a message";
+    const std::vector<std::string> dumps = Dumps(result.output);
+    ASSERT_FALSE(dumps.empty());
+    EXPECT_NE(dumps[0].find("!* Not found in 0000-000F"), std::string::npos) << dumps[0];
+}
+
 TEST_F(DebuggerScript, CommandLinesFromStandardInputStartWhereTheMachineArrives) {
     const test::ChildResult result =
         Run({"--debug-at", "store", "--debug-commands", "-", "--dump-debugger"}, "T 2\n");

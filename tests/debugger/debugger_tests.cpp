@@ -121,7 +121,7 @@ TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
         {"R", CommandMatch::Found, "R"},     {"RZ", CommandMatch::Found, "RZ"},
         {"T", CommandMatch::Found, "T"},     {"S", CommandMatch::Ambiguous, ""},
         {"SL", CommandMatch::Found, "SL"},   {"SLX", CommandMatch::Illegal, ""},
-        {"M", CommandMatch::Illegal, ""},    {"MS", CommandMatch::Illegal, ""},
+        {"M", CommandMatch::Found, "MS"},    {"MS", CommandMatch::Found, "MS"},
         {"PROF", CommandMatch::Illegal, ""}, {"", CommandMatch::Illegal, ""},
         {"b", CommandMatch::Illegal, ""},    {"X", CommandMatch::Illegal, ""},
     };

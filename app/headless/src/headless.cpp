@@ -252,9 +252,10 @@ public:
 
     void HandleEvents(const LoopWait& wait) override {
         WriteOutput();
+        WriteLongResult();
         if (StopDue()) return simulator.LeaveLoop();
         // A command line given to the debugger is the event of this turn: no waiting after it.
-        if (AdvanceScript()) return;
+        if (AdvanceScript()) return WriteLongResult();
         if (StopDue()) return simulator.LeaveLoop();
         if (wait.wait)
             Sleep(runEnd && static_cast<std::int32_t>(wait.untilMilliseconds - *runEnd) > 0
@@ -288,6 +289,15 @@ public:
     }
 
 private:
+    // A long result the debugger opened since the last look, printed whole: a text front end has no
+    // pages to move through.
+    void WriteLongResult() {
+        const TextView& view = simulator.DebuggerLongResult();
+        if (!view.Shown() || view.Serial() == longResultsWritten) return;
+        longResultsWritten = view.Serial();
+        WriteReport(TextViewDump(view));
+    }
+
     // While the debugger waits for a command: the script's next line, or, after the last, the
     // screen printed and the debugger left as with Esc. True when something was done.
     bool AdvanceScript() {
@@ -343,6 +353,7 @@ private:
     int outputError = 0;
     bool outputEndsLine = true;
     bool timeUp = false;
+    std::uint32_t longResultsWritten = 0;
 };
 
 // Tells that a wrong command line was given, with a pointer to the options.

@@ -41,10 +41,24 @@
 
 namespace corvel {
 
-// The files of the program folder the debugger writes: the trace, the profile and the dump.
+// The files of the program folder the debugger writes and reads: the trace, the profile, the
+// dump, saved ranges and label files.
 class DebuggerFiles {
 public:
     virtual ~DebuggerFiles() = default;
+    // The name a typed file name finds in the folder: the name itself when a file has it, else the
+    // first in byte order of the files whose names match it without regard to letter case, else
+    // the name itself (a file to be made). A name with a folder in it is never looked up.
+    virtual std::string FindName(const std::string& typed) { return typed; }
+    // The content of the ordinary file `name`, at most `limit` bytes; none, with `why` set, when it
+    // is no ordinary file, cannot be read or is larger.
+    virtual std::optional<std::string> ReadWhole(const std::string& name, std::uintmax_t limit,
+                                                 std::string& why) {
+        (void)name;
+        (void)limit;
+        why = "no such file";
+        return std::nullopt;
+    }
     // Replaces the file `name` with `bytes`, whole or not at all: a failure leaves an older file as
     // it was. False when it could not be written.
     virtual bool WriteWhole(const std::string& name, std::string_view bytes) = 0;

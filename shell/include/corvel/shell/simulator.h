@@ -132,6 +132,8 @@ public:
     const RunScheduler& Scheduler() const { return scheduler; }
     RunScheduler& Scheduler() { return scheduler; }
     const DebuggerScreen& DebuggerView() const { return debugger.Screen(); }
+    // The debugger's text view of a long result, shown while Shown() says so.
+    const TextView& DebuggerLongResult() const { return debugger.LongResult(); }
     const Debugger& DebuggerState() const { return debugger; }
     // The debugger's engine, for a front end that drives it without the debugger screen (the debug
     // protocol's): its symbols, memory and registers changed while Debugging (ShowDebuggerChanges
