@@ -48,6 +48,7 @@ SourceMap::SourceMap() : owner(AddressSpace, 0) {}
 void SourceMap::Clear() {
     files.clear();
     ranges.clear();
+    scopes.clear();
     sources.clear();
     std::fill(owner.begin(), owner.end(), 0);
 }
@@ -67,6 +68,7 @@ void SourceMap::Add(const DebugInfo& info, const std::string& debugPath) {
         if (sources[index].debugPath == debugPath) sources[index].replaced = true;
     }
     std::erase_if(ranges, [this](const Range& range) { return sources[range.source].replaced; });
+    std::erase_if(scopes, [this](const ScopeRange& scope) { return sources[scope.source].replaced; });
     const auto source = static_cast<std::uint32_t>(sources.size());
     sources.push_back(Source{debugPath, false});
     const std::size_t slash = debugPath.find_last_of('/');
@@ -86,7 +88,31 @@ void SourceMap::Add(const DebugInfo& info, const std::string& debugPath) {
                                    source, Rank(line.kind)});
         }
     }
+    for (const DebugInfo::Scope& scope : info.scopes) {
+        if (scope.kind != DebugInfo::ScopeKind::Scope || scope.name.empty()) continue;
+        for (const std::uint32_t spanId : info.Ids(scope.spans)) {
+            const DebugInfo::Span& span = info.spans[spanId];
+            const std::uint64_t start = std::uint64_t{info.segments[span.segment].start} + span.start;
+            if (span.size == 0 || start >= AddressSpace) continue;
+            const auto end =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(start + span.size, AddressSpace));
+            scopes.push_back(ScopeRange{static_cast<std::uint32_t>(start), end, source, scope.name});
+        }
+    }
     Paint();
+}
+
+std::optional<std::string_view> SourceMap::ScopeAt(std::uint16_t address) const {
+    // The latest information first, then the smallest scope: the innermost.
+    const ScopeRange* best = nullptr;
+    for (const ScopeRange& scope : scopes) {
+        if (address < scope.start || address >= scope.end) continue;
+        if (!best || scope.source > best->source ||
+            (scope.source == best->source && scope.end - scope.start < best->end - best->start))
+            best = &scope;
+    }
+    if (!best) return std::nullopt;
+    return best->name;
 }
 
 void SourceMap::Paint() {

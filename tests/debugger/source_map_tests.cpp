@@ -134,6 +134,35 @@ TEST(SourceMap, ANameThatFitsTwoFilesChoosesNeither) {
     EXPECT_EQ(map.LineAddresses("b/x.c", 1), (std::vector<AddressRange>{{0x0301, 1}}));
 }
 
+TEST(SourceMap, AnAddressIsInTheInnermostNamedScopeThatHoldsIt) {
+    // A module's outermost scope (no name), _main over 0x0300-0x030F, a .proc inner within it over
+    // 0x0304-0x0307, an unnamed .scope and a struct that hold code but name no routine.
+    const std::string text = "version\tmajor=2,minor=0\n"
+                             "mod\tid=0,name=\"x.o\",file=0\n"
+                             "file\tid=0,name=\"x.c\",size=1,mtime=0,mod=0\n"
+                             "seg\tid=0,name=\"CODE\",start=0x300,size=0x20,addrsize=absolute,type=ro\n"
+                             "span\tid=0,seg=0,start=0,size=32\n"
+                             "span\tid=1,seg=0,start=0,size=16\n"
+                             "span\tid=2,seg=0,start=4,size=4\n"
+                             "span\tid=3,seg=0,start=16,size=4\n"
+                             "scope\tid=0,name=\"\",mod=0,size=32,span=0\n"
+                             "scope\tid=1,name=\"_main\",mod=0,type=scope,size=16,parent=0,span=1\n"
+                             "scope\tid=2,name=\"inner\",mod=0,type=scope,size=4,parent=1,span=2\n"
+                             "scope\tid=3,name=\"\",mod=0,type=scope,size=4,parent=0,span=3\n"
+                             "scope\tid=4,name=\"point\",mod=0,type=struct,size=4,parent=0,span=3\n";
+    const DebugInfoRead read = ReadDebugInfoText(text);
+    ASSERT_TRUE(read.info) << read.error;
+    SourceMap map;
+    map.Add(*read.info, "x.dbg");
+    EXPECT_EQ(map.ScopeAt(0x0300), "_main");
+    EXPECT_EQ(map.ScopeAt(0x0304), "inner");
+    EXPECT_EQ(map.ScopeAt(0x0308), "_main");
+    EXPECT_EQ(map.ScopeAt(0x0310), std::nullopt);
+    EXPECT_EQ(map.ScopeAt(0x0320), std::nullopt);
+    map.Clear();
+    EXPECT_EQ(map.ScopeAt(0x0300), std::nullopt);
+}
+
 TEST(SourceMap, LaterInformationTakesItsAddressesAndTheSameFileReplacesItself) {
     SourceMap map;
     map.Add(CProgram(0x0200), "/work/first.dbg");

@@ -298,16 +298,23 @@ void Session::Step(const json& request, const json& arguments, const std::string
 
 // ---- The machine's state ----------------------------------------------------------------------
 
+std::string Session::FrameName(std::uint16_t address) const {
+    // The routine the debug information names (a C function, a .proc), else the nearest label.
+    const DebugEngine& engine = Sim()->Engine();
+    if (const auto scope = engine.Sources().ScopeAt(address)) return std::string(*scope);
+    const std::string label = NearestLabel(engine.Symbols(), address);
+    return label.empty() ? HexWord(address) : label;
+}
+
 void Session::StackTrace(const json& request, const json& arguments) {
     Simulator* simulator = Halted(request);
     if (!simulator) return;
     const std::int64_t startFrame = OptionalInteger(arguments, "startFrame", 0, 0, INT32_MAX);
     const std::uint16_t pc = simulator->Registers().PC;
-    const std::string label = NearestLabel(simulator->Engine().Symbols(), pc);
     json frames = json::array();
     if (startFrame == 0) {
         json frame = {{"id", 1},
-                      {"name", label.empty() ? HexWord(pc) : label},
+                      {"name", FrameName(pc)},
                       {"line", 0},
                       {"column", 0},
                       {"instructionPointerReference", AddressReference(pc)}};

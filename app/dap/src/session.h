@@ -139,6 +139,8 @@ private:
     bool Started() const;
     // The simulator while it stands in the debugger; none after a refusal sent for `request`.
     Simulator* Halted(const json& request);
+    // A frame's name for the code at `address`.
+    std::string FrameName(std::uint16_t address) const;
     // Variables and values (requests.cpp).
     json VariablesOf(std::int64_t reference) const;
     std::optional<std::string> SetValue(std::int64_t reference, const std::string& name,

@@ -103,7 +103,9 @@ describe('source lines', () => {
             frame = await step(client, client.stepInRequest);
         assert.equal(frame.source.path, cSource);
         assert.equal(frame.line, lineOf(cSource, 'for (k = 1'));
-        assert.equal((await step(client, client.stepInRequest)).line, lineOf(cSource, 'add(k);'));
+        frame = await step(client, client.stepInRequest);
+        assert.equal(frame.line, lineOf(cSource, 'add(k);'));
+        assert.equal(frame.name, '_main', 'the function, not the compiler\'s label of the loop');
         frame = await step(client, client.stepInRequest);
         assert.equal(frame.name, '_add');
         assert.equal((await step(client, client.nextRequest)).line, lineOf(cSource, 'total += amount;'));

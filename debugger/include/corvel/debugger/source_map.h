@@ -67,6 +67,10 @@ public:
     // none when no line from there on has.
     std::optional<std::uint32_t> LineWithCode(std::string_view file, std::uint32_t line) const;
 
+    // The name of the innermost named scope (a C function, a ca65 .proc) whose code holds
+    // `address`, as the debug information gives it ("_main"); none outside them.
+    std::optional<std::string_view> ScopeAt(std::uint16_t address) const;
+
     // How many files the map knows: the numbers below it name them.
     std::uint32_t FileCount() const { return static_cast<std::uint32_t>(files.size()); }
     // Where the file's text is read from: its name when that is absolute, else its name beside
@@ -94,6 +98,13 @@ private:
         std::string debugPath;
         bool replaced = false;
     };
+    // A named scope's span of code.
+    struct ScopeRange {
+        std::uint32_t start;
+        std::uint32_t end;
+        std::uint32_t source;
+        std::string name;
+    };
 
     std::uint32_t FileIndex(const std::string& name, const std::string& folder);
     // Gives every address the best range of the latest information that holds it.
@@ -104,6 +115,7 @@ private:
 
     std::vector<File> files;
     std::vector<Range> ranges;
+    std::vector<ScopeRange> scopes;
     std::vector<Source> sources;
     // For each address, 1 + the index of the range it belongs to; 0 for none.
     std::vector<std::uint32_t> owner;
