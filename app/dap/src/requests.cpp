@@ -26,6 +26,7 @@ enum Reference : std::int64_t {
     Flags = 2,
     ZeroPage = 3,
     StackPage = 4,
+    Symbols = 5,
     ZeroPageRows = 16, // 16 to 31
     StackRows = 32,    // 32 to 47
 };
@@ -327,18 +328,36 @@ void Session::StackTrace(const json& request, const json& arguments) {
 void Session::Scopes(const json& request, const json& arguments) {
     if (!Halted(request)) return;
     RequiredInteger(arguments, "frameId", 1, 1);
-    const auto scope = [](const char* name, std::int64_t reference, int count, const char* hint) {
+    const auto scope = [](const char* name, std::int64_t reference, std::size_t count, const char* hint,
+                          bool expensive = false) {
         json entry = {{"name", name},
                       {"variablesReference", reference},
                       {"namedVariables", count},
-                      {"expensive", false}};
+                      {"expensive", expensive}};
         if (hint) entry["presentationHint"] = hint;
         return entry;
     };
-    Respond(request, {{"scopes", json::array({scope("Registers", Registers, 6, "registers"),
-                                              scope("Flags", Flags, 7, nullptr),
-                                              scope("Zero page", ZeroPage, 16, nullptr),
-                                              scope("Stack page", StackPage, 16, nullptr)})}});
+    // The symbols are many (the firmware's too): the client opens them when asked.
+    Respond(
+        request,
+        {{"scopes",
+          json::array({scope("Registers", Registers, 6, "registers"), scope("Flags", Flags, 7, nullptr),
+                       scope("Zero page", ZeroPage, 16, nullptr), scope("Stack page", StackPage, 16, nullptr),
+                       scope("Symbols", Symbols, SymbolVariables().size(), nullptr, true)})}});
+}
+
+std::vector<const Symbol*> Session::SymbolVariables() const {
+    // Each name once, at the address a search by name finds.
+    const SymbolTable& symbols = Sim()->Engine().Symbols();
+    std::vector<const Symbol*> shown;
+    for (const Symbol& symbol : symbols.Entries()) {
+        if (symbols.FindSymbolValue(symbol.name) == symbol.address) shown.push_back(&symbol);
+    }
+    std::sort(shown.begin(), shown.end(), [](const Symbol* a, const Symbol* b) { return a->name < b->name; });
+    shown.erase(std::unique(shown.begin(), shown.end(),
+                            [](const Symbol* a, const Symbol* b) { return a->name == b->name; }),
+                shown.end());
+    return shown;
 }
 
 json Session::VariablesOf(std::int64_t reference) const {
@@ -361,6 +380,14 @@ json Session::VariablesOf(std::int64_t reference) const {
         for (const auto& [name, bit] : FlagBits) {
             json variable = plain(name, state.P & bit ? "1" : "0");
             variable["evaluateName"] = name;
+            variables.push_back(variable);
+        }
+    } else if (reference == Symbols) {
+        // Each label with the byte at its address.
+        for (const Symbol* symbol : SymbolVariables()) {
+            json variable = plain(symbol->name, HexByte(machine.memory[symbol->address]));
+            variable["type"] = "byte at " + HexWord(symbol->address);
+            variable["memoryReference"] = AddressReference(symbol->address);
             variables.push_back(variable);
         }
     } else if (reference == ZeroPage || reference == StackPage) {
@@ -424,6 +451,19 @@ std::optional<std::string> Session::SetValue(std::int64_t reference, const std::
             return std::nullopt;
         }
         return "there is no flag " + name;
+    }
+    if (reference == Symbols) {
+        const std::vector<const Symbol*> shown = SymbolVariables();
+        const auto symbol =
+            std::find_if(shown.begin(), shown.end(), [&](const Symbol* s) { return s->name == name; });
+        if (symbol == shown.end()) return "there is no symbol " + name;
+        const std::uint16_t address = (*symbol)->address;
+        const auto byte = ReadNumber(value, 0xFF);
+        if (!byte) return "a byte takes a hexadecimal value from 0 to FF";
+        const auto stored = static_cast<std::uint8_t>(*byte);
+        engine.WriteMemory(address, std::span(&stored, 1));
+        body["value"] = HexByte(stored);
+        return std::nullopt;
     }
     if (reference == ZeroPage || reference == StackPage) {
         const auto first = ReadNumber(name);

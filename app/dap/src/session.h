@@ -142,6 +142,7 @@ private:
     // A frame's name for the code at `address`.
     std::string FrameName(std::uint16_t address) const;
     // Variables and values (requests.cpp).
+    std::vector<const Symbol*> SymbolVariables() const;
     json VariablesOf(std::int64_t reference) const;
     std::optional<std::string> SetValue(std::int64_t reference, const std::string& name,
                                         const std::string& value, json& body);

@@ -78,8 +78,8 @@ describe('a session', () => {
     test('registers, flags and pages read and written as variables', async () => {
         await launchStopped();
         const scopes = (await client.scopesRequest({ frameId: 1 })).body.scopes;
-        assert.deepEqual(scopes.map(scope => scope.name), ['Registers', 'Flags', 'Zero page', 'Stack page']);
-        const [registers, flags, zeroPage, stackPage] = scopes.map(scope => scope.variablesReference);
+        assert.deepEqual(scopes.map(scope => scope.name), ['Registers', 'Flags', 'Zero page', 'Stack page', 'Symbols']);
+        const [registers, flags, zeroPage, stackPage, symbols] = scopes.map(scope => scope.variablesReference);
         const values = async ref => Object.fromEntries(
             (await client.variablesRequest({ variablesReference: ref })).body.variables.map(v => [v.name, v]));
 
@@ -113,6 +113,13 @@ describe('a session', () => {
         const memory = await client.customRequest('readMemory', { memoryReference: '0x0010', count: 16 });
         assert.deepEqual([...Buffer.from(memory.body.data, 'base64')],
             [0x11, 0x22, 0x33, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xEE]);
+        // The labels with the bytes at them: count's first is INC $10 (E6 10).
+        assert.deepEqual((await values(symbols)).count, { name: 'count', value: '$E6', type: `byte at $${reference(labels.count).slice(2)}`,
+            memoryReference: reference(labels.count), variablesReference: 0 });
+        await client.setVariableRequest({ variablesReference: symbols, name: 'shown', value: '44' });
+        assert.equal((await values(symbols)).shown.value, '$44');
+        await assert.rejects(client.setVariableRequest({ variablesReference: symbols, name: 'nowhere', value: '1' }),
+            /there is no symbol nowhere/);
         const stackRows = await values(stackPage);
         assert.ok('$01F0' in stackRows);
         await assert.rejects(client.variablesRequest({ variablesReference: 999 }), /no variables have the reference 999/);
