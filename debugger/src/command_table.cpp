@@ -16,6 +16,9 @@ constexpr auto Rows = std::to_array<CommandRow>({
     {"BC", ChangeBreakpoints, "BC slot ... | BC *", "clear breakpoints"},
     {"BD", ChangeBreakpoints, "BD slot ... | BD *", "disable breakpoints"},
     {"BE", ChangeBreakpoints, "BE slot ... | BE *", "enable breakpoints"},
+    {"BK", DeleteEntries, "BK n ... | BK *", "delete BP, WR and WW entries by number, or all the debugger's"},
+    {"BL", ListEntries, "BL", "list the BP, WR and WW entries with their conditions and hit counts"},
+    {"BP", SetEntry, "BP [addr] [IF expr]", "a breakpoint wherever the machine runs, free runs included"},
     {"D", ShowMemory, "D [addr]", "show the memory panel at addr; without one, hide it"},
     {"DF", DumpMemory, "DF", "dump all memory to Output.bin"},
     {"EM", EnterMemory, "EM addr byte [byte ...]", "enter bytes into memory, firmware included"},
@@ -50,6 +53,9 @@ constexpr auto Rows = std::to_array<CommandRow>({
     {"VO", ViewOutput, "VO", "view the terminal; the next key brings the debugger back"},
     {"W", SetWatches, "W addr ...", "watch addresses (not in the device page)"},
     {"WC", ClearWatches, "WC slot ... | WC *", "clear watches"},
+    {"WR", SetEntry, "WR addr[Llen] [IF expr]", "stop after a read of the range, wherever the machine runs"},
+    {"WW", SetEntry, "WW addr[Llen] [IF expr]", "stop after a write to the range, wherever the machine runs"},
+    {"X", LeaveDebugger, "X", "leave the debugger and run freely, as Esc does"},
     {"ZAP", Zap, "ZAP", "replace the instruction at PC by NOPs"},
 });
 

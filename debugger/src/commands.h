@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvel {
 
@@ -32,13 +34,23 @@ struct CommandContext {
     // A number as given, or else a symbol's address; none for a name that is no symbol or whose
     // address is 0.
     std::optional<std::uint16_t> ResolveAddress(const Argument& argument) const;
+    // A result longer than a message (BL): its lines in the command area, one after another.
+    void ShowLongResult(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
+            commandArea.ShowLine(line);
+    }
 };
 
 // A command line, as its handler gets it.
 struct CommandCall {
     const CommandRow& row; // the row its command word chose
     const SplitLine& line;
+    // The line as submitted, for the commands that read the rest of it as typed (RestOfLine).
+    std::string_view text = {};
 };
+
+// Where the text after the command word of `line` begins (its blanks and separators included).
+std::size_t RestOfLine(std::string_view line);
 
 // The screen drawn again after a command (the Debugger composes it once the command is done).
 inline DebuggerResult Redraw(DebuggerRedraw redraw) {
@@ -62,6 +74,11 @@ DebuggerResult ChangeBreakpoints(CommandContext& debugger, const CommandCall& ca
 DebuggerResult SetWatches(CommandContext& debugger, const CommandCall& call);        // W
 DebuggerResult ClearWatches(CommandContext& debugger, const CommandCall& call);      // WC
 
+// watch_commands.cpp
+DebuggerResult SetEntry(CommandContext& debugger, const CommandCall& call);      // BP, WR, WW
+DebuggerResult ListEntries(CommandContext& debugger, const CommandCall& call);   // BL
+DebuggerResult DeleteEntries(CommandContext& debugger, const CommandCall& call); // BK
+
 // device_commands.cpp
 DebuggerResult ReadPort(CommandContext& debugger, const CommandCall& call);            // I
 DebuggerResult PressKey(CommandContext& debugger, const CommandCall& call);            // K
@@ -83,6 +100,7 @@ DebuggerResult ChangeFlag(CommandContext& debugger, const CommandCall& call);  /
 
 // run_commands.cpp
 DebuggerResult Go(CommandContext& debugger, const CommandCall& call);        // G
+DebuggerResult LeaveDebugger(CommandContext& debugger, const CommandCall& call); // X
 DebuggerResult Profile(CommandContext& debugger, const CommandCall& call);   // PRO
 DebuggerResult Step(CommandContext& debugger, const CommandCall& call);      // T, and Space
 DebuggerResult TraceFile(CommandContext& debugger, const CommandCall& call); // TF

@@ -122,7 +122,8 @@ TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
         {"T", CommandMatch::Found, "T"},     {"S", CommandMatch::Ambiguous, ""},
         {"M", CommandMatch::Illegal, ""},    {"MS", CommandMatch::Illegal, ""},
         {"PROF", CommandMatch::Illegal, ""}, {"", CommandMatch::Illegal, ""},
-        {"b", CommandMatch::Illegal, ""},    {"X", CommandMatch::Illegal, ""},
+        {"b", CommandMatch::Illegal, ""},    {"X", CommandMatch::Found, "X"},
+        {"W", CommandMatch::Found, "W"},     {"BP", CommandMatch::Found, "BP"},
     };
     for (const auto& c : cases) {
         const MatchResult result = MatchCommand(c.word);

@@ -341,7 +341,8 @@ void Session::Report() {
                 switch (*why) {
                 case StopReason::Steps:
                 case StopReason::StopAddress: reason = "step"; break;
-                case StopReason::Breakpoint: reason = "breakpoint"; break;
+                case StopReason::Breakpoint:
+                case StopReason::Entry: reason = "breakpoint"; break;
                 case StopReason::Pause: reason = "pause"; break;
                 }
             }
