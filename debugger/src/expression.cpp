@@ -15,7 +15,7 @@ std::string ExpressionError::Text(std::size_t offset) const {
 namespace {
 
 // Deeper nesting than this is refused, so that no text can exhaust the reader's own stack.
-constexpr int NestingLimit = 64;
+constexpr int NestingLimit = 256;
 
 using Op = Expression::Op;
 
