@@ -249,7 +249,8 @@ private:
     // then ends after the instruction, as for a handler's stop request.
     [[gnu::noinline]] void NoteWatchedAccess(std::uint16_t address, std::uint8_t value, std::uint8_t kind) {
         if ((machine_.stops.At(address) & kind) == 0) return;
-        AccessNotes::Note(machine_, WatchedAccess{address, instructionStart_, value, kind == StopTable::Write});
+        AccessNotes::Note(machine_,
+                          WatchedAccess{address, instructionStart_, value, kind == StopTable::Write});
         if (static_cast<std::int64_t>(cyclesBeforeBudget) >= 0) {
             cyclesBeforeBudget -= StopMark;
             RunClock::Marked(machine_, StopMark);

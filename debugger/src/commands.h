@@ -99,11 +99,11 @@ DebuggerResult SetRegister(CommandContext& debugger, const CommandCall& call); /
 DebuggerResult ChangeFlag(CommandContext& debugger, const CommandCall& call);  // RB ... RZ, SB ... SZ
 
 // run_commands.cpp
-DebuggerResult Go(CommandContext& debugger, const CommandCall& call);        // G
+DebuggerResult Go(CommandContext& debugger, const CommandCall& call);            // G
 DebuggerResult LeaveDebugger(CommandContext& debugger, const CommandCall& call); // X
-DebuggerResult Profile(CommandContext& debugger, const CommandCall& call);   // PRO
-DebuggerResult Step(CommandContext& debugger, const CommandCall& call);      // T, and Space
-DebuggerResult TraceFile(CommandContext& debugger, const CommandCall& call); // TF
+DebuggerResult Profile(CommandContext& debugger, const CommandCall& call);       // PRO
+DebuggerResult Step(CommandContext& debugger, const CommandCall& call);          // T, and Space
+DebuggerResult TraceFile(CommandContext& debugger, const CommandCall& call);     // TF
 
 // debugger.cpp, the screen after a turn of a run (a step command's first, or a stepper turn)
 // What the screen does after a turn of the engine's run: while the run goes on it shows the

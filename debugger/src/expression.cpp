@@ -217,7 +217,8 @@ private:
             const auto value = WholeNumber(digits, c == '$' ? 16 : 10, tooLarge);
             if (tooLarge) return Failed("number too large", start);
             if (!value)
-                return Failed(c == '$' ? "hexadecimal digits expected" : "decimal digits expected", start + 1);
+                return Failed(c == '$' ? "hexadecimal digits expected" : "decimal digits expected",
+                              start + 1);
             Emit(Op::Number, *value);
             return true;
         }
@@ -289,8 +290,8 @@ std::int64_t Wrap(std::uint64_t bits) {
 
 } // namespace
 
-std::variant<Expression, ExpressionError> Expression::Compile(std::string_view text, const SymbolTable& symbols,
-                                                              ExpressionScope scope) {
+std::variant<Expression, ExpressionError>
+Expression::Compile(std::string_view text, const SymbolTable& symbols, ExpressionScope scope) {
     Expression expression;
     Reader reader(text, symbols, scope);
     if (auto error = reader.Read(expression.steps, expression.depth)) return *error;

@@ -1,7 +1,6 @@
 // The commands over the engine's BP, WR and WW entries: made (BP, WR, WW, each reading the rest of
 // its line as typed: an address or range, then IF and a condition), listed (BL) and deleted (BK).
 #include "commands.h"
-
 #include "corvel/core/text.h"
 
 #include <charconv>
@@ -28,7 +27,8 @@ std::optional<std::size_t> FindIf(std::string_view text) {
     for (std::size_t at = 0; at + 2 <= text.size(); ++at) {
         const bool before = at == 0 || text[at - 1] == ' ';
         const bool after = at + 2 == text.size() || text[at + 2] == ' ';
-        if (before && after && (text[at] == 'I' || text[at] == 'i') && (text[at + 1] == 'F' || text[at + 1] == 'f'))
+        if (before && after && (text[at] == 'I' || text[at] == 'i') &&
+            (text[at + 1] == 'F' || text[at + 1] == 'f'))
             return at;
     }
     return std::nullopt;
@@ -121,8 +121,8 @@ DebuggerResult SetEntry(CommandContext& debugger, const CommandCall& call) {
     const EntryAdded added = debugger.engine.AddEntry(request);
     if (added.error) return ExpressionFault(debugger, *added.error, restAt + conditionAt);
     const WatchEntry& entry = debugger.engine.Entries().back();
-    debugger.commandArea.ShowLine(std::string(call.row.name) + " " + std::to_string(added.number) + " set at " +
-                                  RangeText(entry));
+    debugger.commandArea.ShowLine(std::string(call.row.name) + " " + std::to_string(added.number) +
+                                  " set at " + RangeText(entry));
     return {};
 }
 
@@ -166,8 +166,8 @@ DebuggerResult DeleteEntries(CommandContext& debugger, const CommandCall& call) 
         // Entry numbers are counted in decimal, as BL shows them.
         int number = 0;
         const auto [end, fault] = std::from_chars(word.data(), word.data() + word.size(), number);
-        if (fault != std::errc{} || end != word.data() + word.size() || !debugger.engine.RemoveEntry(number))
-        {
+        if (fault != std::errc{} || end != word.data() + word.size() ||
+            !debugger.engine.RemoveEntry(number)) {
             if (!missing.empty()) missing += ' ';
             missing += word;
         }

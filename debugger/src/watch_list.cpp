@@ -42,7 +42,8 @@ EntryAdded WatchList::Add(const EntryRequest& request, const SymbolTable& symbol
     entry.owner = request.owner;
     entry.address = request.address;
     const std::uint32_t room = 0x10000u - request.address;
-    entry.length = request.kind == EntryKind::Breakpoint ? 1 : std::clamp<std::uint32_t>(request.length, 1, room);
+    entry.length =
+        request.kind == EntryKind::Breakpoint ? 1 : std::clamp<std::uint32_t>(request.length, 1, room);
     entry.logOnly = request.logOnly;
     if (!request.condition.empty()) {
         const ExpressionScope scope =
@@ -119,8 +120,8 @@ std::optional<EntryFired> WatchList::CheckAccesses(Machine& machine) {
             const std::uint8_t wanted = access.write ? StopTable::Write : StopTable::Read;
             if ((StopKinds(entry.kind) & wanted) == 0 || !Covers(entry, access.address)) continue;
             if (entry.condition && !entry.condition->Holds(machine, {access.address, access.value})) continue;
-            const EntryFired fired{entry.number, entry.kind, access.instruction, access.address, access.value,
-                                   access.write};
+            const EntryFired fired{entry.number,   entry.kind,   access.instruction,
+                                   access.address, access.value, access.write};
             if (Fire(entry, fired) && !stop) stop = fired;
         }
     }
@@ -144,7 +145,8 @@ std::string FiredText(const EntryFired& fired) {
     text += EntryKindName(fired.kind);
     text += ' ' + std::to_string(fired.number);
     if (fired.kind != EntryKind::Breakpoint) {
-        text += ": " + Hex(fired.address, 4) + (fired.write ? " written with " : " read as ") + Hex(fired.value, 2);
+        text += ": " + Hex(fired.address, 4) + (fired.write ? " written with " : " read as ") +
+                Hex(fired.value, 2);
     }
     text += " at " + Hex(fired.instruction, 4);
     return text;

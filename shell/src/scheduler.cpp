@@ -147,7 +147,7 @@ SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
         // A device's stop request ends only this batch: the slice goes on deciding as before.
         const bool passing = passOnceAt == machine.state.PC;
         passOnceAt.reset();
-        const RunOutcome run = !watched ? machine.Run(batch, budget)
+        const RunOutcome run = !watched  ? machine.Run(batch, budget)
                                : passing ? RunPast(batch)
                                          : machine.RunWatched(batch, budget);
         CycleTotal += run.cycles;

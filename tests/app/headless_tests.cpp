@@ -579,7 +579,8 @@ TEST_F(DebuggerScript, CommandLinesFromStandardInputStartWhereTheMachineArrives)
 
 TEST_F(DebuggerScript, AScriptLeavesWithXAndGoesOnWhenAnEntryStopsTheFreeRun) {
     // The line after each X runs once an entry has stopped the machine; the firmware never touches 0300.
-    folder.Write("commands.txt", "BP STORE IF [11] == 5\nX\nEM 0300 5\nBK *\nWW 11 IF VALUE == 9\nX\nEM 0301 9\n");
+    folder.Write("commands.txt",
+                 "BP STORE IF [11] == 5\nX\nEM 0300 5\nBK *\nWW 11 IF VALUE == 9\nX\nEM 0301 9\n");
     const test::ChildResult result = Run({"--debug-commands", folder.File("commands.txt"), "--dump-memory",
                                           folder.File("memory.bin") + "@0300:2", "--dump-debugger"});
     ASSERT_EQ(result.exitCode, 0) << result.errors;
@@ -592,8 +593,9 @@ TEST_F(DebuggerScript, AScriptLeavesWithXAndGoesOnWhenAnEntryStopsTheFreeRun) {
     folder.Write("commands.txt", "WW 11 IF VALUE == 200\nX\nEM 0300 AB\n");
     const test::ChildResult cut = Run({"--debug-commands", folder.File("commands.txt")});
     EXPECT_EQ(cut.exitCode, HeadlessExitScriptUnfinished);
-    EXPECT_EQ(cut.errors, "corvel: the run ended at its cycle limit (--cycles) before debugger command line 3 "
-                          "was submitted: EM 0300 AB\n");
+    EXPECT_EQ(cut.errors,
+              "corvel: the run ended at its cycle limit (--cycles) before debugger command line 3 "
+              "was submitted: EM 0300 AB\n");
 }
 
 TEST_F(DebuggerScript, AScriptTheRunCutShortEndsWithStatusSevenNamingTheNextLine) {

@@ -20,7 +20,8 @@ public:
 //   0300 LDX #0 / 0302 INX / 0303 STX $0400 / 0306 LDA $0410 / 0309 JMP $0302
 struct WatchRig {
     WatchRig() {
-        const std::uint8_t program[] = {0xA2, 0x00, 0xE8, 0x8E, 0x00, 0x04, 0xAD, 0x10, 0x04, 0x4C, 0x02, 0x03};
+        const std::uint8_t program[] = {0xA2, 0x00, 0xE8, 0x8E, 0x00, 0x04,
+                                        0xAD, 0x10, 0x04, 0x4C, 0x02, 0x03};
         std::copy(std::begin(program), std::end(program), machine.memory.begin() + 0x0300);
         machine.memory[0x0410] = 0x77;
         machine.state.PC = 0x0300;
@@ -132,10 +133,10 @@ TEST(WatchCommands, RangesTakeNamesExpressionsAndLengths) {
     WatchRig rig;
     rig.engine.AddSymbols(SymbolTable{{{0x0400, "COUNT"}, {0x0500, "CELL1"}}});
     rig.Run("WW COUNT+10L4");
-    rig.Run("WR CELL1");          // a name with an L in it stays a name
-    rig.Run("WW FFF0L100");       // a range never passes 0xFFFF
-    rig.Run("BP");                // at PC
-    rig.Run("BP [FFFC].W IF C");  // an address read from memory
+    rig.Run("WR CELL1");         // a name with an L in it stays a name
+    rig.Run("WW FFF0L100");      // a range never passes 0xFFFF
+    rig.Run("BP");               // at PC
+    rig.Run("BP [FFFC].W IF C"); // an address read from memory
     const auto& entries = rig.engine.Entries();
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[0].address, 0x0410);
@@ -154,7 +155,8 @@ TEST(WatchCommands, RangesTakeNamesExpressionsAndLengths) {
 
 TEST(WatchEngine, EntriesOfTheAdapterAndTheCommandsLiveSideBySide) {
     WatchRig rig;
-    const EntryAdded refused = rig.engine.AddEntry({EntryKind::Breakpoint, 0x0302, 1, "X == (1", EntryOwner::Adapter});
+    const EntryAdded refused =
+        rig.engine.AddEntry({EntryKind::Breakpoint, 0x0302, 1, "X == (1", EntryOwner::Adapter});
     ASSERT_TRUE(refused.error);
     EXPECT_EQ(refused.error->Text(), "')' expected at 8") << "the position counts in the condition text";
     const EntryAdded adapter =

@@ -28,7 +28,9 @@ struct FreeRunRig : test::PassStarted {
             machine().memory[address++] = byte;
     }
     Machine& machine() { return simulator.Hardware().machine; }
-    const std::string& Line(std::size_t index) const { return simulator.DebuggerState().Commands().Line(index); }
+    const std::string& Line(std::size_t index) const {
+        return simulator.DebuggerState().Commands().Line(index);
+    }
     // Debugging, the lines given, then X: the machine runs freely.
     void Command(std::initializer_list<const char*> lines) {
         simulator.Debug();

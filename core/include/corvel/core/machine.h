@@ -138,7 +138,9 @@ public:
     // Nothing marked, BRK not watched.
     void Clear();
     // Takes `kinds` off the mark at `address` (a run passing a stop once puts it back with Mark).
-    void Unmark(std::uint16_t address, std::uint8_t kinds) { marks[address] &= static_cast<std::uint8_t>(~kinds); }
+    void Unmark(std::uint16_t address, std::uint8_t kinds) {
+        marks[address] &= static_cast<std::uint8_t>(~kinds);
+    }
     // The kinds marked at `address`.
     std::uint8_t At(std::uint16_t address) const { return marks[address]; }
     bool WatchesData() const { return dataMarked; }

@@ -52,9 +52,38 @@ class Expression {
 public:
     // One step of the compiled form, run on a stack of values.
     enum class Op : std::uint8_t {
-        Number, A, X, Y, SP, PC, P, Flag, Cycles, Value, Address, Byte, Word,
-        Negate, Not, Multiply, Divide, Add, Subtract, ShiftLeft, ShiftRight,
-        Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual, And, Xor, Or, LogicalAnd, LogicalOr,
+        Number,
+        A,
+        X,
+        Y,
+        SP,
+        PC,
+        P,
+        Flag,
+        Cycles,
+        Value,
+        Address,
+        Byte,
+        Word,
+        Negate,
+        Not,
+        Multiply,
+        Divide,
+        Add,
+        Subtract,
+        ShiftLeft,
+        ShiftRight,
+        Less,
+        LessEqual,
+        Greater,
+        GreaterEqual,
+        Equal,
+        NotEqual,
+        And,
+        Xor,
+        Or,
+        LogicalAnd,
+        LogicalOr,
     };
     struct Step {
         Op op;
@@ -62,7 +91,8 @@ public:
     };
 
     // Reads `text`; names are looked up in `symbols` now.
-    static std::variant<Expression, ExpressionError> Compile(std::string_view text, const SymbolTable& symbols,
+    static std::variant<Expression, ExpressionError> Compile(std::string_view text,
+                                                             const SymbolTable& symbols,
                                                              ExpressionScope scope = ExpressionScope::Plain);
 
     std::int64_t Evaluate(const Machine& machine, const ExpressionAccess& access = {}) const;

@@ -39,7 +39,7 @@ struct WatchEntry {
     EntryKind kind = EntryKind::Breakpoint;
     EntryOwner owner = EntryOwner::Commands;
     std::uint16_t address = 0;
-    std::uint32_t length = 1; // 1 for a breakpoint; never past 0xFFFF
+    std::uint32_t length = 1;  // 1 for a breakpoint; never past 0xFFFF
     std::string conditionText; // empty: always
     std::optional<Expression> condition;
     std::uint64_t hits = 0; // times it fired: its address hit and its condition held

@@ -111,7 +111,9 @@ public:
 
 private:
     // Whether slices look before every instruction for a place to stop.
-    bool Watching() const { return stopBefore.Any() || debugAt.has_value() || (entries && !entries->Empty()); }
+    bool Watching() const {
+        return stopBefore.Any() || debugAt.has_value() || (entries && !entries->Empty());
+    }
     // One instruction with PC's Code mark lifted.
     RunOutcome RunPast(std::uint64_t cycleBudget);
     bool StopFound() const;
