@@ -81,16 +81,13 @@ std::string CommandArea::Submit() {
 }
 
 void CommandArea::ShowMessage(std::string_view text) {
-    for (std::size_t line = LineCount - 1; line > 1; --line)
-        lines[line] = lines[line - 1];
-    lines[1] = std::string(MessagePrefix) + std::string(text);
+    ShowText(std::string(MessagePrefix.substr(1)).append(text));
 }
 
-void CommandArea::ShowLine(std::string_view text) {
+void CommandArea::ShowText(std::string_view text) {
     for (std::size_t line = LineCount - 1; line > 1; --line)
         lines[line] = lines[line - 1];
-    lines[1].assign(1, ' ');
-    lines[1].append(text);
+    lines[1].assign(1, ' ').append(text);
 }
 
 } // namespace corvel

@@ -37,7 +37,7 @@ struct CommandContext {
     // A result longer than a message (BL): its lines in the command area, one after another.
     void ShowLongResult(const std::vector<std::string>& lines) {
         for (const std::string& line : lines)
-            commandArea.ShowLine(line);
+            commandArea.ShowText(line);
     }
 };
 
@@ -97,6 +97,13 @@ DebuggerResult Zap(CommandContext& debugger, const CommandCall& call);         /
 // register_commands.cpp
 DebuggerResult SetRegister(CommandContext& debugger, const CommandCall& call); // R
 DebuggerResult ChangeFlag(CommandContext& debugger, const CommandCall& call);  // RB ... RZ, SB ... SZ
+
+// source_commands.cpp
+DebuggerResult ShowSourceLine(CommandContext& debugger, const CommandCall& call); // SL
+DebuggerResult StepLine(CommandContext& debugger, const CommandCall& call);       // TL, NL
+// The line SL shows for the code at `address`: the address, the file by its own name, the line's
+// number and its text; none where the code belongs to no source line.
+std::optional<std::string> SourceLineText(const SourceMap& sources, std::uint16_t address);
 
 // run_commands.cpp
 DebuggerResult Go(CommandContext& debugger, const CommandCall& call);            // G

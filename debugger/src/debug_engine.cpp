@@ -1,5 +1,5 @@
-// The engine's passes and run control: stepping runs in turns, the stop test, and the listing's
-// look at a branch.
+// The engine's passes, its debug information, and run control: stepping runs in turns, the stop
+// test, and the listing's look at a branch.
 #include "corvel/debugger/debug_engine.h"
 
 #include <algorithm>
@@ -14,31 +14,38 @@ DebugEngine::~DebugEngine() = default;
 // ---- Passes, entering and leaving -------------------------------------------------------------
 
 std::optional<std::string> DebugEngine::Startup(const std::string& symbolPath) {
-    running = false;
-    stepsRemaining = 0;
-    runToAddress.reset();
+    DropRun();
     lastStop.reset();
     breakpoints.Clear();
     watches.Clear();
     entries.Clear();
+    sources.Clear();
     SymbolFileResult loaded = LoadSymbolFile(symbolPath);
     symbols = std::move(loaded.table);
     return std::move(loaded.message);
 }
 
+std::optional<std::string> DebugEngine::LoadDebugInfo(const std::string& path, bool withLabels) {
+    const DebugInfoRead read = LoadDebugInfoFile(path);
+    if (!read.info) {
+        if (read.error.empty()) return std::nullopt;
+        return "The debug information file " + path + " cannot be used (" + read.error +
+               "). Its labels and source lines are left out.";
+    }
+    sources.Add(*read.info, path);
+    if (withLabels) symbols.Merge(DebugInfoLabels(*read.info));
+    return std::nullopt;
+}
+
 void DebugEngine::Enter() {
-    running = false;
-    stepsRemaining = 0;
-    runToAddress.reset();
+    DropRun();
     // Before the first step R P L goes back to where the debugger was first entered.
     if (!previousPcKnown) previousPC = machine.state.PC;
     previousPcKnown = true;
 }
 
 void DebugEngine::Leave() {
-    running = false;
-    stepsRemaining = 0;
-    runToAddress.reset();
+    DropRun();
     if (profilingOn && countedSinceWrite) WriteProfile();
     traceFile.reset();
 }
@@ -46,15 +53,33 @@ void DebugEngine::Leave() {
 // ---- Run control ------------------------------------------------------------------------------
 
 void DebugEngine::StartSteps(std::uint16_t count) {
+    DropRun();
     stepsRemaining = count;
-    runToAddress.reset();
     StartRun();
 }
 
 void DebugEngine::StartGo(std::optional<std::uint16_t> stopAddress) {
+    DropRun();
     stepsRemaining = -1;
     runToAddress = stopAddress;
     StartRun();
+}
+
+void DebugEngine::StartLineStep(LineStep how) {
+    DropRun();
+    stepsRemaining = -1;
+    lineStep = how;
+    lineStepFrom = sources.LineAt(machine.state.PC);
+    StartRun();
+}
+
+void DebugEngine::DropRun() {
+    running = false;
+    stepsRemaining = 0;
+    runToAddress.reset();
+    lineStep.reset();
+    lineStepFrom.reset();
+    openCallFloor.reset();
 }
 
 void DebugEngine::StartRun() {
@@ -105,12 +130,39 @@ bool DebugEngine::EntryFires(bool codeHit) {
     return false;
 }
 
+void DebugEngine::FollowCalls(std::uint8_t opcode, std::uint16_t stackBefore) {
+    const MachineState& state = machine.state;
+    if (openCallFloor) {
+        // Back at the depth before the call, or above it (a routine that drops its return address
+        // leaves too): the call is over. An interrupt taken as it returns keeps it open.
+        if (state.S >= *openCallFloor) openCallFloor.reset();
+        return;
+    }
+    constexpr std::uint8_t Jsr = 0x20;
+    constexpr std::uint8_t Brk = 0x00;
+    if (opcode == Jsr || opcode == Brk) {
+        openCallFloor = stackBefore;
+        return;
+    }
+    // An interrupt taken after the instruction: PC at a handler, three bytes pushed.
+    const auto vector = [this](std::uint16_t at) {
+        return static_cast<std::uint16_t>(machine.memory[at] | machine.memory[at + 1] << 8);
+    };
+    if (state.PC == vector(0xFFFA) || state.PC == vector(0xFFFE))
+        openCallFloor = static_cast<std::uint16_t>(state.S + 3);
+}
+
 std::optional<StopReason> DebugEngine::StopHere() const {
     const std::uint16_t pc = machine.state.PC;
     if (runToAddress && pc == *runToAddress) return StopReason::StopAddress;
-    if (!breakpoints.AnyEnabled()) return std::nullopt;
-    const OperandAddressSet operands = OperandAddresses(machine);
-    if (breakpoints.Hit(pc, &operands)) return StopReason::Breakpoint;
+    if (breakpoints.AnyEnabled()) {
+        const OperandAddressSet operands = OperandAddresses(machine);
+        if (breakpoints.Hit(pc, &operands)) return StopReason::Breakpoint;
+    }
+    if (lineStep && !openCallFloor) {
+        const std::optional<SourceLine> line = sources.LineAt(pc);
+        if (line && line != lineStepFrom) return StopReason::SourceLine;
+    }
     return std::nullopt;
 }
 
@@ -120,8 +172,9 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
     // A traced or profiled step has work of its own after it; the others run in the CPU's guarded
     // watched run, whose table holds the breakpoints and the run's stop address, looked up before
     // every instruction as the test after a single step makes it. The first step of a run is
-    // taken alone: it runs even where the table would stop.
-    const bool stepAlone = traceFile || profilingOn;
+    // taken alone: it runs even where the table would stop. A run by source lines looks at every
+    // step's line and calls.
+    const bool stepAlone = traceFile || profilingOn || lineStep;
     std::uint32_t step = 0;
     while (step < maxSteps && !runEnd && result.cycles < cycleAllowance) {
         if (!stepAlone && !firstStepOfRun) {
@@ -155,7 +208,10 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
         previousPcKnown = true;
         // The table marks the entries' watched ranges, which the single step notes.
         FillStops();
+        const std::uint8_t opcode = machine.memory[machine.state.PC];
+        const std::uint16_t stackBefore = machine.state.S;
         GuardedStep();
+        if (lineStep == LineStep::Over) FollowCalls(opcode, stackBefore);
         result.cycles += lastCycles;
         if (traceFile) WriteTraceLine();
         runEnd = EntryFires(false) ? std::optional(StopReason::Entry) : StopHere();
@@ -163,9 +219,7 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
     }
     if (runEnd) {
         lastStop = runEnd;
-        running = false;
-        stepsRemaining = 0;
-        runToAddress.reset();
+        DropRun();
         result.stop = runEnd;
     }
     return result;

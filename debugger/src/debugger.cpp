@@ -35,7 +35,7 @@ CommandContext Debugger::Context() {
 DebuggerResult Debugger::Shown(DebuggerResult result) {
     // An entry that stopped the machine (a run of the debugger's or a free run) is named once.
     if (const auto fired = engine.EntryList().TakeUnreported()) {
-        commandArea.ShowLine(FiredText(*fired));
+        commandArea.ShowText(FiredText(*fired));
         if (result.redraw == DebuggerRedraw::Nothing || result.redraw == DebuggerRedraw::CommandLines) {
             result.redraw = DebuggerRedraw::CommandLines;
             result.commandLines = static_cast<int>(CommandArea::LineCount);
@@ -89,7 +89,13 @@ DebuggerResult ShowRunTurn(ScreenState& screen, const Machine& machine, const Ru
 
 DebuggerResult Debugger::StepperTurn(std::uint32_t maxSteps, std::uint64_t cycleAllowance) {
     if (!engine.Running()) return {};
-    return Shown(ShowRunTurn(view, machine, engine.RunTurn(maxSteps, cycleAllowance)));
+    const RunTurnResult turn = engine.RunTurn(maxSteps, cycleAllowance);
+    // A step by source lines tells the line it reached, as SL does.
+    if (turn.stop == StopReason::SourceLine) {
+        if (const std::optional<std::string> line = SourceLineText(engine.Sources(), machine.state.PC))
+            commandArea.ShowText(*line);
+    }
+    return Shown(ShowRunTurn(view, machine, turn));
 }
 
 // ---- Keys -------------------------------------------------------------------------------------

@@ -121,7 +121,7 @@ DebuggerResult SetEntry(CommandContext& debugger, const CommandCall& call) {
     const EntryAdded added = debugger.engine.AddEntry(request);
     if (added.error) return ExpressionFault(debugger, *added.error, restAt + conditionAt);
     const WatchEntry& entry = debugger.engine.Entries().back();
-    debugger.commandArea.ShowLine(std::string(call.row.name) + " " + std::to_string(added.number) +
+    debugger.commandArea.ShowText(std::string(call.row.name) + " " + std::to_string(added.number) +
                                   " set at " + RangeText(entry));
     return {};
 }

@@ -22,6 +22,7 @@
 // clang-format on
 #include "corvel/shell/simulator.h"
 
+#include "corvel/debugger/debug_info.h"
 #include "corvel/debugger/symbols.h"
 
 #include <algorithm>
@@ -52,6 +53,10 @@ StartupPassResult Simulator::StartupPass() {
         ShowMessage(MessageIcon::Warning,
                     *refused == SymbolsTooLargeMessage ? symbolPath + ": " + *refused : *refused);
     }
+    // The firmware's debug information places its source lines, and names it without a symbol file.
+    if (const auto refused = debugger.Engine().LoadDebugInfo(DebugInfoFilePath(files.FirmwarePath()),
+                                                             debugger.Symbols().Count() == 0))
+        ShowMessage(MessageIcon::Warning, *refused);
 
     pass.emplace(computer.machine);
     files.PassBegins();
@@ -160,6 +165,7 @@ LoopWait Simulator::RunningTurn() {
     std::uint64_t allowance = CyclesLeft();
     if (!typed.Empty()) allowance = std::min(allowance, TypingSliceCycles);
     const SliceResult slice = RunSlice(allowance);
+    if (ProcessorStopped()) return LoopWait::Now();
     switch (slice.end) {
     case SliceEnd::AheadOfRealTime: {
         // Typed input waiting keeps steps of one millisecond, for a quick pace.
@@ -186,6 +192,13 @@ LoopWait Simulator::RunningTurn() {
     case SliceEnd::AllowanceSpent: break;
     }
     return LoopWait::Now();
+}
+
+bool Simulator::ProcessorStopped() {
+    if (!limits.exitOnStp || !computer.machine.state.stopped) return false;
+    limitReached = RunLimit::Stopped;
+    LeaveLoop();
+    return true;
 }
 
 SliceResult Simulator::RunSlice(std::uint64_t cycleAllowance) {
@@ -238,13 +251,14 @@ void Simulator::StepperTurn() {
         cyclesRun += result.cycles;
         ApplyDebuggerResult(result);
         if (runState != RunState::Stepping || CyclesLeft() == 0 ||
+            (limits.exitOnStp && computer.machine.state.stopped) ||
             clock.NowMilliseconds() - start >= StepperTurnMilliseconds)
             break;
     }
     FlushCapture();
     computer.serial.SerialFlushWrites();
     sound.AfterTurn();
-    if (runState != RunState::Stepping) return;
+    if (ProcessorStopped() || runState != RunState::Stepping) return;
     // The terminal follows the machine's output, the status panel its registers.
     if (debugger.OutputInView() && computer.terminal.screenDirty) DrawTerminal(false);
     if (WindowView* view = View()) view->RefreshStatusPanel(true);

@@ -306,6 +306,37 @@ TEST_F(HeadlessTest, AProgramFromAnyToolRunsToWhereTheScriptWantsIt) {
     EXPECT_NE(raw.errors.find("greeting.bin: is not a RAM image"), std::string::npos) << raw.errors;
 }
 
+TEST_F(HeadlessTest, AnStpEndsTheRunWithAAsItsStatusOnlyWhenAsked) {
+    const std::string prg = Programs + "/STOPPER.prg";
+    const std::string notStopped = "corvel: the run ended at its ";
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string registers; // how the one-line register dump starts
+        std::string errors;    // a line of standard error (the firmware's absence is told first)
+    } cases[] = {
+        {{"--run", "start", "--exit-on-stp", "--cycles", "1000000"}, 42, "PC=040F A=2A", ""},
+        // Without the option the processor stays stopped on its STP until the limit.
+        {{"--run", "start", "--cycles", "5000"}, 0, "PC=040F A=2A", ""},
+        {{"--run", "spin", "--exit-on-stp", "--cycles", "5000"}, 124, "PC=0410", notStopped + "cycle limit"},
+        {{"--run", "spin", "--exit-on-stp", "--seconds", "0.05"}, 124, "PC=0410", notStopped + "time limit"},
+        // The program stopped before --until's address: the run missed it.
+        {{"--run", "start", "--exit-on-stp", "--until", "spin", "--cycles", "1000000"}, 5, "PC=040F", ""},
+        {{"--run", "spin", "--exit-on-stp", "--until", "spin", "--cycles", "5000"}, 0, "PC=0410", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--load", prg, "--speed", "max", "--dump-registers"});
+        const test::ChildResult result = Run(arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.errors;
+        EXPECT_EQ(c.errors.empty(), result.errors.find("\ncorvel: ") == std::string::npos) << result.errors;
+        EXPECT_NE(result.errors.find(c.errors), std::string::npos) << result.errors;
+        const std::string printed = c.arguments[1] == "start" ? "STOPPING\r\n" : "";
+        EXPECT_EQ(result.output.rfind(printed + c.registers, 0), 0u) << result.output;
+    }
+}
+
 TEST_F(HeadlessTest, ASavedStateIsTakenUpWhereItWasLeft) {
     test::FirmwareRig rig(Programs + "/echo.rom");
     rig.simulator.Type("LEFT HERE\n");

@@ -66,8 +66,8 @@ public:
     std::string Submit();
     // Shows " !* " and `text` in line 1, moving the earlier lines up.
     void ShowMessage(std::string_view text);
-    // Shows `text` after a space in line 1, moving the earlier lines up: a note, not a fault.
-    void ShowLine(std::string_view text);
+    // Shows `text` in line 1 as a command's answer (after one space), moving the earlier lines up.
+    void ShowText(std::string_view text);
 
 private:
     std::array<std::string, LineCount> lines;

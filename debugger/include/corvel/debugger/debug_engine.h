@@ -5,10 +5,11 @@
 // whether the run ended and why; the shell owns the run states.
 //
 // What lives where:
-//   - Run control (debug_engine.cpp): runs of single steps, counted (T) or to a stop address (G),
-//     in the turns the shell gives; each ends by its count, its address, a breakpoint or a pause
-//     (Esc) and says which (StopReason). Step over and step out will be further kinds of run,
-//     started beside StartSteps and StartGo, with their stop tests in StopHere.
+//   - Run control (debug_engine.cpp): runs of single steps, counted (T), to a stop address (G) or
+//     to the next source line (TL, NL: StartLineStep), in the turns the shell gives; each ends by
+//     its count, its address, its line, a breakpoint or a pause (Esc) and says which (StopReason).
+//     Step over and step out will be further kinds of run, started beside StartSteps and StartGo,
+//     with their stop tests in StopHere.
 //   - Breakpoints and watches (breakpoints.h): the five breakpoint ranges and the five watched
 //     addresses. A run marks the enabled ranges and its stop address in the machine's StopTable,
 //     which the CPU's watched run looks up before every instruction; entries that fire at full
@@ -17,7 +18,9 @@
 //   - Conditions: StopHere is where a stop's condition is to be asked, only when its address is
 //     hit; the five slots have none.
 //   - Symbols (symbols.h): the firmware's symbol file and the labels of loaded programs, one table
-//     per start-up pass; source positions will be kept beside them.
+//     per start-up pass; beside them the source map (source_map.h) of the firmware's and the
+//     programs' debug information (debug_info.h), which also gives their labels where no label
+//     file does. The runs by source lines ask it which line each address belongs to.
 //   - What steps leave behind (trace_and_profile.cpp): the trace file's lines and the opcode
 //     profile; a history of executed instructions belongs there too.
 #pragma once
@@ -25,6 +28,7 @@
 #include "corvel/core/file_handle.h"
 #include "corvel/debugger/breakpoints.h"
 #include "corvel/debugger/listing.h"
+#include "corvel/debugger/source_map.h"
 #include "corvel/debugger/symbols.h"
 #include "corvel/debugger/watch_list.h"
 #include "corvel/devices/computer.h"
@@ -55,6 +59,7 @@ enum class StopReason : std::uint8_t {
     StopAddress, // PC reached the run's stop address (G addr)
     Breakpoint,  // PC, or an operand address of the instruction at PC, lies in an enabled breakpoint
     Pause,       // Pause was called (Esc, the Pause key, the Debug command)
+    SourceLine,  // PC reached the next source line (TL, NL)
     Entry,       // a BP, WR or WW entry fired (DebugEngine::LastFired says which)
 };
 
@@ -77,11 +82,15 @@ public:
 
     // ---- Passes, entering and leaving
 
-    // A start-up pass begins: any run ended, breakpoints and watches emptied, the symbol file at
-    // `symbolPath` read. Returns the warning to show when the file was refused.
+    // A start-up pass begins: any run ended, breakpoints and watches emptied, the source map
+    // emptied, the symbol file at `symbolPath` read. Returns the warning to show when the file was
+    // refused.
     std::optional<std::string> Startup(const std::string& symbolPath);
-    // The pass ends: the symbols are let go. Call after Leave.
-    void Shutdown() { symbols.Release(); }
+    // The pass ends: the symbols and the source map are let go. Call after Leave.
+    void Shutdown() {
+        symbols.Release();
+        sources.Clear();
+    }
     // The machine is halted for debugging: a run in progress ends. Before the first step the
     // previous PC is the one of the first entry.
     void Enter();
@@ -97,6 +106,18 @@ public:
     // Starts a run without a count, to `stopAddress` when given, a breakpoint or a pause. Its first
     // step runs even on a breakpoint or at the stop address.
     void StartGo(std::optional<std::uint16_t> stopAddress);
+    // How a run by source lines treats the calls it meets.
+    enum class LineStep : std::uint8_t {
+        Into, // TL: a line reached inside a called routine counts
+        Over, // NL: code run inside a JSR, a BRK or an interrupt taken meanwhile does not count
+    };
+    // Starts a run to the next source line: it ends before the first instruction whose code
+    // belongs to a line of the source map other than the one of PC (from code that belongs to no
+    // line, to any line), with Over only outside the calls made since it started, at the stack
+    // depth it started at or a shallower one. Code without a source line between is run through.
+    // A breakpoint or a pause ends it as it ends the others; its first step runs even on a
+    // breakpoint.
+    void StartLineStep(LineStep how);
     // Ends the run at its next turn, without a further step; nothing when no run goes on.
     void Pause();
     // A turn of the run: up to `maxSteps` steps while it goes on and their cycles stay below
@@ -154,6 +175,15 @@ public:
     // The labels of a program loaded in this pass join the firmware's symbols until the pass ends.
     void AddSymbols(const SymbolTable& more) { symbols.Merge(more); }
 
+    // ---- Source positions, one map per start-up pass
+
+    const SourceMap& Sources() const { return sources; }
+    // Reads the debug information file at `path` (ld65 --dbgfile): its source lines join the map
+    // and, with `withLabels`, its labels join the symbols, until the pass ends. Returns the warning
+    // to show when the file was refused (nothing of it is used then); none when it was read or is
+    // not there.
+    std::optional<std::string> LoadDebugInfo(const std::string& path, bool withLabels);
+
     // ---- The trace and the profile (trace_and_profile.cpp)
 
     // Closes the trace file, then opens the file `name` as the new one: from the next step on, a
@@ -184,6 +214,11 @@ private:
     };
 
     void StartRun();
+    // No run goes on, and none of a run's settings are left.
+    void DropRun();
+    // After a step of a run over calls: a JSR, a BRK or an interrupt entry opens a call, which the
+    // stack's return to the depth before it closes.
+    void FollowCalls(std::uint8_t opcode, std::uint16_t stackBefore);
     // The machine's stop table holds the enabled breakpoints (code and data) and the run's stop
     // address, for the steps the CPU runs in a batch.
     void FillStops();
@@ -200,6 +235,7 @@ private:
     DebuggerFiles& files;
 
     SymbolTable symbols;
+    SourceMap sources;
     Breakpoints breakpoints;
     Watches watches;
     WatchList entries;
@@ -208,7 +244,10 @@ private:
     bool running = false;
     std::int64_t stepsRemaining = 0; // -1: without limit
     std::optional<std::uint16_t> runToAddress;
-    std::optional<StopReason> runEnd; // why the run ends, once known
+    std::optional<LineStep> lineStep;           // a run by source lines
+    std::optional<SourceLine> lineStepFrom;     // the line it leaves; none from code without one
+    std::optional<std::uint16_t> openCallFloor; // with Over: S before the open call, while one is open
+    std::optional<StopReason> runEnd;           // why the run ends, once known
     std::optional<StopReason> lastStop;
     bool firstStepOfRun = false;
     bool stopsFilled = false;

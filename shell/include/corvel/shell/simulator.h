@@ -250,6 +250,9 @@ private:
     LoopWait RunningTurn();
     // The cycles the machine may still run before its cycle limit; UINT64_MAX without one.
     std::uint64_t CyclesLeft() const;
+    // With exitOnStp, a processor stopped by STP ends the run (RunLimit::Stopped, the loop left);
+    // true when it did.
+    bool ProcessorStopped();
 
     // Drawing through the window bound to the pass, if any.
     WindowView* View() const { return pass && pass->window.view ? pass->window.view : nullptr; }
