@@ -89,6 +89,10 @@ void CheckDebugger(const Debugger& debugger) {
     for (const auto& watch : watches.entries)
         fuzz::Check(!watch || !InDevicePage(*watch), "no watch on the device page");
     fuzz::Check(watches.defined == !watches.AllFree(), "the watch panel shows while one is set");
+    for (const WatchEntry& entry : debugger.Engine().Entries())
+        fuzz::Check(entry.length >= 1 && entry.address + entry.length <= 0x10000 &&
+                        (entry.kind != EntryKind::Breakpoint || entry.length == 1),
+                    "an entry's range ends inside 64 KB");
 
     const DebuggerScreen& screen = debugger.Screen();
     for (const ScreenItem& item : screen.items) {

@@ -19,6 +19,9 @@ constexpr auto Rows = std::to_array<CommandRow>({
     {"BC", ChangeBreakpoints, "BC slot ... | BC *", "clear breakpoints (slots 1-5, * all)"},
     {"BD", ChangeBreakpoints, "BD slot ... | BD *", "disable breakpoints, keeping them"},
     {"BE", ChangeBreakpoints, "BE slot ... | BE *", "enable disabled breakpoints"},
+    {"BK", DeleteEntries, "BK n ... | BK *", "delete BP, WR and WW entries by number, or all the debugger's"},
+    {"BL", ListEntries, "BL", "list the BP, WR and WW entries with their conditions and hit counts"},
+    {"BP", SetEntry, "BP [addr] [IF expr]", "a breakpoint wherever the machine runs, free runs included"},
     {"CM", CompareMemory, "CM addr[Llen] addr2", "compare two ranges of memory, list the bytes that differ"},
     {"D", ShowMemory, "D [addr]", "show the memory panel at addr; without one, hide it"},
     {"DF", DumpMemory, "DF", "dump all memory to Output.bin"},
@@ -60,6 +63,9 @@ constexpr auto Rows = std::to_array<CommandRow>({
     {"VO", ViewOutput, "VO", "view the terminal; the next key brings the debugger back"},
     {"W", SetWatches, "W addr ...", "watch addresses (not in the device page)"},
     {"WC", ClearWatches, "WC slot ... | WC *", "clear watches (slots 1-5, * all)"},
+    {"WR", SetEntry, "WR addr[Llen] [IF expr]", "stop after a read of the range, wherever the machine runs"},
+    {"WW", SetEntry, "WW addr[Llen] [IF expr]", "stop after a write to the range, wherever the machine runs"},
+    {"X", LeaveDebugger, "X", "leave the debugger and run freely, as Esc does"},
     {"ZAP", Zap, "ZAP", "replace the instruction at PC by NOPs"},
 });
 

@@ -42,7 +42,12 @@ struct CommandContext {
 struct CommandCall {
     const CommandRow& row; // the row its command word chose
     const SplitLine& line;
+    // The line as submitted, for the commands that read the rest of it as typed (RestOfLine).
+    std::string_view text = {};
 };
+
+// Where the text after the command word of `line` begins (its blanks and separators included).
+std::size_t RestOfLine(std::string_view line);
 
 // The screen drawn again after a command (the Debugger composes it once the command is done).
 inline DebuggerResult Redraw(DebuggerRedraw redraw) {
@@ -106,6 +111,11 @@ DebuggerResult ChangeBreakpoints(CommandContext& debugger, const CommandCall& ca
 DebuggerResult SetWatches(CommandContext& debugger, const CommandCall& call);        // W
 DebuggerResult ClearWatches(CommandContext& debugger, const CommandCall& call);      // WC
 
+// watch_commands.cpp
+DebuggerResult SetEntry(CommandContext& debugger, const CommandCall& call);      // BP, WR, WW
+DebuggerResult ListEntries(CommandContext& debugger, const CommandCall& call);   // BL
+DebuggerResult DeleteEntries(CommandContext& debugger, const CommandCall& call); // BK
+
 // device_commands.cpp
 DebuggerResult ReadPort(CommandContext& debugger, const CommandCall& call);            // I
 DebuggerResult PressKey(CommandContext& debugger, const CommandCall& call);            // K
@@ -142,10 +152,11 @@ DebuggerResult StepLine(CommandContext& debugger, const CommandCall& call);     
 std::optional<std::string> SourceLineText(const SourceMap& sources, std::uint16_t address);
 
 // run_commands.cpp
-DebuggerResult Go(CommandContext& debugger, const CommandCall& call);        // G
-DebuggerResult Profile(CommandContext& debugger, const CommandCall& call);   // PRO
-DebuggerResult Step(CommandContext& debugger, const CommandCall& call);      // T, and Space
-DebuggerResult TraceFile(CommandContext& debugger, const CommandCall& call); // TF
+DebuggerResult Go(CommandContext& debugger, const CommandCall& call);            // G
+DebuggerResult LeaveDebugger(CommandContext& debugger, const CommandCall& call); // X
+DebuggerResult Profile(CommandContext& debugger, const CommandCall& call);       // PRO
+DebuggerResult Step(CommandContext& debugger, const CommandCall& call);          // T, and Space
+DebuggerResult TraceFile(CommandContext& debugger, const CommandCall& call);     // TF
 
 // search_commands.cpp
 DebuggerResult SearchMemory(CommandContext& debugger, const CommandCall& call);  // MS

@@ -18,6 +18,7 @@ std::optional<std::string> DebugEngine::Startup(const std::string& symbolPath) {
     lastStop.reset();
     breakpoints.Clear();
     watches.Clear();
+    entries.Clear();
     sources.Clear();
     SymbolFileResult loaded = LoadSymbolFile(symbolPath);
     symbols = std::move(loaded.table);
@@ -95,9 +96,11 @@ void DebugEngine::Pause() {
 
 void DebugEngine::FillStops() {
     StopTable& stops = machine.stops;
-    if (stopsFilled && stops.owner == this) return;
+    if (stopsFilled && stops.owner == this && entriesMarked == entries.Version()) return;
     stops.Clear();
     stops.owner = this;
+    entries.MarkStops(stops);
+    entriesMarked = entries.Version();
     for (const BreakpointSlot& slot : breakpoints.entries) {
         if (slot.enabled && slot.InUse())
             stops.Mark(slot.start, slot.length, StopTable::Code | StopTable::Data);
@@ -116,6 +119,15 @@ bool DebugEngine::GuardedStep() {
         return false;
     }
     return true;
+}
+
+bool DebugEngine::EntryFires(bool codeHit) {
+    if (machine.WatchedAccessCount() != 0 && entries.CheckAccesses(machine)) return true;
+    if (!codeHit) return false;
+    if (entries.CheckCode(machine)) return true;
+    // Not fired here: the instruction runs, then the watched run goes on.
+    firstStepOfRun = true;
+    return false;
 }
 
 void DebugEngine::FollowCalls(std::uint8_t opcode, std::uint16_t stackBefore) {
@@ -176,8 +188,14 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
             if (run.instructions != 0) previousPC = run.lastAddress;
             if (stepsRemaining > 0) stepsRemaining -= static_cast<std::int64_t>(run.instructions);
             // Ended by a budget, the batch's last step still has its test to make.
-            if (run.stop == RunStop::Watched)
-                runEnd = StopHere().value_or(StopReason::Breakpoint);
+            const bool codeHit = run.stop == RunStop::Watched;
+            const std::optional<StopReason> here = StopHere();
+            if (codeHit && here)
+                runEnd = here;
+            else if (EntryFires(codeHit))
+                runEnd = StopReason::Entry;
+            else if (codeHit)
+                continue;
             else if (stepsRemaining == 0)
                 runEnd = StopReason::Steps;
             else
@@ -188,13 +206,15 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
         ++step;
         previousPC = machine.state.PC;
         previousPcKnown = true;
+        // The table marks the entries' watched ranges, which the single step notes.
+        FillStops();
         const std::uint8_t opcode = machine.memory[machine.state.PC];
         const std::uint16_t stackBefore = machine.state.S;
         GuardedStep();
         if (lineStep == LineStep::Over) FollowCalls(opcode, stackBefore);
         result.cycles += lastCycles;
         if (traceFile) WriteTraceLine();
-        runEnd = StopHere();
+        runEnd = EntryFires(false) ? std::optional(StopReason::Entry) : StopHere();
         if (!runEnd && stepsRemaining > 0 && --stepsRemaining == 0) runEnd = StopReason::Steps;
     }
     if (runEnd) {

@@ -33,6 +33,14 @@ CommandContext Debugger::Context() {
 }
 
 DebuggerResult Debugger::Shown(DebuggerResult result) {
+    // An entry that stopped the machine (a run of the debugger's or a free run) is named once.
+    if (const auto fired = engine.EntryList().TakeUnreported()) {
+        commandArea.ShowText(FiredText(*fired));
+        if (result.redraw == DebuggerRedraw::Nothing || result.redraw == DebuggerRedraw::CommandLines) {
+            result.redraw = DebuggerRedraw::CommandLines;
+            result.commandLines = static_cast<int>(CommandArea::LineCount);
+        }
+    }
     if (result.redraw == DebuggerRedraw::Screen || result.redraw == DebuggerRedraw::ScreenAndPanels)
         Compose(engine);
     return result;
@@ -176,11 +184,12 @@ DebuggerResult Debugger::SubmitInput() {
     // A line submitted while a long result is in view (a script's) puts the debugger screen back.
     const bool resultWasShown = view.textView.Shown();
     view.textView.Close();
-    const SplitLine line = SplitCommandLine(commandArea.Submit());
+    const std::string submitted = commandArea.Submit();
+    const SplitLine line = SplitCommandLine(submitted);
     const MatchResult match = MatchCommand(line.word.text);
     DebuggerResult result;
     if (match.match == CommandMatch::Found)
-        result = RunCommand(*match.row, line);
+        result = RunCommand(*match.row, line, submitted);
     else
         commandArea.ShowMessage(match.match == CommandMatch::Ambiguous ? MessageAmbiguous : MessageIllegal);
     // A command that asked for no more than its lines: the five lines show the command and its
@@ -195,9 +204,17 @@ DebuggerResult Debugger::SubmitInput() {
     return result;
 }
 
-DebuggerResult Debugger::RunCommand(const CommandRow& row, const SplitLine& line) {
+DebuggerResult Debugger::RunCommand(const CommandRow& row, const SplitLine& line, std::string_view text) {
     CommandContext context = Context();
-    return row.handler(context, CommandCall{row, line});
+    return row.handler(context, CommandCall{row, line, text});
+}
+
+std::size_t RestOfLine(std::string_view line) {
+    constexpr std::string_view separators = " ,-=";
+    std::size_t at = line.find_first_not_of(separators);
+    if (at == std::string_view::npos) return line.size();
+    at = line.find_first_of(separators, at);
+    return at == std::string_view::npos ? line.size() : at;
 }
 
 DebuggerResult Debugger::ShowLongResult(std::vector<std::string> lines) {

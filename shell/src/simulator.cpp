@@ -34,7 +34,9 @@ Simulator::Simulator(const SimulatorHost& host, ProgramFolder programFolder, std
       scheduler(computer.machine, host.clock), debugger(computer, debuggerFiles),
       files(folder, hostRunningOnOs, host.messages, host.serialPortPaths, computer, scheduler, debugger,
             typed),
-      sound(computer, scheduler, runState, host.messages) {}
+      sound(computer, scheduler, runState, host.messages) {
+    scheduler.entries = &debugger.Engine().EntryList();
+}
 
 StartupPassResult Simulator::StartupPass() {
     if (pass) EndPass();
@@ -180,6 +182,11 @@ LoopWait Simulator::RunningTurn() {
                                                                                      : RunLimit::Brk;
             LeaveLoop();
         }
+        break;
+    case SliceEnd::EntryFired:
+        // As the Debug command enters it; the debugger's command area says which entry fired.
+        EnterDebugger();
+        RefreshStatusPanel();
         break;
     case SliceEnd::BudgetSpent:
     case SliceEnd::AllowanceSpent: break;
@@ -473,6 +480,8 @@ void Simulator::EnterDebugger() {
 
 void Simulator::LeaveDebugger() {
     debugger.Leave();
+    // The machine goes on from where it stood: a breakpoint there lets the first instruction run.
+    scheduler.passOnceAt = computer.machine.state.PC;
 }
 
 void Simulator::ApplyDebuggerResult(const DebuggerResult& result) {

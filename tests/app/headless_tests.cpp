@@ -631,6 +631,27 @@ TEST_F(DebuggerScript, CommandLinesFromStandardInputStartWhereTheMachineArrives)
     EXPECT_NE(dumps[0].find("X     00"), std::string::npos) << "the loop ran before the debugger came";
 }
 
+TEST_F(DebuggerScript, AScriptLeavesWithXAndGoesOnWhenAnEntryStopsTheFreeRun) {
+    // The line after each X runs once an entry has stopped the machine; the firmware never touches 0300.
+    folder.Write("commands.txt",
+                 "BP STORE IF [11] == 5\nX\nEM 0300 5\nBK *\nWW 11 IF VALUE == 9\nX\nEM 0301 9\n");
+    const test::ChildResult result = Run({"--debug-commands", folder.File("commands.txt"), "--dump-memory",
+                                          folder.File("memory.bin") + "@0300:2", "--dump-debugger"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(folder.Read("memory.bin"), "\x05\x09");
+    const std::vector<std::string> dumps = Dumps(result.output);
+    ASSERT_FALSE(dumps.empty()) << result.output;
+    EXPECT_NE(dumps[0].find("Stopped by WW 2: 0011 written with 09 at E007"), std::string::npos) << dumps[0];
+
+    // The watch never fires: the line after X never gets its turn.
+    folder.Write("commands.txt", "WW 11 IF VALUE == 200\nX\nEM 0300 AB\n");
+    const test::ChildResult cut = Run({"--debug-commands", folder.File("commands.txt")});
+    EXPECT_EQ(cut.exitCode, HeadlessExitScriptUnfinished);
+    EXPECT_EQ(cut.errors,
+              "corvel: the run ended at its cycle limit (--cycles) before debugger command line 3 "
+              "was submitted: EM 0300 AB\n");
+}
+
 TEST_F(DebuggerScript, AScriptTheRunCutShortEndsWithStatusSevenNamingTheNextLine) {
     folder.Write("commands.txt", "B FFF0\nG\nTF\nT 3\n"); // the breakpoint is never reached
     const std::string commands = folder.File("commands.txt");

@@ -582,6 +582,27 @@ TEST_F(DebuggerWindow, ALongResultFillsTheScreenAreaUntilAKeyOtherThanThePageKey
     EXPECT_TRUE(Filled(Image(), OnImage(342, RowTop(0), 560, RowTop(9)), Teal));
 }
 
+TEST_F(DebuggerWindow, ABreakpointStopsTheFreeRunAndTheDebuggerScreenComesAtOnce) {
+    Machine& machine = simulator.Hardware().machine;
+    machine.memory[0x0300] = 0xE8; // INX
+    machine.memory[0x0301] = 0x80; // BRA 0x0300
+    machine.memory[0x0302] = 0xFD;
+    machine.state.X = 0;
+    Type("BP 300 IF X == 20");
+    Type("X");
+    ASSERT_EQ(simulator.State(), RunState::Running);
+    EXPECT_FALSE(Filled(Image(), ListingRow(9, 0, 12), LightGrey)) << "the terminal is shown";
+    for (int turn = 0; turn < 1000 && simulator.State() == RunState::Running; ++turn) {
+        ++rig.clock.now;
+        simulator.Turn();
+    }
+    ASSERT_EQ(simulator.State(), RunState::Debugging);
+    EXPECT_EQ(machine.state.X, 0x20);
+    EXPECT_EQ(simulator.DebuggerView().commandArea[1], " Stopped by BP 1 at 0300");
+    // Drawn without a further event: the PC line's bar is on the backing image.
+    EXPECT_TRUE(Filled(Image(), ListingRow(9, 0, 12), LightGrey));
+}
+
 TEST_F(DebuggerWindow, TheMemoryPanelNeverReadsTheDevicePage) {
     Machine& machine = simulator.Hardware().machine;
     for (std::uint8_t offset = 0; offset < 4; ++offset)

@@ -123,7 +123,8 @@ TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
         {"SL", CommandMatch::Found, "SL"},   {"SLX", CommandMatch::Illegal, ""},
         {"M", CommandMatch::Found, "MS"},    {"MS", CommandMatch::Found, "MS"},
         {"PROF", CommandMatch::Illegal, ""}, {"", CommandMatch::Illegal, ""},
-        {"b", CommandMatch::Illegal, ""},    {"X", CommandMatch::Illegal, ""},
+        {"b", CommandMatch::Illegal, ""},    {"X", CommandMatch::Found, "X"},
+        {"W", CommandMatch::Found, "W"},     {"BP", CommandMatch::Found, "BP"},
     };
     for (const auto& c : cases) {
         const MatchResult result = MatchCommand(c.word);

@@ -373,7 +373,8 @@ void Session::Report() {
                 case StopReason::Steps:
                 case StopReason::StopAddress:
                 case StopReason::SourceLine: reason = "step"; break;
-                case StopReason::Breakpoint: reason = "breakpoint"; break;
+                case StopReason::Breakpoint:
+                case StopReason::Entry: reason = "breakpoint"; break;
                 case StopReason::Pause: reason = "pause"; break;
                 }
             }

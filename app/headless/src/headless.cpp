@@ -301,7 +301,12 @@ private:
     // While the debugger waits for a command: the script's next line, or, after the last, the
     // screen printed and the debugger left as with Esc. True when something was done.
     bool AdvanceScript() {
-        if (!script || script->finished || simulator.State() != RunState::Debugging) return false;
+        if (!script || simulator.State() != RunState::Debugging) return false;
+        // An entry that fires after the last line finds nothing more to do: the run goes on.
+        if (script->finished) {
+            simulator.KeyDown(vk::Escape, false, KeyModifiers{});
+            return true;
+        }
         int timeout = -1;
         if (runEnd) timeout = std::max(0, static_cast<std::int32_t>(*runEnd - clock.NowMilliseconds()));
         if (auto line = script->lines.Next(timeout)) {

@@ -30,6 +30,7 @@
 #include "corvel/debugger/listing.h"
 #include "corvel/debugger/source_map.h"
 #include "corvel/debugger/symbols.h"
+#include "corvel/debugger/watch_list.h"
 #include "corvel/devices/computer.h"
 
 #include <array>
@@ -73,6 +74,7 @@ enum class StopReason : std::uint8_t {
     Breakpoint,  // PC, or an operand address of the instruction at PC, lies in an enabled breakpoint
     Pause,       // Pause was called (Esc, the Pause key, the Debug command)
     SourceLine,  // PC reached the next source line (TL, NL)
+    Entry,       // a BP, WR or WW entry fired (DebugEngine::LastFired says which)
 };
 
 // What a turn of a run did.
@@ -165,6 +167,22 @@ public:
     Watches& WatchSlots() { return watches; }
     const Watches& WatchSlots() const { return watches; }
 
+    // ---- BP, WR and WW entries, firing wherever the machine runs, emptied at every start-up pass
+
+    // Makes an entry (its condition read now, names looked up in the symbols): its number, or the
+    // condition's fault with its position in the condition text.
+    EntryAdded AddEntry(const EntryRequest& request) { return entries.Add(request, symbols); }
+    // Removes entry `number`; false when there is none.
+    bool RemoveEntry(int number) { return entries.Remove(number); }
+    // Every entry with its condition and hit count.
+    const std::vector<WatchEntry>& Entries() const { return entries.Entries(); }
+    // The entry that stopped the machine last (a stepping run ended by StopReason::Entry, or a
+    // free run the shell stopped), with a watch's address and value.
+    const std::optional<EntryFired>& LastFired() const { return entries.LastFired(); }
+    // The list itself, for the free run's scheduler and the debugger's commands.
+    WatchList& EntryList() { return entries; }
+    const WatchList& EntryList() const { return entries; }
+
     // ---- Symbols, one table per start-up pass
 
     const SymbolTable& Symbols() const { return symbols; }
@@ -220,6 +238,10 @@ private:
     void FillStops();
     // One instruction, counted in the profile; false when a device handler failed in it.
     bool GuardedStep();
+    // Whether an entry fired at the end of a batch or a step: a watched access, or with
+    // `codeHit` a breakpoint at PC. A breakpoint whose condition is false there is passed by
+    // taking the next step alone.
+    bool EntryFires(bool codeHit);
     void WriteTraceLine();
     void WriteProfile();
 
@@ -230,6 +252,8 @@ private:
     SourceMap sources;
     Breakpoints breakpoints;
     Watches watches;
+    WatchList entries;
+    std::uint64_t entriesMarked = 0; // the entries' version the stop table holds
 
     bool running = false;
     std::int64_t stepsRemaining = 0; // -1: without limit
