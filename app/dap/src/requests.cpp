@@ -3,6 +3,7 @@
 #include "arguments.h"
 #include "corvel/core/opcodes.h"
 #include "corvel/dap/values.h"
+#include "corvel/debugger/expression.h"
 #include "corvel/debugger/listing.h"
 #include "session.h"
 
@@ -71,12 +72,6 @@ std::uint16_t RegisterValue(const MachineState& state, DebugEngine::Register whi
 
 std::string RegisterText(const RegisterName& reg, std::uint16_t value) {
     return reg.limit == 0xFF ? HexByte(static_cast<std::uint8_t>(value)) : HexWord(value);
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 std::string Trim(const std::string& text) {
@@ -149,6 +144,12 @@ void Session::Dispatch(const std::string& command, const json& request, const js
         {"writeMemory", [](Session& s, const json& r, const json& a) { s.WriteMemory(r, a); }},
         {"disassemble", [](Session& s, const json& r, const json& a) { s.Disassemble(r, a); }},
         {"setBreakpoints", [](Session& s, const json& r, const json& a) { s.SetBreakpoints(r, a); }},
+        {"setFunctionBreakpoints",
+         [](Session& s, const json& r, const json& a) { s.SetFunctionBreakpoints(r, a); }},
+        {"setInstructionBreakpoints",
+         [](Session& s, const json& r, const json& a) { s.SetInstructionBreakpoints(r, a); }},
+        {"dataBreakpointInfo", [](Session& s, const json& r, const json& a) { s.DataBreakpointInfo(r, a); }},
+        {"setDataBreakpoints", [](Session& s, const json& r, const json& a) { s.SetDataBreakpoints(r, a); }},
         {"setExceptionBreakpoints",
          [](Session& s, const json& r, const json& a) { s.SetExceptionBreakpoints(r, a); }},
         {"loadedSources", [](Session& s, const json& r, const json&) { s.LoadedSources(r); }},
@@ -177,11 +178,13 @@ void Session::Initialize(const json& request, const json& arguments) {
                          {"supportsReadMemoryRequest", true},
                          {"supportsWriteMemoryRequest", true},
                          {"supportsDisassembleRequest", true},
-                         {"supportsFunctionBreakpoints", false},
-                         {"supportsConditionalBreakpoints", false},
-                         {"supportsHitConditionalBreakpoints", false},
-                         {"supportsInstructionBreakpoints", false},
-                         {"supportsDataBreakpoints", false},
+                         {"supportsFunctionBreakpoints", true},
+                         {"supportsConditionalBreakpoints", true},
+                         {"supportsHitConditionalBreakpoints", true},
+                         {"supportsLogPoints", true},
+                         {"supportsInstructionBreakpoints", true},
+                         {"supportsDataBreakpoints", true},
+                         {"supportsDataBreakpointBytes", true},
                          {"supportsSteppingGranularity", true},
                          {"supportsLoadedSourcesRequest", true},
                          {"supportsStepBack", false},
@@ -197,6 +200,8 @@ void Session::Launch(const json& request, const json& arguments) {
         return Refuse(request, "launch: " + *why);
     }
     launched = launch;
+    clientBreakpoints.clear();
+    entryHitsSeen.clear();
     Respond(request);
     // Ready for the breakpoints and the configuration's end.
     SendEvent("initialized");
@@ -503,33 +508,23 @@ void Session::SetVariable(const json& request, const json& arguments) {
         SendEvent("invalidated", {{"areas", json::array({"variables", "stacks"})}});
 }
 
-std::optional<std::uint16_t> Session::EvaluateText(const std::string& expression, bool& isByte,
-                                                   std::string& why) const {
-    const Simulator& simulator = *Sim();
-    const MachineState& state = simulator.Registers();
-    const std::string upper = Upper(expression);
-    isByte = false;
-    for (const RegisterName& reg : RegisterNames) {
-        if (upper == reg.name || (upper == "S" && reg.which == DebugEngine::Register::S)) {
-            isByte = reg.limit == 0xFF;
-            return RegisterValue(state, reg.which);
-        }
+std::optional<std::pair<std::uint16_t, std::uint32_t>>
+Session::WatchableVariable(std::int64_t reference, const std::string& name) const {
+    if (reference == Symbols) {
+        for (const Symbol* symbol : SymbolVariables())
+            if (symbol->name == name) return std::pair{symbol->address, 1u};
+        return std::nullopt;
     }
-    for (const auto& [name, bit] : FlagBits) {
-        if (upper == name) {
-            isByte = true;
-            return state.P & bit ? 1 : 0;
-        }
+    const auto address = ReadNumber(name);
+    if (!address) return std::nullopt;
+    if (reference == ZeroPage || reference == StackPage) {
+        // A row of 16 bytes.
+        const std::uint16_t page = reference == ZeroPage ? 0x0000 : 0x0100;
+        if ((*address & 0xFF0F) != page) return std::nullopt;
+        return std::pair{*address, 16u};
     }
-    const SymbolTable& symbols = simulator.DebuggerState().Symbols();
-    // A name that reads as a number is written with a full stop before it.
-    if (!expression.empty() && expression[0] == '.') {
-        if (const std::uint16_t address = symbols.FindSymbolValue(expression.substr(1))) return address;
-    } else {
-        if (const auto number = ReadNumber(expression)) return number;
-        if (const std::uint16_t address = symbols.FindSymbolValue(expression)) return address;
-    }
-    why = expression + " is neither a register, a flag, a hexadecimal number nor a label";
+    if (const auto first = RowAddress(reference); first && *address >= *first && *address < *first + 16)
+        return std::pair{*address, 1u};
     return std::nullopt;
 }
 
@@ -545,15 +540,36 @@ void Session::Evaluate(const json& request, const json& arguments) {
         simulator->Type(expression.substr(1) + "\n");
         return Respond(request, {{"result", ""}, {"variablesReference", 0}});
     }
-    bool isByte = false;
-    std::string why;
-    const auto value = EvaluateText(expression, isByte, why);
-    if (!value) return Refuse(request, why);
-    json body = {{"result", (isByte ? HexByte(static_cast<std::uint8_t>(*value)) : HexWord(*value)) + " (" +
-                                std::to_string(*value) + ")"},
-                 {"variablesReference", 0}};
-    if (!isByte) body["memoryReference"] = AddressReference(*value);
+    // In the debugger's expression language.
+    auto compiled = Expression::Compile(expression, simulator->Engine().Symbols());
+    if (const auto* error = std::get_if<ExpressionError>(&compiled))
+        return Refuse(request, "evaluate: " + expression + ": " + error->Text());
+    const Expression& compiledExpression = std::get<Expression>(compiled);
+    const std::int64_t value = compiledExpression.Evaluate(simulator->Hardware().machine);
+    json body = {{"result", ValueText(compiledExpression, value, true)}, {"variablesReference", 0}};
+    if (value >= 0 && value <= 0xFFFF && !IsByteValued(compiledExpression))
+        body["memoryReference"] = AddressReference(static_cast<std::uint16_t>(value));
     Respond(request, std::move(body));
+}
+
+bool IsByteValued(const Expression& expression) {
+    // A register of a byte, a flag, a byte of memory: what the expression gives last.
+    if (expression.Steps().empty()) return false;
+    using Op = Expression::Op;
+    const Op last = expression.Steps().back().op;
+    return last == Op::A || last == Op::X || last == Op::Y || last == Op::P || last == Op::Flag ||
+           last == Op::Byte;
+}
+
+std::string ValueText(const Expression& expression, std::int64_t value, bool withDecimal) {
+    std::string text;
+    if (value >= 0 && value <= 0xFF && IsByteValued(expression))
+        text = HexByte(static_cast<std::uint8_t>(value));
+    else if (value >= 0 && value <= 0xFFFF)
+        text = HexWord(static_cast<std::uint16_t>(value));
+    else
+        return std::to_string(value);
+    return withDecimal ? text + " (" + std::to_string(value) + ")" : text;
 }
 
 // ---- Memory and the listing -------------------------------------------------------------------

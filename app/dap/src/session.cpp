@@ -142,6 +142,7 @@ void Session::AfterLoop() {
         simulator->StartupPass();
         if (target->window) target->window->Show(*simulator);
         toldState.reset();
+        RemakeBreakpoints();
         return;
     }
     if (simulator->LimitReached() == RunLimit::Stopped) {
@@ -193,6 +194,7 @@ void Session::PerformEnding() {
         }
         launched = restartLaunch;
         Respond(request);
+        RemakeBreakpoints();
         StartTarget();
         return;
     }
@@ -364,27 +366,41 @@ void Session::Report() {
     const RunState state = simulator->State();
     const std::uint64_t cycles = simulator->CyclesRun();
     if (state == RunState::Debugging) {
-        std::optional<std::string> reason;
+        std::optional<json> stopped;
         if (toldState != RunState::Debugging) {
-            reason = nextStopReason.value_or("pause");
+            const bool asked = nextStopReason.has_value();
+            // The entries reached are looked at on every stop, so that their hits are counted.
+            const std::optional<EntryStop> entry = TakeEntryStop(!asked && toldState == RunState::Running);
+            if (entry && entry->resumed) {
+                toldState = simulator->State();
+                toldCycles = simulator->CyclesRun();
+                return;
+            }
+            stopped = json{{"reason", nextStopReason.value_or("pause")}};
             const std::optional<StopReason> why = simulator->Engine().LastStop();
-            if (!nextStopReason && toldState == RunState::Stepping && why) {
+            if (!asked && entry) {
+                (*stopped)["reason"] = entry->reason;
+                if (!entry->description.empty()) (*stopped)["description"] = entry->description;
+                if (!entry->hitIds.empty()) (*stopped)["hitBreakpointIds"] = entry->hitIds;
+            } else if (!asked && toldState == RunState::Stepping && why) {
                 switch (*why) {
                 case StopReason::Steps:
                 case StopReason::StopAddress:
-                case StopReason::SourceLine: reason = "step"; break;
+                case StopReason::SourceLine: (*stopped)["reason"] = "step"; break;
                 case StopReason::Breakpoint:
-                case StopReason::Entry: reason = "breakpoint"; break;
-                case StopReason::Pause: reason = "pause"; break;
+                case StopReason::Entry: (*stopped)["reason"] = "breakpoint"; break;
+                case StopReason::Pause: (*stopped)["reason"] = "pause"; break;
                 }
             }
         } else if (cycles != toldCycles) {
             // A step made in the window's debugger.
-            reason = "step";
+            stopped = json{{"reason", "step"}};
         }
-        if (reason) {
+        if (stopped) {
             nextStopReason.reset();
-            SendEvent("stopped", {{"reason", *reason}, {"threadId", 1}, {"allThreadsStopped", true}});
+            (*stopped)["threadId"] = 1;
+            (*stopped)["allThreadsStopped"] = true;
+            SendEvent("stopped", std::move(*stopped));
         }
     } else if ((state == RunState::Running || state == RunState::Stepping) &&
                toldState == RunState::Debugging) {

@@ -62,58 +62,30 @@ void Session::LoadedSources(const json& request) {
     Respond(request, {{"sources", std::move(sources)}});
 }
 
-json Session::ResolveSourceBreakpoints(const json& source, const json& given) {
+std::string Session::MapFileName(const json& source) const {
     const SourceMap& map = Sim()->Engine().Sources();
     const std::string path = OptionalString(source, "path").value_or("");
     const std::string name = OptionalString(source, "name").value_or("");
-    // The map's name of the file the client means: by its path, else by its name as a user types it.
-    std::string file;
-    for (std::uint32_t index = 0; index < map.FileCount() && file.empty(); ++index) {
-        if (!path.empty() && SamePath(path, map.FilePath(index))) file = map.FileName(index);
+    // By its path, else by its name as a user types it.
+    for (std::uint32_t index = 0; index < map.FileCount(); ++index) {
+        if (!path.empty() && SamePath(path, map.FilePath(index))) return map.FileName(index);
     }
-    if (file.empty()) file = path.empty() ? name : std::filesystem::path(path).filename().string();
-
-    json answers = json::array();
-    for (const json& breakpoint : given) {
-        json answer = {{"id", nextBreakpointId++}, {"verified", false}};
-        if (!breakpoint.is_object()) {
-            answer["message"] = "a breakpoint must be an object";
-            answers.push_back(std::move(answer));
-            continue;
-        }
-        const std::int64_t asked = RequiredInteger(breakpoint, "line", lineBase, INT32_MAX);
-        answer["line"] = asked;
-        const auto line = static_cast<std::uint32_t>(asked - lineBase + 1);
-        const std::optional<std::uint32_t> coded = map.LineWithCode(file, line);
-        if (!coded) {
-            answer["message"] = !map.LineWithCode(file, 1) ? "no debug information places code from " + file
-                                                           : "no line of " + file + " from here on has code";
-            answers.push_back(std::move(answer));
-            continue;
-        }
-        const std::vector<AddressRange> addresses = map.LineAddresses(file, *coded);
-        answer["line"] = ClientLine(*coded);
-        answer["source"] = source;
-        answer["instructionReference"] = AddressReference(addresses.front().start);
-        answer["message"] = "line " + std::to_string(ClientLine(*coded)) + " is at " +
-                            HexWord(addresses.front().start) + "; corvel does not stop at breakpoints yet";
-        answers.push_back(std::move(answer));
-    }
-    return answers;
+    return path.empty() ? name : std::filesystem::path(path).filename().string();
 }
 
-void Session::SetBreakpoints(const json& request, const json& arguments) {
-    const json& source = OptionalObject(arguments, "source");
-    const json& given = OptionalArray(arguments, "breakpoints");
-    Simulator* simulator = Sim();
-    if (!simulator || !simulator->PassActive()) {
-        json answers = json::array();
-        for (std::size_t k = 0; k < given.size(); ++k)
-            answers.push_back(
-                {{"id", nextBreakpointId++}, {"verified", false}, {"message", "no machine was launched"}});
-        return Respond(request, {{"breakpoints", std::move(answers)}});
+Session::LinePlace Session::PlaceLine(const std::string& file, std::int64_t clientLine) const {
+    const SourceMap& map = Sim()->Engine().Sources();
+    LinePlace place;
+    const auto line = static_cast<std::uint32_t>(std::max<std::int64_t>(clientLine - lineBase + 1, 1));
+    const std::optional<std::uint32_t> coded = map.LineWithCode(file, line);
+    if (!coded) {
+        place.problem = !map.LineWithCode(file, 1) ? "no debug information places code from " + file
+                                                   : "no line of " + file + " from here on has code";
+        return place;
     }
-    Respond(request, {{"breakpoints", ResolveSourceBreakpoints(source, given)}});
+    place.line = *coded;
+    place.addresses = map.LineAddresses(file, *coded);
+    return place;
 }
 
 } // namespace corvel::dap

@@ -42,10 +42,11 @@ describe('a session', () => {
         for (const yes of ['supportsConfigurationDoneRequest', 'supportsSetVariable', 'supportsReadMemoryRequest',
             'supportsWriteMemoryRequest', 'supportsDisassembleRequest', 'supportsRestartRequest',
             'supportsTerminateRequest', 'supportsEvaluateForHovers', 'supportsSteppingGranularity',
-            'supportsLoadedSourcesRequest'])
+            'supportsLoadedSourcesRequest', 'supportsFunctionBreakpoints', 'supportsConditionalBreakpoints',
+            'supportsHitConditionalBreakpoints', 'supportsLogPoints', 'supportsInstructionBreakpoints',
+            'supportsDataBreakpoints', 'supportsDataBreakpointBytes'])
             assert.equal(capabilities[yes], true, yes);
-        for (const no of ['supportsFunctionBreakpoints', 'supportsConditionalBreakpoints',
-            'supportsInstructionBreakpoints', 'supportsDataBreakpoints'])
+        for (const no of ['supportsStepBack', 'supportsGotoTargetsRequest', 'supportsCompletionsRequest'])
             assert.ok(!capabilities[no], no);
         const threads = await client.threadsRequest();
         assert.deepEqual(threads.body.threads, [{ id: 1, name: '65C02' }]);
@@ -163,7 +164,13 @@ describe('a session', () => {
         assert.equal((await value('$1F')).result, '$001F (31)');
         assert.equal((await value('#31')).result, '$001F (31)');
         assert.equal((await value('ADD')).result, '$0ADD (2781)');
-        await assert.rejects(value('nowhere'), /nowhere is neither a register, a flag, a hexadecimal number nor a label/);
+        // The debugger's expression language: memory, arithmetic, comparisons.
+        assert.equal((await value('[count]')).result, '$E6 (230)');
+        assert.equal((await value('[count].W')).result, '$10E6 (4326)');
+        assert.equal((await value('count + 2 * 3')).result, '$' + reference(labels.count + 6).slice(2) + ` (${labels.count + 6})`);
+        assert.equal((await value('[count] == #230 && !C')).result, '$0001 (1)');
+        await assert.rejects(value('nowhere'), /evaluate: nowhere: unknown name NOWHERE at 1/);
+        await assert.rejects(value('(1'), /'\)' expected/);
     });
 
     test('runs, is typed into, pauses, restarts and terminates', async () => {
@@ -225,8 +232,9 @@ describe('a session', () => {
         await stopped;
         assert.equal((await pc(client)).instructionPointerReference, '0x0200');
         await assert.rejects(client.launchRequest(launchArguments(folder)), /already launched/);
+        // A source named without its folder is found by its name.
         const breakpoints = await client.setBreakpointsRequest({ source: { path: 'session.s' }, breakpoints: [{ line: 12 }] });
-        assert.deepEqual(breakpoints.body.breakpoints.map(b => [b.verified, b.line]), [[false, 12]]);
+        assert.deepEqual(breakpoints.body.breakpoints.map(b => [b.verified, b.line]), [[true, 12]]);
     });
 });
 
