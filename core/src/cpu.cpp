@@ -241,6 +241,11 @@ private:
             if (machine_.stops.stopAtBrk) [[unlikely]]
                 return WatchHit();
         }
+        // Only the undefined opcodes' own dispatch looks: the others pay nothing for it.
+        if constexpr (Watches(Watching, WatchBrk) && IsUndefinedOpcode(Opcode)) {
+            if (machine_.stops.stopAtUndefined) [[unlikely]]
+                return WatchHit();
+        }
         if constexpr (Watches(Watching, WatchPages)) instructionStart_ = Word(pc_ - 1u);
         return Execute<Opcode>();
     }
@@ -881,6 +886,7 @@ void StopTable::Clear() {
     dataMarked = false;
     accessesMarked = false;
     stopAtBrk = false;
+    stopAtUndefined = false;
 }
 
 RunOutcome Machine::RunUntilTrap(std::uint64_t maxInstructions) {
