@@ -169,6 +169,8 @@ json Session::ReplaceBreakpoints(ClientBreakpoint::Kind kind, const json& source
 
 void Session::RemakeBreakpoints() {
     entryHitsSeen.clear();
+    opcodeStopsSeen = 0;
+    Sim()->Engine().EntryList().SetOpcodeStops(exceptionStops);
     for (ClientBreakpoint& breakpoint : clientBreakpoints) {
         breakpoint.entries.clear();
         breakpoint.hits = 0;
@@ -201,9 +203,14 @@ std::optional<Session::EntryStop> Session::TakeEntryStop(bool freeRun) {
         if (entry.hits > seen) reached.emplace_back(&entry, entry.hits - seen);
         seen = entry.hits;
     }
-    if (reached.empty()) return std::nullopt;
     EntryStop stop;
     bool stops = false;
+    if (const std::uint64_t fired = engine.EntryList().OpcodeStopsFired(); fired != opcodeStopsSeen) {
+        opcodeStopsSeen = fired;
+        stops = true;
+        stop.reason = "exception";
+    }
+    if (reached.empty() && !stops) return std::nullopt;
     for (const auto& [entry, times] : reached) {
         if (entry->owner != EntryOwner::Adapter) {
             // One of the debugger's own (BP, WR, WW typed in the window).
@@ -256,6 +263,29 @@ void Session::SetInstructionBreakpoints(const json& request, const json& argumen
 void Session::SetDataBreakpoints(const json& request, const json& arguments) {
     Respond(request, {{"breakpoints", ReplaceBreakpoints(ClientBreakpoint::Kind::Data, json::object(),
                                                          OptionalArray(arguments, "breakpoints"))}});
+}
+
+void Session::SetExceptionBreakpoints(const json& request, const json& arguments) {
+    // The exceptions are two opcode stops of the engine: BRK and the undefined opcodes.
+    OpcodeStops stops;
+    json answers = json::array();
+    const auto take = [&](const json& filter) {
+        const std::string name = filter.is_string() ? filter.get<std::string>() : std::string();
+        if (name == "brk" || name == "undefined") {
+            (name == "brk" ? stops.brk : stops.undefined) = true;
+            answers.push_back({{"verified", true}});
+        } else {
+            answers.push_back({{"verified", false}, {"message", "corvel has no exception filter " + name}});
+        }
+    };
+    for (const json& filter : OptionalArray(arguments, "filters"))
+        take(filter);
+    for (const json& option : OptionalArray(arguments, "filterOptions"))
+        take(option.is_object() ? option.value("filterId", json()) : json());
+    exceptionStops = stops;
+    if (Simulator* simulator = Sim(); simulator && simulator->PassActive())
+        simulator->Engine().EntryList().SetOpcodeStops(stops);
+    Respond(request, {{"breakpoints", std::move(answers)}});
 }
 
 void Session::DataBreakpointInfo(const json& request, const json& arguments) {

@@ -188,7 +188,16 @@ void Session::Initialize(const json& request, const json& arguments) {
                          {"supportsSteppingGranularity", true},
                          {"supportsLoadedSourcesRequest", true},
                          {"supportsStepBack", false},
-                         {"exceptionBreakpointFilters", json::array()},
+                         {"exceptionBreakpointFilters",
+                          json::array({{{"filter", "brk"},
+                                        {"label", "BRK"},
+                                        {"description", "Stop before a BRK runs"},
+                                        {"default", false}},
+                                       {{"filter", "undefined"},
+                                        {"label", "Undefined opcodes"},
+                                        {"description", "Stop before an opcode the 65C02 leaves undefined "
+                                                        "(every NOP but $EA) runs"},
+                                        {"default", false}}})},
                      });
 }
 
@@ -202,6 +211,8 @@ void Session::Launch(const json& request, const json& arguments) {
     launched = launch;
     clientBreakpoints.clear();
     entryHitsSeen.clear();
+    exceptionStops = OpcodeStops{};
+    opcodeStopsSeen = 0;
     Respond(request);
     // Ready for the breakpoints and the configuration's end.
     SendEvent("initialized");
@@ -686,19 +697,6 @@ void Session::Disassemble(const json& request, const json& arguments) {
         address += length;
     }
     Respond(request, {{"instructions", std::move(instructions)}});
-}
-
-// ---- Exceptions ---------------------------------------------------------------------------
-
-void Session::SetExceptionBreakpoints(const json& request, const json& arguments) {
-    // None is offered: a filter a client names anyway stays unverified.
-    json breakpoints = json::array();
-    const std::size_t named =
-        OptionalArray(arguments, "filters").size() + OptionalArray(arguments, "filterOptions").size();
-    for (std::size_t k = 0; k < named; ++k)
-        breakpoints.push_back(
-            {{"verified", false}, {"message", "corvel offers no exception breakpoints yet"}});
-    Respond(request, {{"breakpoints", std::move(breakpoints)}});
 }
 
 } // namespace corvel::dap

@@ -221,6 +221,8 @@ private:
     std::int64_t nextBreakpointId = 1;
     std::vector<ClientBreakpoint> clientBreakpoints;
     std::map<int, std::uint64_t> entryHitsSeen; // the engine's hits of each entry, last looked at
+    OpcodeStops exceptionStops;                 // the exception filters the client turned on
+    std::uint64_t opcodeStopsSeen = 0;
     std::unique_ptr<Target> target;
     std::optional<LaunchArguments> launched; // the launch that made the target, for a restart
 

@@ -114,6 +114,30 @@ describe('breakpoints', () => {
         assert.equal((await pc(client)).instructionPointerReference, reference(labels.echo + 3));
     });
 
+    test('exceptions: BRK and the undefined opcodes, when turned on', async () => {
+        const capabilities = await launchSession();
+        assert.deepEqual(capabilities.exceptionBreakpointFilters.map(f => [f.filter, f.label]),
+            [['brk', 'BRK'], ['undefined', 'Undefined opcodes']]);
+        await client.customRequest('writeMemory', { memoryReference: '0x0300', data: Buffer.from([0xEA, 0x03, 0x00]).toString('base64') });
+        const registers = (await client.scopesRequest({ frameId: 1 })).body.scopes[0].variablesReference;
+        await client.setVariableRequest({ variablesReference: registers, name: 'PC', value: '0300' });
+        const set = await client.setExceptionBreakpointsRequest({ filters: ['undefined', 'brk', 'nosuch'] });
+        assert.deepEqual(set.body.breakpoints.map(b => b.verified), [true, true, false]);
+        let stopped = await run();
+        assert.equal(stopped.body.reason, 'exception');
+        assert.equal(stopped.body.description, 'Stopped by the undefined opcode 03 at 0301', '$EA is no exception');
+        stopped = await run();
+        assert.equal(stopped.body.description, 'Stopped by BRK at 0302');
+        assert.equal((await pc(client)).instructionPointerReference, '0x0302');
+        // Off again: the BRK runs.
+        await client.setExceptionBreakpointsRequest({ filters: [] });
+        await client.continueRequest({ threadId: 1 });
+        await new Promise(resolve => setTimeout(resolve, 100));
+        const paused = await withEvent(client, 'stopped', () => client.pauseRequest({ threadId: 1 }));
+        assert.equal(paused.event.body.reason, 'pause');
+        assert.notEqual((await pc(client)).instructionPointerReference, '0x0302');
+    });
+
     test('on data: a symbol written, an address read, not a register', async t => {
         if (kitProblem) return t.skip(kitProblem);
         const labels = readLabels(path.join(programs, 'tally.lbl'));
