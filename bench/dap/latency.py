@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """How fast corvel --dap answers: a whole session driven over its standard input and output (launch
 a program, stop on entry, then 500 single-instruction stepIn requests, 500 stepIn and next requests
-by source line, 200 continue and pause pairs, 500 stackTrace requests), each timed from the request
-written to its response or to the stopped event it leads to. Prints the median, the 99th
+by source line, 200 continue and pause pairs, 500 continue requests each stopped by a breakpoint,
+500 stackTrace requests), each timed from the request written to its response or to the stopped
+event it leads to. Prints the median, the 99th
 percentile and the longest, in milliseconds.
 
     bench/dap/latency.py [BUILD_DIR]
@@ -99,6 +100,15 @@ with tempfile.TemporaryDirectory() as folder:
     report("next (line) to stopped", timed(500, lambda: send("next", {"threadId": 1}), stopped))
     report("pause to stopped", timed(200, lambda: send("pause", {"threadId": 1}), stopped,
                                      before=lambda: (send("continue", {"threadId": 1}), until(answer("continue")))))
+    # A breakpoint at the echo loop's first instruction: each continue runs the loop once round
+    # (three instructions at 1 MHz) into it again.
+    send("evaluate", {"expression": "echo", "context": "watch"})
+    echo = until(answer("evaluate"))["body"]["memoryReference"]
+    send("setInstructionBreakpoints", {"breakpoints": [{"instructionReference": echo}]})
+    until(answer("setInstructionBreakpoints"))
+    report("continue to breakpoint stopped", timed(500, lambda: send("continue", {"threadId": 1}), stopped))
+    send("setInstructionBreakpoints", {"breakpoints": []})
+    until(answer("setInstructionBreakpoints"))
     report("stackTrace to its response",
            timed(500, lambda: send("stackTrace", {"threadId": 1}), answer("stackTrace")))
     send("disconnect")
