@@ -16,6 +16,8 @@ namespace corvel::dap {
 namespace {
 
 constexpr std::uint8_t JsrOpcode = 0x20;
+// Frames a stack trace gives at most.
+constexpr std::size_t StackFrameLimit = 128;
 // Characters typed ahead that the machine has not taken yet, at most.
 constexpr std::size_t TypingLimit = 1 << 16;
 // Instructions one disassemble request may ask for.
@@ -323,27 +325,53 @@ std::string Session::FrameName(std::uint16_t address) const {
     return label.empty() ? HexWord(address) : label;
 }
 
+std::vector<std::uint16_t> Session::CallSites() const {
+    // Read from the stack page: each pair of bytes above S that a JSR could have pushed (the
+    // address of its own last byte, with a JSR opcode two bytes below) is taken as a call, the
+    // innermost first. Bytes pushed otherwise can look like one; an interrupt's frame is not told.
+    const Machine& machine = Sim()->Hardware().machine;
+    std::vector<std::uint16_t> sites;
+    for (unsigned at = machine.state.S + 1u; at + 1 <= 0x1FF && sites.size() < StackFrameLimit;) {
+        const auto pushed = static_cast<std::uint16_t>(machine.memory[at] | machine.memory[at + 1] << 8);
+        const auto call = static_cast<std::uint16_t>(pushed - 2);
+        if (machine.memory[call] == JsrOpcode) {
+            sites.push_back(call);
+            at += 2;
+        } else {
+            ++at;
+        }
+    }
+    return sites;
+}
+
 void Session::StackTrace(const json& request, const json& arguments) {
     Simulator* simulator = Halted(request);
     if (!simulator) return;
     const std::int64_t startFrame = OptionalInteger(arguments, "startFrame", 0, 0, INT32_MAX);
-    const std::uint16_t pc = simulator->Registers().PC;
+    const std::int64_t levels = OptionalInteger(arguments, "levels", 0, 0, INT32_MAX);
+    // PC's frame, then the calls that led to it, each at its JSR.
+    std::vector<std::uint16_t> addresses{simulator->Registers().PC};
+    for (const std::uint16_t site : CallSites())
+        addresses.push_back(site);
     json frames = json::array();
-    if (startFrame == 0) {
-        json frame = {{"id", 1},
-                      {"name", FrameName(pc)},
+    for (std::size_t k = static_cast<std::size_t>(std::min<std::int64_t>(startFrame, INT32_MAX));
+         k < addresses.size() && (levels == 0 || static_cast<std::int64_t>(frames.size()) < levels); ++k) {
+        const std::uint16_t at = addresses[k];
+        json frame = {{"id", static_cast<std::int64_t>(k) + 1},
+                      {"name", FrameName(at)},
                       {"line", 0},
                       {"column", 0},
-                      {"instructionPointerReference", AddressReference(pc)}};
-        AddPosition(frame, pc, "source");
+                      {"instructionPointerReference", AddressReference(at)}};
+        AddPosition(frame, at, "source");
         frames.push_back(std::move(frame));
     }
-    Respond(request, {{"stackFrames", frames}, {"totalFrames", 1}});
+    Respond(request, {{"stackFrames", frames}, {"totalFrames", addresses.size()}});
 }
 
 void Session::Scopes(const json& request, const json& arguments) {
     if (!Halted(request)) return;
-    RequiredInteger(arguments, "frameId", 1, 1);
+    // Every frame shows the machine as it stands: its registers are the ones there are.
+    RequiredInteger(arguments, "frameId", 1, INT32_MAX);
     const auto scope = [](const char* name, std::int64_t reference, std::size_t count, const char* hint,
                           bool expensive = false) {
         json entry = {{"name", name},

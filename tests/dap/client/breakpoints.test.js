@@ -49,6 +49,13 @@ describe('breakpoints', () => {
         assert.deepEqual(stopped.body.hitBreakpointIds, [breakpoint.id]);
         let frame = await pc(client);
         assert.deepEqual([frame.name, frame.source.path, frame.line], ['_add', cSource, line]);
+        // The calls that led here, read from the stack page: main's call of add, at its line.
+        const trace = (await client.stackTraceRequest({ threadId: 1 })).body;
+        assert.deepEqual(trace.stackFrames.slice(0, 2).map(f => [f.name, f.line]), [['_add', line], ['_main', lineOf(cSource, 'add(k);')]]);
+        assert.equal(trace.totalFrames, trace.stackFrames.length);
+        assert.ok(trace.totalFrames >= 3, 'and the start-up\'s call of main');
+        const upper = (await client.stackTraceRequest({ threadId: 1, startFrame: 1, levels: 1 })).body.stackFrames;
+        assert.deepEqual(upper.map(f => [f.id, f.name]), [[2, '_main']]);
         assert.equal(await byte(labels._total), 0);
         await run();
         assert.equal(await byte(labels._total), 1, 'the second call, after the first added 1');
