@@ -2,30 +2,20 @@
 // hit condition, a log message), on a label, on an address, on data written and read; kept
 // through a restart; and the program's exit with its status when nothing stops it.
 'use strict';
-const { test, describe, beforeEach, afterEach } = require('node:test');
+const { test, describe } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { DebugClient } = require('@vscode/debugadapter-testsupport');
-const { corvel, firmware, programs, readLabels, reference, freshFolder, withEvent, pc, launchStopped } =
+const { firmware, programs, readLabels, reference, freshSessions, lineOf, withEvent, pc, launchStopped } =
     require('./support.js');
 
 const kitProblem = process.env.CORVEL_KIT_PROBLEM || '';
 const cSource = path.join(programs, 'tally.c');
-const lineOf = (file, text) => fs.readFileSync(file, 'utf8').split('\n').findIndex(line => line.includes(text)) + 1;
 
 describe('breakpoints', () => {
     let client;
     let folder;
-    beforeEach(async () => {
-        folder = freshFolder();
-        client = new DebugClient(corvel, '--dap', 'corvel');
-        await client.start();
-    });
-    afterEach(async () => {
-        await client.stop();
-        fs.rmSync(folder, { recursive: true, force: true });
-    });
+    freshSessions((c, f) => { client = c; folder = f; });
 
     const launchTally = () => launchStopped(client, { program: path.join(programs, 'tally.prg'), start: '0200', firmware, folder });
     const launchSession = () => launchStopped(client, { program: path.join(programs, 'session.prg'), start: 'start', firmware, folder });

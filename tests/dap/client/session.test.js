@@ -3,16 +3,15 @@
 // expressions), written to, typed into, run, paused, restarted and ended; then the protocol's
 // faults on the raw stream, a client that vanishes, and the loopback port.
 'use strict';
-const { test, describe, beforeEach, afterEach } = require('node:test');
+const { test, describe } = require('node:test');
 const assert = require('node:assert/strict');
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
 const path = require('node:path');
-const { DebugClient } = require('@vscode/debugadapter-testsupport');
 
-const { corvel, firmware, programs, readLabels, reference, freshFolder, withEvent, outputContaining, pc,
-    launchStopped: launchWith, RawAdapter } = require('./support.js');
+const { corvel, firmware, programs, readLabels, reference, freshFolder, freshSessions, withEvent, outputContaining,
+    pc, launchStopped: launchWith, RawAdapter } = require('./support.js');
 
 const program = path.join(programs, 'session.prg');
 const labels = readLabels(path.join(programs, 'session.lbl'));
@@ -24,15 +23,7 @@ function launchArguments(folder, more = {}) {
 describe('a session', () => {
     let client;
     let folder;
-    beforeEach(async () => {
-        folder = freshFolder();
-        client = new DebugClient(corvel, '--dap', 'corvel');
-        await client.start();
-    });
-    afterEach(async () => {
-        await client.stop();
-        fs.rmSync(folder, { recursive: true, force: true });
-    });
+    freshSessions((c, f) => { client = c; folder = f; });
 
     // Launched and configured, stopped at the program's first instruction.
     const launchStopped = (more = {}) => launchWith(client, launchArguments(folder, more));

@@ -3,25 +3,17 @@
 // instructions when asked), breakpoints resolved to the lines that have code, the sources loaded,
 // the exit status of an STP; and SIGINT and SIGTERM ending the session cleanly.
 'use strict';
-const { test, describe, beforeEach, afterEach } = require('node:test');
+const { test, describe } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { DebugClient } = require('@vscode/debugadapter-testsupport');
-const { corvel, firmware, programs, readLabels, reference, freshFolder, withEvent, outputContaining, pc,
-    launchStopped, RawAdapter } = require('./support.js');
+const { firmware, programs, readLabels, reference, freshFolder, freshSessions, lineOf, withEvent, outputContaining,
+    pc, launchStopped, RawAdapter } = require('./support.js');
 
 const kitProblem = process.env.CORVEL_KIT_PROBLEM || '';
 // The ca65 program is assembled from its source here; the C program is compiled beside its copy.
 const assemblerSource = path.resolve(__dirname, '../programs/session.s');
 const cSource = path.join(programs, 'tally.c');
-
-// The number of the first line of `file` that holds `text`, counted from 1.
-function lineOf(file, text) {
-    const index = fs.readFileSync(file, 'utf8').split('\n').findIndex(line => line.includes(text));
-    if (index < 0) throw new Error(`no line of ${file} holds ${text}`);
-    return index + 1;
-}
 
 async function step(client, request, args = {}) {
     const { event } = await withEvent(client, 'stopped', () => request.call(client, { threadId: 1, ...args }));
@@ -32,15 +24,7 @@ async function step(client, request, args = {}) {
 describe('source lines', () => {
     let client;
     let folder;
-    beforeEach(async () => {
-        folder = freshFolder();
-        client = new DebugClient(corvel, '--dap', 'corvel');
-        await client.start();
-    });
-    afterEach(async () => {
-        await client.stop();
-        fs.rmSync(folder, { recursive: true, force: true });
-    });
+    freshSessions((c, f) => { client = c; folder = f; });
 
     test('a ca65 program: frames and listing on its lines, steps by lines or instructions', async () => {
         const labels = readLabels(path.join(programs, 'session.lbl'));

@@ -2,6 +2,7 @@
 // fresh program folders, label files read, and ways to wait for the adapter's events, with the
 // DebugClient or on the raw stream.
 'use strict';
+const { beforeEach, afterEach } = require('node:test');
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -22,6 +23,31 @@ const reference = address => '0x' + address.toString(16).toUpperCase().padStart(
 
 function freshFolder() {
     return fs.mkdtempSync(path.join(os.tmpdir(), 'corvel-dap-'));
+}
+
+// The hooks of a describe block whose tests each get a DebugClient on a fresh corvel --dap and a
+// fresh program folder, handed to `take(client, folder)`.
+function freshSessions(take) {
+    const { DebugClient } = require('@vscode/debugadapter-testsupport');
+    let client;
+    let folder;
+    beforeEach(async () => {
+        folder = freshFolder();
+        client = new DebugClient(corvel, '--dap', 'corvel');
+        await client.start();
+        take(client, folder);
+    });
+    afterEach(async () => {
+        await client.stop();
+        fs.rmSync(folder, { recursive: true, force: true });
+    });
+}
+
+// The number of the first line of `file` that holds `text`, counted from 1.
+function lineOf(file, text) {
+    const index = fs.readFileSync(file, 'utf8').split('\n').findIndex(line => line.includes(text));
+    if (index < 0) throw new Error(`no line of ${file} holds ${text}`);
+    return index + 1;
 }
 
 // The response to `request` and the event it leads to, waited for from before the request.
@@ -111,6 +137,6 @@ class RawAdapter {
 }
 
 module.exports = {
-    corvel, firmware, programs, readLabels, reference, freshFolder, withEvent, outputContaining, pc,
-    launchStopped, RawAdapter,
+    corvel, firmware, programs, readLabels, reference, freshFolder, freshSessions, lineOf, withEvent,
+    outputContaining, pc, launchStopped, RawAdapter,
 };
