@@ -41,6 +41,16 @@ bool NameFits(std::string_view name, std::string_view wanted, bool suffix, bool 
     return anyCase ? EqualsIgnoringCase(tail, wanted) : tail == wanted;
 }
 
+// The addresses a span fills, first and past the last, cut at the end of the address space; none
+// for an empty span or one beyond it.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> SpanAddresses(const DebugInfo& info,
+                                                                     const DebugInfo::Span& span) {
+    const std::uint64_t start = std::uint64_t{info.segments[span.segment].start} + span.start;
+    if (span.size == 0 || start >= AddressSpace) return std::nullopt;
+    return std::pair{static_cast<std::uint32_t>(start),
+                     static_cast<std::uint32_t>(std::min<std::uint64_t>(start + span.size, AddressSpace))};
+}
+
 } // namespace
 
 SourceMap::SourceMap() : owner(AddressSpace, 0) {}
@@ -77,26 +87,19 @@ void SourceMap::Add(const DebugInfo& info, const std::string& debugPath) {
     std::vector<std::uint32_t> fileIndex(info.files.size(), NoDebugId);
     for (const DebugInfo::Line& line : info.lines) {
         for (const std::uint32_t spanId : info.Ids(line.spans)) {
-            const DebugInfo::Span& span = info.spans[spanId];
-            const std::uint64_t start = std::uint64_t{info.segments[span.segment].start} + span.start;
-            if (span.size == 0 || start >= AddressSpace) continue;
+            const auto addresses = SpanAddresses(info, info.spans[spanId]);
+            if (!addresses) continue;
             if (fileIndex[line.file] == NoDebugId)
                 fileIndex[line.file] = FileIndex(info.files[line.file].name, folder);
-            const auto end =
-                static_cast<std::uint32_t>(std::min<std::uint64_t>(start + span.size, AddressSpace));
-            ranges.push_back(Range{static_cast<std::uint32_t>(start), end, fileIndex[line.file], line.line,
+            ranges.push_back(Range{addresses->first, addresses->second, fileIndex[line.file], line.line,
                                    source, Rank(line.kind)});
         }
     }
     for (const DebugInfo::Scope& scope : info.scopes) {
         if (scope.kind != DebugInfo::ScopeKind::Scope || scope.name.empty()) continue;
         for (const std::uint32_t spanId : info.Ids(scope.spans)) {
-            const DebugInfo::Span& span = info.spans[spanId];
-            const std::uint64_t start = std::uint64_t{info.segments[span.segment].start} + span.start;
-            if (span.size == 0 || start >= AddressSpace) continue;
-            const auto end =
-                static_cast<std::uint32_t>(std::min<std::uint64_t>(start + span.size, AddressSpace));
-            scopes.push_back(ScopeRange{static_cast<std::uint32_t>(start), end, source, scope.name});
+            if (const auto addresses = SpanAddresses(info, info.spans[spanId]))
+                scopes.push_back(ScopeRange{addresses->first, addresses->second, source, scope.name});
         }
     }
     Paint();
