@@ -218,9 +218,10 @@ std::optional<Session::EntryStop> Session::TakeEntryStop(bool freeRun) {
             stop.reason = entry->kind == EntryKind::Breakpoint ? "breakpoint" : "data breakpoint";
             continue;
         }
+        const int number = entry->number;
         const auto owner =
-            std::find_if(clientBreakpoints.begin(), clientBreakpoints.end(), [&](const auto& b) {
-                return std::find(b.entries.begin(), b.entries.end(), entry->number) != b.entries.end();
+            std::find_if(clientBreakpoints.begin(), clientBreakpoints.end(), [number](const auto& b) {
+                return std::find(b.entries.begin(), b.entries.end(), number) != b.entries.end();
             });
         if (owner == clientBreakpoints.end()) continue;
         owner->hits += times;
