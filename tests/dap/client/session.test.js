@@ -286,6 +286,7 @@ describe('the raw stream', () => {
 
 test('--dap-port serves one client at a time on 127.0.0.1 and ::1', async () => {
     const server = childProcess.spawn(corvel, ['--dap-port', '0'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const ended = new Promise(resolve => server.on('exit', (code, signal) => resolve({ code, signal })));
     let errors = '';
     const port = await new Promise((resolve, reject) => {
         const timer = setTimeout(() => reject(new Error('no port in: ' + errors)), 5000);
@@ -321,4 +322,6 @@ test('--dap-port serves one client at a time on 127.0.0.1 and ::1', async () => 
     } finally {
         server.kill();
     }
+    // SIGTERM while it waits for the next client ends it cleanly.
+    assert.deepEqual(await ended, { code: 0, signal: null });
 });
