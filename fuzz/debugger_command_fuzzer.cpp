@@ -5,7 +5,8 @@
 // at PC, a stepping run only what the CPU may write; every other command, the port commands and
 // key presses included, no byte); breakpoint ranges stay inside 64 KB and watches off the device
 // page; the screen's items stay in the screen area and its text is 24 lines of at most 80 columns;
-// and Esc ends any stepping run at the next stepper turn.
+// the call stack's frames lie in page 1, each deeper than the one before; the history holds at
+// most its 65,536 records; and Esc ends any stepping run at the next stepper turn.
 #include "corvel/debugger/debugger.h"
 #include "fuzz_support.h"
 
@@ -69,7 +70,7 @@ std::optional<Memory> Expected(const Debugger& debugger, const Machine& machine,
             after[static_cast<std::uint16_t>(machine.state.PC + offset)] = 0xEA;
         return after;
     }
-    if (name == "G" || name == "T") return std::nullopt;
+    if (name == "G" || name == "T" || name == "N" || name == "U") return std::nullopt;
     return after;
 }
 
@@ -85,6 +86,14 @@ void CheckDebugger(const Debugger& debugger) {
     for (const auto& watch : watches.entries)
         fuzz::Check(!watch || !InDevicePage(*watch), "no watch on the device page");
     fuzz::Check(watches.defined == !watches.AllFree(), "the watch panel shows while one is set");
+    std::uint32_t depth = 0x0200;
+    for (const CallFrame& frame : debugger.Engine().CallFrames()) {
+        fuzz::Check(frame.stackPointer >= 0x0100 && frame.stackPointer < depth,
+                    "each frame lies in page 1, deeper than the one before");
+        depth = frame.stackPointer;
+    }
+    fuzz::Check(debugger.Engine().History().Count() <= InstructionHistory::Capacity,
+                "the history holds at most its capacity");
 
     const DebuggerScreen& screen = debugger.Screen();
     for (const ScreenItem& item : screen.items) {

@@ -78,6 +78,9 @@ constexpr unsigned BitNumber(Operation operation) {
         state.waiting = 0;
     };
     const auto enter = [&machine, &state](std::uint16_t vector) {
+        machine.lastEntryRecord = StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S,
+                                                    vector == 0xFFFA ? StepHistory::Nmi : StepHistory::Irq);
+        ++machine.interruptEntries;
         machine.PushByte(Byte(state.PC >> 8));
         machine.PushByte(Byte(state.PC));
         state.P = Byte(state.P | flag::I); // the pushed status already has I set; D is kept
@@ -122,12 +125,27 @@ constexpr bool Hit(std::uint64_t countdown) {
     return static_cast<std::int64_t>(countdown) < -static_cast<std::int64_t>(StopMark + (StopMark >> 1));
 }
 
+// What each opcode does to the stack's frames, as the history records it.
+constexpr std::array<StepHistory::Kind, 256> KindTable = [] {
+    std::array<StepHistory::Kind, 256> kinds{};
+    for (std::size_t opcode = 0; opcode < kinds.size(); ++opcode) {
+        switch (OpcodeTable[opcode].operation) {
+        case Operation::Jsr: kinds[opcode] = StepHistory::Call; break;
+        case Operation::Rts: kinds[opcode] = StepHistory::Return; break;
+        case Operation::Rti: kinds[opcode] = StepHistory::ReturnFromInterrupt; break;
+        case Operation::Brk: kinds[opcode] = StepHistory::Break; break;
+        default: kinds[opcode] = StepHistory::Instruction; break;
+        }
+    }
+    return kinds;
+}();
+
 // The CPU while instructions run. The registers live in members of a local object so that the
 // compiler keeps them in host registers: stored in MachineState they would have to be reloaded
 // after every memory store, since a byte store may alias any byte. Store() writes them back.
 // Device handlers are called in the middle of an instruction and so see MachineState as it was
 // before the run; they may pull the interrupt lines, which are read from MachineState every time.
-template <StopRequests Requests, Watch Watching = Watch::None> class Cpu {
+template <StopRequests Requests, Watch Watching = Watch::None, bool Recording = false> class Cpu {
 public:
     explicit Cpu(Machine& machine) : machine_(machine) { Load(); }
 
@@ -136,6 +154,8 @@ public:
     // A stop request found by a device access subtracts StopMark. Kept here, beside the registers,
     // for that access to reach it: the loop then tests one sign instead of the request's byte.
     std::uint64_t cyclesBeforeBudget = 0;
+    // A recording CPU's next StepHistory record goes here; its loop moves it on for an entry.
+    std::uint64_t* history = nullptr;
 
     void Load() {
         const MachineState& state = machine_.state;
@@ -225,6 +245,17 @@ private:
         if constexpr (Watching != Watch::None && Opcode == 0x00) {
             if (machine_.stops.stopAtBrk) [[unlikely]]
                 return WatchHit();
+        }
+        if constexpr (Watching != Watch::None && (Opcode == 0x60 || Opcode == 0x40)) {
+            if (machine_.stops.stopAtReturn) [[unlikely]]
+                return WatchHit();
+        }
+        // The record is made here, where the opcode's kind is known as it is compiled and needs no
+        // look-up; an instruction found watched above ran nothing and leaves none. PC is past the
+        // opcode.
+        if constexpr (Recording) {
+            constexpr StepHistory::Kind kind = KindTable[Opcode];
+            *history++ = StepHistory::Pack(Word(pc_ - 1), a_, x_, y_, p_, s_, kind);
         }
         return Execute<Opcode>();
     }
@@ -673,15 +704,18 @@ template <StopTest Test>
 // host's (every call may leave for the catch, which needs them). An instruction the table names
 // stays counted in `instructionsLeft` without having run; the countdown tells it (Hit). How a
 // guarded run ended besides is left in the machine (WatchReport).
-template <Watch Watching, bool Guarded>
+template <Watch Watching, bool Guarded, bool Recording = false>
 [[gnu::noinline, gnu::aligned(64)]] RunCounters RunWatchedInstructions(Machine& machine,
                                                                        RunCounters counters) {
     std::uint64_t instructionsLeft = counters.instructionsLeft;
-    Cpu<StopRequests::Noted, Watching> cpu(machine);
+    Cpu<StopRequests::Noted, Watching, Recording> cpu(machine);
     cpu.cyclesBeforeBudget = counters.cyclesBeforeBudget;
     RunClock::Begin(machine, counters.cyclesBeforeBudget);
     std::uint16_t start = cpu.ProgramCounter();
     std::uint16_t last = start;
+    // A recording run keeps the history's position beside the registers: stores to emulated memory
+    // would otherwise make the compiler read it again after every one.
+    if constexpr (Recording) cpu.history = machine.history->next;
     // The loop is written once for both kinds; a lambda takes the attribute in this place alone.
     const auto loop = [&]() __attribute__((always_inline)) {
         while (instructionsLeft != 0) {
@@ -692,8 +726,12 @@ template <Watch Watching, bool Guarded>
             }
             cpu.cyclesBeforeBudget -= cpu.ExecuteNext();
             // An instruction found watched did not run: no interrupt check follows it.
-            if (cpu.LinesNotReleased() && !Hit(cpu.cyclesBeforeBudget)) [[unlikely]]
+            if (cpu.LinesNotReleased() && !Hit(cpu.cyclesBeforeBudget)) [[unlikely]] {
+                const std::uint64_t entries = machine.interruptEntries;
                 cpu.cyclesBeforeBudget -= cpu.ServiceInterrupts();
+                if (Recording && machine.interruptEntries != entries)
+                    *cpu.history++ = machine.lastEntryRecord;
+            }
             if (static_cast<std::int64_t>(cpu.cyclesBeforeBudget) < 0) [[unlikely]] {
                 if (Guarded && !Hit(cpu.cyclesBeforeBudget)) last = start;
                 break;
@@ -716,6 +754,7 @@ template <Watch Watching, bool Guarded>
         loop();
     }
     cpu.Store();
+    if constexpr (Recording) machine.history->next = cpu.history;
     if constexpr (Guarded) WatchReport::Leave(machine, last, failed);
     return RunCounters{instructionsLeft, cpu.cyclesBeforeBudget};
 }
@@ -781,7 +820,8 @@ RunOutcome Machine::RunWatched(std::uint64_t cycleBudget, std::uint64_t instruct
     const RunCounters start{instructionBudget,
                             std::min(cycleBudget == 0 ? 0 : cycleBudget - 1, MaxCountdown)};
     const bool guarded = kind == WatchedRun::Guarded;
-    RunCounters end = guarded               ? RunWatchedInstructions<Watch::BrkAndData, true>(*this, start)
+    RunCounters end = guarded && history ? RunWatchedInstructions<Watch::BrkAndData, true, true>(*this, start)
+                      : guarded          ? RunWatchedInstructions<Watch::BrkAndData, true>(*this, start)
                       : stops.WatchesData() ? RunWatchedInstructions<Watch::BrkAndData, false>(*this, start)
                                             : RunWatchedInstructions<Watch::Brk, false>(*this, start);
     const bool hit = Hit(end.cyclesBeforeBudget);
@@ -814,6 +854,11 @@ void StopTable::Clear() {
     marks.fill(0);
     dataMarked = false;
     stopAtBrk = false;
+    stopAtReturn = false;
+}
+
+StepHistory::Kind StepHistory::KindOf(std::uint8_t opcode) {
+    return KindTable[opcode];
 }
 
 RunOutcome Machine::RunUntilTrap(std::uint64_t maxInstructions) {

@@ -67,6 +67,17 @@ SplitLine SplitCommandLine(std::string_view line) {
     return split;
 }
 
+std::string_view TextAfterCommandWord(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && IsSeparator(line[at]))
+        ++at;
+    while (at < line.size() && !IsSeparator(line[at]))
+        ++at;
+    while (at < line.size() && line[at] == ' ')
+        ++at;
+    return line.substr(at);
+}
+
 CommandArea::CommandArea(std::string_view versionText) : lines{"", " ", " ", " Corvel Debugger", " "} {
     lines[2].append(versionText);
 }

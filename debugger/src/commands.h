@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvel {
 
@@ -29,6 +31,13 @@ struct CommandContext {
         commandArea.ShowMessage(text);
         return {};
     }
+    // A result too long for the command area's lines. For now its lines go into the command area
+    // one after another, the last ones staying in view.
+    DebuggerResult ShowLongResult(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
+            commandArea.ShowMessage(line);
+        return {};
+    }
     // A number as given, or else a symbol's address; none for a name that is no symbol or whose
     // address is 0.
     std::optional<std::uint16_t> ResolveAddress(const Argument& argument) const;
@@ -38,6 +47,9 @@ struct CommandContext {
 struct CommandCall {
     const CommandRow& row; // the row its command word chose
     const SplitLine& line;
+    // What follows the command word as typed, blanks before it left out: the commands beyond the
+    // table's separators read it themselves.
+    std::string_view rest = {};
 };
 
 // The screen drawn again after a command (the Debugger composes it once the command is done).
@@ -86,6 +98,12 @@ DebuggerResult Go(CommandContext& debugger, const CommandCall& call);        // 
 DebuggerResult Profile(CommandContext& debugger, const CommandCall& call);   // PRO
 DebuggerResult Step(CommandContext& debugger, const CommandCall& call);      // T, and Space
 DebuggerResult TraceFile(CommandContext& debugger, const CommandCall& call); // TF
+
+// step_commands.cpp
+DebuggerResult ShowCycles(CommandContext& debugger, const CommandCall& call);  // CY
+DebuggerResult ShowHistory(CommandContext& debugger, const CommandCall& call); // H
+DebuggerResult StepOver(CommandContext& debugger, const CommandCall& call);    // N
+DebuggerResult StepOut(CommandContext& debugger, const CommandCall& call);     // U
 
 // debugger.cpp, the screen after a turn of a run (a step command's first, or a stepper turn)
 // What the screen does after a turn of the engine's run: while the run goes on it shows the

@@ -20,6 +20,11 @@ std::optional<std::string> DebugEngine::Startup(const std::string& symbolPath) {
     lastStop.reset();
     breakpoints.Clear();
     watches.Clear();
+    EndRunKind();
+    // A pass starts the machine afresh: what the history holds before it is behind a gap.
+    cyclesRecorded = UINT64_MAX;
+    callStack.Clear();
+    stopwatchStart = machine.cycleCount;
     SymbolFileResult loaded = LoadSymbolFile(symbolPath);
     symbols = std::move(loaded.table);
     return std::move(loaded.message);
@@ -29,6 +34,8 @@ void DebugEngine::Enter() {
     running = false;
     stepsRemaining = 0;
     runToAddress.reset();
+    EndRunKind();
+    if (machine.cycleCount != cyclesRecorded) NoteUnrecordedRun();
     // Before the first step R P L goes back to where the debugger was first entered.
     if (!previousPcKnown) previousPC = machine.state.PC;
     previousPcKnown = true;
@@ -38,6 +45,9 @@ void DebugEngine::Leave() {
     running = false;
     stepsRemaining = 0;
     runToAddress.reset();
+    EndRunKind();
+    // The free run that follows is the last run when the debugger is entered again.
+    runStart = machine.cycleCount;
     if (profilingOn && countedSinceWrite) WriteProfile();
     traceFile.reset();
 }
@@ -47,17 +57,29 @@ void DebugEngine::Leave() {
 void DebugEngine::StartSteps(std::uint16_t count) {
     stepsRemaining = count;
     runToAddress.reset();
+    runKind = RunKind::Steps;
     StartRun();
 }
 
 void DebugEngine::StartGo(std::optional<std::uint16_t> stopAddress) {
     stepsRemaining = -1;
     runToAddress = stopAddress;
+    runKind = RunKind::Go;
     StartRun();
+}
+
+void DebugEngine::EndRunKind() {
+    runKind = RunKind::Steps;
+    overReturn.reset();
+    outDepth.reset();
+    nextAlone = false;
 }
 
 void DebugEngine::StartRun() {
     running = true;
+    runStart = machine.cycleCount;
+    // The machine may have run since the debugger last stepped (a front end driving the engine).
+    if (machine.cycleCount != cyclesRecorded) NoteUnrecordedRun();
     runEnd.reset();
     if (stepsRemaining == 0) runEnd = StopReason::Steps;
     firstStepOfRun = true;
@@ -78,6 +100,9 @@ void DebugEngine::FillStops() {
             stops.Mark(slot.start, slot.length, StopTable::Code | StopTable::Data);
     }
     if (runToAddress) stops.Mark(*runToAddress, 1, StopTable::Code);
+    if (overReturn) stops.Mark(overReturn->address, 1, StopTable::Code);
+    // A step out looks at every return, taking it alone to see where S is after it.
+    stops.stopAtReturn = outDepth.has_value();
     stopsFilled = true;
 }
 
@@ -93,9 +118,43 @@ bool DebugEngine::GuardedStep() {
     return true;
 }
 
+void DebugEngine::RecordedStep() {
+    const MachineState& state = machine.state;
+    std::uint64_t*& next = stepRecords->next;
+    next = stepRecords->records.data();
+    *next++ = StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S,
+                                StepHistory::KindOf(machine.memory[state.PC]));
+    const std::uint64_t entries = machine.interruptEntries;
+    GuardedStep();
+    if (machine.interruptEntries != entries) *next++ = machine.lastEntryRecord;
+    TakeRecords();
+}
+
+void DebugEngine::TakeRecords() {
+    const std::span<const std::uint64_t> records(stepRecords->records.data(), stepRecords->next);
+    callStack.Follow(records, machine.state.PC, machine.state.S);
+    history.Append(records);
+    cyclesRecorded = machine.cycleCount;
+}
+
+void DebugEngine::NoteUnrecordedRun() {
+    const MachineState& state = machine.state;
+    if (history.Count() != 0 && static_cast<std::uint8_t>(history.Newest() >> 56) != StepHistory::Gap)
+        history.Append(
+            StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S, StepHistory::Gap));
+    callStack.Clear();
+    cyclesRecorded = machine.cycleCount;
+}
+
 std::optional<StopReason> DebugEngine::StopHere() const {
     const std::uint16_t pc = machine.state.PC;
+    const std::uint16_t s = machine.state.S;
     if (runToAddress && pc == *runToAddress) return StopReason::StopAddress;
+    if (overReturn && pc == overReturn->address && s >= overReturn->depth) return StopReason::Steps;
+    if (outDepth && s >= *outDepth) {
+        const std::uint8_t opcode = machine.memory[previousPC];
+        if (opcode == 0x60 || opcode == 0x40) return StopReason::Steps; // RTS, RTI
+    }
     if (!breakpoints.AnyEnabled()) return std::nullopt;
     const OperandAddressSet operands = OperandAddresses(machine);
     if (breakpoints.Hit(pc, &operands)) return StopReason::Breakpoint;
@@ -108,44 +167,81 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
     // A traced or profiled step has work of its own after it; the others run in the CPU's guarded
     // watched run, whose table holds the breakpoints and the run's stop address, looked up before
     // every instruction as the test after a single step makes it. The first step of a run is
-    // taken alone: it runs even where the table would stop.
+    // taken alone: it runs even where the table would stop; so is an instruction on a mark whose
+    // test failed there, and the instruction that begins each step over (to see whether it enters a
+    // frame).
     const bool stepAlone = traceFile || profilingOn;
     std::uint32_t step = 0;
     while (step < maxSteps && !runEnd && result.cycles < cycleAllowance) {
-        if (!stepAlone && !firstStepOfRun) {
+        if (!stepAlone && !firstStepOfRun && !nextAlone && !(runKind == RunKind::Over && !overReturn)) {
             FillStops();
             std::uint64_t steps = maxSteps - step;
-            if (stepsRemaining > 0) steps = std::min(steps, static_cast<std::uint64_t>(stepsRemaining));
+            if (runKind == RunKind::Steps && stepsRemaining > 0)
+                steps = std::min(steps, static_cast<std::uint64_t>(stepsRemaining));
+            // The records of a batch must fit the history's buffer.
+            steps = std::min<std::uint64_t>(steps, StepHistory::Size / 2);
+            stepRecords->next = stepRecords->records.data();
+            machine.history = stepRecords.get();
             const RunOutcome run =
                 machine.RunWatched(cycleAllowance - result.cycles, steps, WatchedRun::Guarded);
+            machine.history = nullptr;
+            TakeRecords();
             result.cycles += run.cycles;
             step += static_cast<std::uint32_t>(run.instructions);
             if (run.instructions != 0) previousPC = run.lastAddress;
-            if (stepsRemaining > 0) stepsRemaining -= static_cast<std::int64_t>(run.instructions);
+            if (runKind == RunKind::Steps && stepsRemaining > 0)
+                stepsRemaining -= static_cast<std::int64_t>(run.instructions);
             // Ended by a budget, the batch's last step still has its test to make.
-            if (run.stop == RunStop::Watched)
-                runEnd = StopHere().value_or(StopReason::Breakpoint);
-            else if (stepsRemaining == 0)
-                runEnd = StopReason::Steps;
-            else
+            if (run.stop == RunStop::Watched) {
                 runEnd = StopHere();
-            continue;
+                // A mark whose test does not hold here (a return address reached deeper in a
+                // recursion, a return that stays inside the frame): the instruction runs alone.
+                if (!runEnd) nextAlone = true;
+            } else if (runKind == RunKind::Steps && stepsRemaining == 0) {
+                runEnd = StopReason::Steps;
+            } else {
+                runEnd = StopHere();
+            }
+        } else {
+            firstStepOfRun = false;
+            nextAlone = false;
+            ++step;
+            previousPC = machine.state.PC;
+            previousPcKnown = true;
+            const std::uint64_t enteredBefore = callStack.Entered();
+            RecordedStep();
+            result.cycles += lastCycles;
+            if (traceFile) WriteTraceLine();
+            // A step over whose instruction entered frames runs on until the first of them returns.
+            const std::uint64_t entered = callStack.Entered() - enteredBefore;
+            const std::vector<CallFrame>& frames = callStack.Frames();
+            if (runKind == RunKind::Over && !overReturn && entered != 0 && entered <= frames.size()) {
+                const CallFrame& frame = frames[frames.size() - entered];
+                overReturn = OverReturn{frame.ReturnAddress(), frame.stackPointer};
+                stopsFilled = false;
+            }
+            runEnd = StopHere();
+            if (!runEnd && stepsRemaining > 0) {
+                if (runKind == RunKind::Steps && --stepsRemaining == 0) runEnd = StopReason::Steps;
+                // A step over of an instruction that entered no frame is done.
+                if (runKind == RunKind::Over && !overReturn && --stepsRemaining == 0)
+                    runEnd = StopReason::Steps;
+            }
         }
-        firstStepOfRun = false;
-        ++step;
-        previousPC = machine.state.PC;
-        previousPcKnown = true;
-        GuardedStep();
-        result.cycles += lastCycles;
-        if (traceFile) WriteTraceLine();
-        runEnd = StopHere();
-        if (!runEnd && stepsRemaining > 0 && --stepsRemaining == 0) runEnd = StopReason::Steps;
+        // A step over came back from its frame: the next one begins, unless that was the last.
+        if (runEnd == StopReason::Steps && runKind == RunKind::Over && overReturn) {
+            overReturn.reset();
+            stopsFilled = false;
+            if (--stepsRemaining > 0) runEnd.reset();
+        }
     }
     if (runEnd) {
         lastStop = runEnd;
         running = false;
         stepsRemaining = 0;
         runToAddress.reset();
+        EndRunKind();
+        stopsFilled = false;
         result.stop = runEnd;
     }
     return result;

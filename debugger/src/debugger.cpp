@@ -159,11 +159,12 @@ DebuggerResult Debugger::Submit(std::string_view line) {
 }
 
 DebuggerResult Debugger::SubmitInput() {
-    const SplitLine line = SplitCommandLine(commandArea.Submit());
+    const std::string typed = commandArea.Submit();
+    const SplitLine line = SplitCommandLine(typed);
     const MatchResult match = MatchCommand(line.word.text);
     DebuggerResult result;
     if (match.match == CommandMatch::Found)
-        result = RunCommand(*match.row, line);
+        result = RunCommand(*match.row, line, TextAfterCommandWord(typed));
     else
         commandArea.ShowMessage(match.match == CommandMatch::Ambiguous ? MessageAmbiguous : MessageIllegal);
     // A command that asked for no more than its lines: the five lines show the command and its
@@ -175,9 +176,9 @@ DebuggerResult Debugger::SubmitInput() {
     return result;
 }
 
-DebuggerResult Debugger::RunCommand(const CommandRow& row, const SplitLine& line) {
+DebuggerResult Debugger::RunCommand(const CommandRow& row, const SplitLine& line, std::string_view rest) {
     CommandContext context = Context();
-    return row.handler(context, CommandCall{row, line});
+    return row.handler(context, CommandCall{row, line, rest});
 }
 
 // ---- What the commands share ------------------------------------------------------------------

@@ -132,6 +132,8 @@ public:
     bool WatchesData() const { return dataMarked; }
 
     bool stopAtBrk = false;
+    // RTS and RTI are watched as BRK is (a debugger stepping out of a subroutine takes each alone).
+    bool stopAtReturn = false;
     // Who filled the table (any object its user chooses; Clear leaves it), so that users of one
     // machine taking turns (the run scheduler's stop addresses, the debugger's breakpoints) can
     // tell whether the marks are still theirs.
@@ -140,6 +142,38 @@ public:
 private:
     std::array<std::uint8_t, 0x10000> marks{};
     bool dataMarked = false;
+};
+
+// The record a guarded watched run keeps of what it executed, for a debugger's history and call
+// stack: one 64-bit record for every instruction, written before it runs, and one for every
+// interrupt entry, in a ring of the last Size. A record holds the address (bits 0-15), then A, X,
+// Y, P and the low byte of S as they were before the instruction or the entry, and in bits 56-63
+// its Kind: what it does to the stack's frames. The instruction after a record is at the address of
+// the next one. Its user reads the records between its own turns; a run writes no more than
+// 2 x the instruction budget (at most one entry follows an instruction).
+struct StepHistory {
+    static constexpr std::size_t Size = 0x10000;
+    enum Kind : std::uint8_t {
+        Instruction,         // any instruction but the four below
+        Call,                // JSR
+        Return,              // RTS
+        ReturnFromInterrupt, // RTI
+        Break,               // BRK
+        Irq,                 // an IRQ entry; its address is the one interrupted
+        Nmi,                 // an NMI entry
+        Gap,                 // written by the user: the machine ran unrecorded before the next record
+    };
+    static constexpr std::uint64_t Pack(std::uint16_t address, std::uint8_t a, std::uint8_t x, std::uint8_t y,
+                                        std::uint8_t p, std::uint16_t s, Kind kind) {
+        return address | std::uint64_t{a} << 16 | std::uint64_t{x} << 24 | std::uint64_t{y} << 32 |
+               std::uint64_t{p} << 40 | std::uint64_t{static_cast<std::uint8_t>(s)} << 48 |
+               std::uint64_t{kind} << 56;
+    }
+    // The kind of the instruction `opcode`.
+    static Kind KindOf(std::uint8_t opcode);
+
+    std::array<std::uint64_t, Size> records{};
+    std::uint64_t* next = records.data(); // where the next record goes
 };
 
 // How a watched run treats a failing device handler (see Machine::RunWatched).
@@ -162,6 +196,12 @@ public:
     // Where RunWatched stops. Kept in the machine, beside `memory`, so that the interpreter reaches
     // it without a register of its own.
     StopTable stops;
+    // Where a guarded RunWatched records what it runs; none records nothing. Its owner sets it.
+    StepHistory* history = nullptr;
+    // Interrupt entries taken by every call that runs instructions, and the record of the last one
+    // (StepHistory's, with the registers before it), for a caller that records its single steps.
+    std::uint64_t interruptEntries = 0;
+    std::uint64_t lastEntryRecord = 0;
 
     // A machine with zeroed memory, power-on registers (P = 0x20, S = 0x01FF, PC = 0, lines
     // released) and every device offset unmapped. Call ResetMachine once memory holds the vectors.
@@ -243,6 +283,7 @@ public:
     // the caller as Run does. A guarded one, as a debugger runs, drops it: the run ends after the
     // instruction it came from, which counts as run with its table cycles and keeps the registers
     // as far as it got (RunStop::Failed); and it tells RunOutcome::lastAddress. It is the slower.
+    // A guarded run with a `history` records into it.
     RunOutcome RunWatched(std::uint64_t cycleBudget, std::uint64_t instructionBudget,
                           WatchedRun kind = WatchedRun::Fast);
 

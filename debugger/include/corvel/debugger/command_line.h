@@ -42,6 +42,9 @@ struct SplitLine {
 // Splits `line`. Text beyond the 39th argument is ignored (a typed line of 68 characters never
 // has that many).
 SplitLine SplitCommandLine(std::string_view line);
+// What follows the command word of `line` as typed (the word ends at the first separator), the
+// blanks before it left out: for the commands that read their arguments themselves.
+std::string_view TextAfterCommandWord(std::string_view line);
 
 // The five lines at the foot of the debugger screen. Line 0 is the input line; lines 1 to 4 are
 // earlier lines, line 4 the oldest. A line starting with a space is a message or banner, any

@@ -109,7 +109,7 @@ private:
     CommandContext Context();
     // The Enter key on the input line as it stands.
     DebuggerResult SubmitInput();
-    DebuggerResult RunCommand(const CommandRow& row, const SplitLine& line);
+    DebuggerResult RunCommand(const CommandRow& row, const SplitLine& line, std::string_view rest = {});
     // Every call from outside ends here with what it asks to have drawn: the screen model is
     // composed when the whole screen is to be drawn again.
     DebuggerResult Shown(DebuggerResult result);
