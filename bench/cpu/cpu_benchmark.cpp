@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     if (mode == "watch-data" || mode == "guarded" || mode == "recording")
         stops.Mark(UnusedAddress, 1, corvel::StopTable::Data);
     const auto history = std::make_unique<corvel::StepHistory>();
+    std::vector<std::uint64_t> records(corvel::StepHistory::Size);
     if (mode == "recording") machine->history = history.get();
     std::vector<std::uint64_t> segments;
     if (mode == "budget") {
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
             // As the debugger records: batches that fit the history, read after each.
             corvel::RunOutcome total;
             do {
-                history->next = history->records.data();
+                history->Restart(records.data());
                 const corvel::RunOutcome batch = machine->RunWatched(
                     UINT64_MAX, corvel::StepHistory::Size / 2, corvel::WatchedRun::Guarded);
                 total.instructions += batch.instructions;

@@ -145,7 +145,12 @@ constexpr std::array<StepHistory::Kind, 256> KindTable = [] {
 // after every memory store, since a byte store may alias any byte. Store() writes them back.
 // Device handlers are called in the middle of an instruction and so see MachineState as it was
 // before the run; they may pull the interrupt lines, which are read from MachineState every time.
-template <StopRequests Requests, Watch Watching = Watch::None, bool Recording = false> class Cpu {
+// What a watched run writes into the machine's StepHistory: nothing, every instruction's address
+// with the registers only at the frame instructions (JSR, RTS, RTI, BRK), or every instruction's
+// registers.
+enum class Record { None, Addresses, Registers };
+
+template <StopRequests Requests, Watch Watching = Watch::None, Record Recording = Record::None> class Cpu {
 public:
     explicit Cpu(Machine& machine) : machine_(machine) { Load(); }
 
@@ -253,9 +258,13 @@ private:
         // The record is made here, where the opcode's kind is known as it is compiled and needs no
         // look-up; an instruction found watched above ran nothing and leaves none. PC is past the
         // opcode.
-        if constexpr (Recording) {
+        if constexpr (Recording != Record::None) {
             constexpr StepHistory::Kind kind = KindTable[Opcode];
-            *history++ = StepHistory::Pack(Word(pc_ - 1), a_, x_, y_, p_, s_, kind);
+            if constexpr (kind != StepHistory::Instruction) machine_.history->NoteFrameRecord(history);
+            if constexpr (Recording == Record::Registers || kind != StepHistory::Instruction)
+                *history++ = StepHistory::Pack(Word(pc_ - 1), a_, x_, y_, p_, s_, kind);
+            else
+                *history++ = Word(pc_ - 1);
         }
         return Execute<Opcode>();
     }
@@ -704,7 +713,7 @@ template <StopTest Test>
 // host's (every call may leave for the catch, which needs them). An instruction the table names
 // stays counted in `instructionsLeft` without having run; the countdown tells it (Hit). How a
 // guarded run ended besides is left in the machine (WatchReport).
-template <Watch Watching, bool Guarded, bool Recording = false>
+template <Watch Watching, bool Guarded, Record Recording = Record::None>
 [[gnu::noinline, gnu::aligned(64)]] RunCounters RunWatchedInstructions(Machine& machine,
                                                                        RunCounters counters) {
     std::uint64_t instructionsLeft = counters.instructionsLeft;
@@ -715,7 +724,7 @@ template <Watch Watching, bool Guarded, bool Recording = false>
     std::uint16_t last = start;
     // A recording run keeps the history's position beside the registers: stores to emulated memory
     // would otherwise make the compiler read it again after every one.
-    if constexpr (Recording) cpu.history = machine.history->next;
+    if constexpr (Recording != Record::None) cpu.history = machine.history->next;
     // The loop is written once for both kinds; a lambda takes the attribute in this place alone.
     const auto loop = [&]() __attribute__((always_inline)) {
         while (instructionsLeft != 0) {
@@ -729,8 +738,10 @@ template <Watch Watching, bool Guarded, bool Recording = false>
             if (cpu.LinesNotReleased() && !Hit(cpu.cyclesBeforeBudget)) [[unlikely]] {
                 const std::uint64_t entries = machine.interruptEntries;
                 cpu.cyclesBeforeBudget -= cpu.ServiceInterrupts();
-                if (Recording && machine.interruptEntries != entries)
+                if (Recording != Record::None && machine.interruptEntries != entries) {
+                    machine.history->NoteFrameRecord(cpu.history);
                     *cpu.history++ = machine.lastEntryRecord;
+                }
             }
             if (static_cast<std::int64_t>(cpu.cyclesBeforeBudget) < 0) [[unlikely]] {
                 if (Guarded && !Hit(cpu.cyclesBeforeBudget)) last = start;
@@ -754,7 +765,7 @@ template <Watch Watching, bool Guarded, bool Recording = false>
         loop();
     }
     cpu.Store();
-    if constexpr (Recording) machine.history->next = cpu.history;
+    if constexpr (Recording != Record::None) machine.history->next = cpu.history;
     if constexpr (Guarded) WatchReport::Leave(machine, last, failed);
     return RunCounters{instructionsLeft, cpu.cyclesBeforeBudget};
 }
@@ -820,10 +831,17 @@ RunOutcome Machine::RunWatched(std::uint64_t cycleBudget, std::uint64_t instruct
     const RunCounters start{instructionBudget,
                             std::min(cycleBudget == 0 ? 0 : cycleBudget - 1, MaxCountdown)};
     const bool guarded = kind == WatchedRun::Guarded;
-    RunCounters end = guarded && history ? RunWatchedInstructions<Watch::BrkAndData, true, true>(*this, start)
-                      : guarded          ? RunWatchedInstructions<Watch::BrkAndData, true>(*this, start)
-                      : stops.WatchesData() ? RunWatchedInstructions<Watch::BrkAndData, false>(*this, start)
-                                            : RunWatchedInstructions<Watch::Brk, false>(*this, start);
+    constexpr Watch both = Watch::BrkAndData;
+    RunCounters end;
+    if (!guarded)
+        end = stops.WatchesData() ? RunWatchedInstructions<both, false>(*this, start)
+                                  : RunWatchedInstructions<Watch::Brk, false>(*this, start);
+    else if (!history)
+        end = RunWatchedInstructions<both, true>(*this, start);
+    else if (history->registers)
+        end = RunWatchedInstructions<both, true, Record::Registers>(*this, start);
+    else
+        end = RunWatchedInstructions<both, true, Record::Addresses>(*this, start);
     const bool hit = Hit(end.cyclesBeforeBudget);
     if (hit) end.cyclesBeforeBudget += HitMark;
     if (StopRequested()) end.cyclesBeforeBudget += StopMark;

@@ -120,26 +120,31 @@ bool DebugEngine::GuardedStep() {
 
 void DebugEngine::RecordedStep() {
     const MachineState& state = machine.state;
-    std::uint64_t*& next = stepRecords->next;
-    next = stepRecords->records.data();
-    *next++ = StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S,
-                                StepHistory::KindOf(machine.memory[state.PC]));
+    StepHistory& records = *stepRecords;
+    records.Restart(history.WriteWindow());
+    const StepHistory::Kind kind = StepHistory::KindOf(machine.memory[state.PC]);
+    if (kind != StepHistory::Instruction) records.NoteFrameRecord(records.next);
+    *records.next++ = StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S, kind);
     const std::uint64_t entries = machine.interruptEntries;
     GuardedStep();
-    if (machine.interruptEntries != entries) *next++ = machine.lastEntryRecord;
+    if (machine.interruptEntries != entries) {
+        records.NoteFrameRecord(records.next);
+        *records.next++ = machine.lastEntryRecord;
+    }
     TakeRecords();
 }
 
 void DebugEngine::TakeRecords() {
-    const std::span<const std::uint64_t> records(stepRecords->records.data(), stepRecords->next);
-    callStack.Follow(records, machine.state.PC, machine.state.S);
-    history.Append(records);
+    const std::span<const std::uint64_t> records(stepRecords->first, stepRecords->next);
+    callStack.Follow(records, std::span(stepRecords->frameRecords.data(), stepRecords->frameRecordCount),
+                     machine.state.PC, machine.state.S);
+    history.Commit(stepRecords->next);
     cyclesRecorded = machine.cycleCount;
 }
 
 void DebugEngine::NoteUnrecordedRun() {
     const MachineState& state = machine.state;
-    if (history.Count() != 0 && static_cast<std::uint8_t>(history.Newest() >> 56) != StepHistory::Gap)
+    if (history.Count() != 0 && StepHistory::KindOfRecord(history.Newest()) != StepHistory::Gap)
         history.Append(
             StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S, StepHistory::Gap));
     callStack.Clear();
@@ -180,7 +185,9 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
                 steps = std::min(steps, static_cast<std::uint64_t>(stepsRemaining));
             // The records of a batch must fit the history's buffer.
             steps = std::min<std::uint64_t>(steps, StepHistory::Size / 2);
-            stepRecords->next = stepRecords->records.data();
+            stepRecords->Restart(history.WriteWindow());
+            // A go run records the frames' registers alone, keeping its speed; the others all.
+            stepRecords->registers = runKind != RunKind::Go;
             machine.history = stepRecords.get();
             const RunOutcome run =
                 machine.RunWatched(cycleAllowance - result.cycles, steps, WatchedRun::Guarded);
@@ -277,9 +284,12 @@ bool DebugEngine::BranchTaken(std::uint16_t target) {
     const MachineState kept = machine.state;
     machine.state.irqLine = 1;
     machine.state.nmiLine = 1;
+    const bool recorded = machine.cycleCount == cyclesRecorded;
     GuardedStep();
     const bool taken = machine.state.PC == target;
     machine.state = kept;
+    // The look is no run of the machine's: the history has no gap for it.
+    if (recorded) cyclesRecorded = machine.cycleCount;
     return taken;
 }
 

@@ -8,16 +8,16 @@
 
 namespace corvel {
 
-InstructionHistory::InstructionHistory() : ring(std::make_unique<std::array<std::uint64_t, Capacity>>()) {}
+InstructionHistory::InstructionHistory()
+    : ring(std::make_unique<std::array<std::uint64_t, 2 * Capacity>>()) {}
 
-void InstructionHistory::Append(std::span<const std::uint64_t> records) {
-    // A batch never holds more than the ring; only its newest Capacity would stay anyway.
-    if (records.size() > Capacity) records = records.subspan(records.size() - Capacity);
-    const std::size_t first = std::min(records.size(), Capacity - next);
-    std::copy_n(records.begin(), first, ring->begin() + static_cast<std::ptrdiff_t>(next));
-    std::copy(records.begin() + static_cast<std::ptrdiff_t>(first), records.end(), ring->begin());
-    next = (next + records.size()) & (Capacity - 1);
-    count = std::min(Capacity, count + records.size());
+void InstructionHistory::Commit(const std::uint64_t* end) {
+    const auto written = static_cast<std::size_t>(end - WriteWindow());
+    const std::size_t last = next + written;
+    if (last > Capacity)
+        std::copy(ring->begin() + Capacity, ring->begin() + static_cast<std::ptrdiff_t>(last), ring->begin());
+    next = last & (Capacity - 1);
+    count = std::min(Capacity, count + written);
 }
 
 std::vector<std::string> InstructionHistory::Lines(const Machine& machine, const SymbolTable& symbols,
@@ -28,7 +28,7 @@ std::vector<std::string> InstructionHistory::Lines(const Machine& machine, const
     for (std::size_t back = shown; back-- > 0;) {
         const std::uint64_t record = Back(back);
         const auto address = static_cast<std::uint16_t>(record);
-        const auto kind = static_cast<StepHistory::Kind>(record >> 56);
+        const StepHistory::Kind kind = StepHistory::KindOfRecord(record);
         std::string line;
         if (kind == StepHistory::Gap) {
             lines.emplace_back("---- the machine ran outside the debugger ----");
@@ -39,6 +39,10 @@ std::vector<std::string> InstructionHistory::Lines(const Machine& machine, const
             line += kind == StepHistory::Irq ? "  IRQ entry" : "  NMI entry";
         } else {
             AppendListingLine(line, machine, symbols, address, nullptr);
+        }
+        if ((record & StepHistory::HasRegisters) == 0) {
+            lines.push_back(std::move(line));
+            continue;
         }
         if (line.size() < 40) line.append(40 - line.size(), ' ');
         const auto byte = [record](int at) { return static_cast<std::uint8_t>(record >> (8 * at)); };

@@ -268,35 +268,61 @@ TEST(StepCommands, WrongArgumentsAreRefusedByName) {
 
 TEST(History, ListsTheLastInstructionsWithTheRegistersBeforeEachAndTheInterruptEntries) {
     CallsRig rig;
-    rig.GoTo("irq_body");
+    rig.Run("B " + CallsRig::Hex(rig.At("irq_body")));
+    rig.Run("T FFFF");
+    ASSERT_EQ(rig.machine.state.PC, rig.At("irq_body"));
     const std::vector<std::string> lines =
         rig.debugger.Engine().History().Lines(rig.machine, rig.debugger.Symbols(), 5);
     ASSERT_EQ(lines.size(), 5u);
     // JSR timed, LDA TIMER, the entry, INC COUNT; the NOP at irq_body has not run.
     EXPECT_EQ(lines[1].substr(0, 4), CallsRig::Hex(rig.At("call_timed")));
     EXPECT_NE(lines[1].find("JSR"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(" S=1FF"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("LDA"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find(" A=00 X=04 Y=00 P=..R...Z. S=1FD"), std::string::npos) << lines[2];
     EXPECT_EQ(lines[3].substr(0, 15), CallsRig::Hex(rig.At("timed_after_read")) + "  IRQ entry");
     EXPECT_NE(lines[3].find(" S=1FD"), std::string::npos) << "before the entry pushed: " << lines[3];
     EXPECT_NE(lines[4].find("INC"), std::string::npos) << lines[4];
-    EXPECT_NE(lines[4].find(" S=1FA"), std::string::npos) << lines[4];
-    EXPECT_NE(lines[4].find(" P=..R..IZ."), std::string::npos) << "the entry set I: " << lines[4];
+    EXPECT_NE(lines[4].find(" A=00 X=04 Y=00 P=..R..IZ. S=1FA"), std::string::npos) << lines[4];
     // The lines as the command shows them: the newest last.
     rig.Run("H 3");
     EXPECT_EQ(rig.Line(1), " !* " + lines[4]);
     EXPECT_EQ(rig.Line(3), " !* " + lines[2]);
+
+    // A go run keeps the registers of the frames' instructions and entries alone.
+    CallsRig go;
+    go.GoTo("irq_body");
+    const std::vector<std::string> path =
+        go.debugger.Engine().History().Lines(go.machine, go.debugger.Symbols(), 5);
+    ASSERT_EQ(path.size(), 5u);
+    EXPECT_EQ(path[1], lines[1]);
+    EXPECT_EQ(path[2], lines[2].substr(0, path[2].size()));
+    EXPECT_EQ(path[2].find(" A="), std::string::npos) << path[2];
+    EXPECT_EQ(path[3], lines[3]);
+    EXPECT_EQ(path[4].find(" A="), std::string::npos) << path[4];
 }
 
-TEST(History, KeepsTheLast65536Records) {
-    CallsRig rig;
-    rig.GoTo("done");
-    rig.Run("T FFFF");
-    rig.Run("T 10");
-    const InstructionHistory& history = rig.debugger.Engine().History();
-    EXPECT_EQ(history.Count(), InstructionHistory::Capacity);
-    const std::vector<std::string> lines = history.Lines(rig.machine, rig.debugger.Symbols(), 0x20000);
-    ASSERT_EQ(lines.size(), InstructionHistory::Capacity);
-    EXPECT_NE(lines.back().find("BRA"), std::string::npos) << lines.back();
+TEST(History, KeepsTheLast65536RecordsInTheOrderTheyRan) {
+    // A loop of three instructions (INX, INY, BRA back: a round that does not divide the ring),
+    // stepped past the ring's end in batches that cross it.
+    for (const std::uint32_t turnSteps : {1000u, 0x7000u}) {
+        CallsRig rig;
+        rig.Run("EM 400 E8 C8 80 FC");
+        rig.Run("R PC 400");
+        rig.Run("T 9000", turnSteps);
+        rig.Run("T 7010", turnSteps);
+        const InstructionHistory& history = rig.debugger.Engine().History();
+        ASSERT_EQ(history.Count(), InstructionHistory::Capacity);
+        const std::uint16_t order[] = {0x0400, 0x0401, 0x0402};
+        for (std::size_t back = 0; back < history.Count(); ++back) {
+            // The newest is the 0x10010th step, the INY at 0401: three steps a round, from 0400.
+            const std::uint16_t expected = order[(0x10010 - 1 - back) % 3];
+            ASSERT_EQ(static_cast<std::uint16_t>(history.Back(back)), expected) << back;
+        }
+        const std::vector<std::string> lines = history.Lines(rig.machine, rig.debugger.Symbols(), 0x20000);
+        ASSERT_EQ(lines.size(), InstructionHistory::Capacity);
+        EXPECT_NE(lines.back().find("INY"), std::string::npos) << lines.back();
+    }
 }
 
 TEST(Cycles, TotalLastRunAndStopwatchInGroupedDecimal) {

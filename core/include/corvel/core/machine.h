@@ -146,11 +146,14 @@ private:
 
 // The record a guarded watched run keeps of what it executed, for a debugger's history and call
 // stack: one 64-bit record for every instruction, written before it runs, and one for every
-// interrupt entry, in a ring of the last Size. A record holds the address (bits 0-15), then A, X,
-// Y, P and the low byte of S as they were before the instruction or the entry, and in bits 56-63
+// interrupt entry, into a buffer its user gives. A record holds the address (bits 0-15), then A, X,
+// Y, P and the low byte of S as they were before the instruction or the entry, and in bits 56-62
 // its Kind: what it does to the stack's frames. The instruction after a record is at the address of
 // the next one. Its user reads the records between its own turns; a run writes no more than
-// 2 x the instruction budget (at most one entry follows an instruction).
+// 2 x the instruction budget (at most one entry follows an instruction), and no more than Size. A record with
+// registers has bit 63 set (HasRegisters); without `registers` an instruction of kind Instruction keeps its
+// address alone, bits 16-63 clear: storing every instruction's registers costs a tight loop a
+// third of its speed.
 struct StepHistory {
     static constexpr std::size_t Size = 0x10000;
     enum Kind : std::uint8_t {
@@ -163,17 +166,37 @@ struct StepHistory {
         Nmi,                 // an NMI entry
         Gap,                 // written by the user: the machine ran unrecorded before the next record
     };
+    // Bit 63: the record holds the registers.
+    static constexpr std::uint64_t HasRegisters = std::uint64_t{1} << 63;
+    static constexpr Kind KindOfRecord(std::uint64_t record) {
+        return static_cast<Kind>((record >> 56) & 0x7F);
+    }
     static constexpr std::uint64_t Pack(std::uint16_t address, std::uint8_t a, std::uint8_t x, std::uint8_t y,
                                         std::uint8_t p, std::uint16_t s, Kind kind) {
         return address | std::uint64_t{a} << 16 | std::uint64_t{x} << 24 | std::uint64_t{y} << 32 |
                std::uint64_t{p} << 40 | std::uint64_t{static_cast<std::uint8_t>(s)} << 48 |
-               std::uint64_t{kind} << 56;
+               std::uint64_t{kind} << 56 | HasRegisters;
     }
     // The kind of the instruction `opcode`.
     static Kind KindOf(std::uint8_t opcode);
 
-    std::array<std::uint64_t, Size> records{};
-    std::uint64_t* next = records.data(); // where the next record goes
+    std::uint64_t* first = nullptr; // the first record of the run
+    std::uint64_t* next = nullptr;  // where the next record goes
+    bool registers = true;          // every instruction's registers, not only the frames'
+    // Where the records of any kind but Instruction are, from `first`, in order, so that a user
+    // follows the frames without reading every record.
+    std::array<std::uint16_t, Size> frameRecords{};
+    std::size_t frameRecordCount = 0;
+
+    // The records begin afresh at `at`, which has room for the run's.
+    void Restart(std::uint64_t* at) {
+        first = next = at;
+        frameRecordCount = 0;
+    }
+    // The record about to be written at `at` is a frame's.
+    void NoteFrameRecord(const std::uint64_t* at) {
+        frameRecords[frameRecordCount++] = static_cast<std::uint16_t>(at - first);
+    }
 };
 
 // How a watched run treats a failing device handler (see Machine::RunWatched).

@@ -30,9 +30,10 @@ struct CallFrame {
 
 class CallStack {
 public:
-    // Follows the records of the steps just run, oldest first; `pc` and `s` are the registers after
-    // the last of them.
-    void Follow(std::span<const std::uint64_t> records, std::uint16_t pc, std::uint16_t s);
+    // Follows the records of the steps just run, oldest first, whose frame records (those of any
+    // kind but Instruction) are at `frameRecords`; `pc` and `s` are the registers after the last.
+    void Follow(std::span<const std::uint64_t> records, std::span<const std::uint16_t> frameRecords,
+                std::uint16_t pc, std::uint16_t s);
     // The frames are no longer known (the machine ran unrecorded, a new pass began).
     void Clear() { frames.clear(); }
 
@@ -45,6 +46,8 @@ public:
 private:
     // Ends the frames whose return address S has left behind.
     void Rise(std::uint16_t s);
+    // One record of a JSR, RTS, RTI, BRK, entry or gap; `next` is the address that followed it.
+    void Apply(std::uint64_t record, std::uint16_t next);
 
     std::vector<CallFrame> frames;
     std::uint64_t entered = 0;

@@ -23,8 +23,14 @@ public:
 
     InstructionHistory();
 
-    void Append(std::span<const std::uint64_t> records);
-    void Append(std::uint64_t record) { Append(std::span(&record, 1)); }
+    // Where the records of a run go, straight into the ring: room for Capacity of them.
+    std::uint64_t* WriteWindow() { return ring->data() + next; }
+    // The records from WriteWindow() up to `end` were written: they join the history.
+    void Commit(const std::uint64_t* end);
+    void Append(std::uint64_t record) {
+        *WriteWindow() = record;
+        Commit(WriteWindow() + 1);
+    }
     // Records kept, at most Capacity.
     std::size_t Count() const { return count; }
     // The record `back` places before the newest (0: the newest); back < Count().
@@ -40,7 +46,9 @@ public:
                                    std::size_t wanted) const;
 
 private:
-    std::unique_ptr<std::array<std::uint64_t, Capacity>> ring;
+    // The ring, and as much again past it for a run written from anywhere in it; what a run
+    // wrote past the ring's end moves to its start.
+    std::unique_ptr<std::array<std::uint64_t, 2 * Capacity>> ring;
     std::size_t next = 0;
     std::size_t count = 0;
 };
