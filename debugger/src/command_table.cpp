@@ -24,7 +24,7 @@ constexpr auto Rows = std::to_array<CommandRow>({
     {"FM", FillMemory, "FM addr[Llen] [byte]", "fill memory (the device page is skipped)"},
     {"G", Go, "G [addr]", "go: step until addr, a breakpoint or Esc"},
     {"H", ShowHistory, "H [n]",
-     "the last n instructions the debugger's runs executed, registers before each"},
+     "the last n instructions the debugger's runs executed (16), with the registers before each"},
     {"I", ReadPort, "I addr", "read a device register, as the processor would"},
     {"K", PressKey, "K [code]", "press a key of the machine's keyboard by its code or first letter (Space)"},
     {"L", List, "L addr", "list from addr"},

@@ -1,7 +1,8 @@
 // The history of executed instructions: the last 65,536 records (core's StepHistory) of the
 // debugger's stepping runs, an instruction or an interrupt entry each, with the registers as they
-// were before it, and a mark where the machine ran outside the debugger in between. Free runs
-// record nothing; the H command lists the newest records.
+// were before it (a go run keeps them only at the frames' instructions and entries, for its
+// speed), and a mark where the machine ran outside the debugger in between. Free runs record
+// nothing; the H command lists the newest records.
 #pragma once
 
 #include "corvel/core/machine.h"
@@ -40,8 +41,8 @@ public:
 
     // The newest `wanted` records as lines, oldest first: the address, the bytes and the
     // instruction as the listing shows them (from memory as it is now), then the registers as they
-    // were before it; an interrupt entry as the address it interrupted and "IRQ" or "NMI"; a gap as
-    // a line of its own.
+    // were before it when the record has them; an interrupt entry as the address it interrupted and "IRQ" or
+    // "NMI"; a gap as a line of its own.
     std::vector<std::string> Lines(const Machine& machine, const SymbolTable& symbols,
                                    std::size_t wanted) const;
 
