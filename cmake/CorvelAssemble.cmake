@@ -3,19 +3,20 @@
 #   corvel_assemble(<target> OUTPUT <file> SOURCES <file.s>...
 #                   [RAM_IMAGE START <address>] [LOAD_ADDRESS START <address>] [ROM_IMAGE]
 #                   [CONFIG <file.cfg>]
-#                   [INCLUDES <folder>...] [LABELS <file>] [DEPENDS <file>...])
+#                   [INCLUDES <folder>...] [LABELS <file>] [DEBUG_INFO <file>] [DEPENDS <file>...])
 #
 # Builds <file> from the sources as target <target>. RAM_IMAGE makes a RAM image file (the 4-byte
 # header of start address and length, then the bytes) whose code starts at START; LOAD_ADDRESS makes
 # a program file with a 2-byte load-address header instead (a .prg); ROM_IMAGE makes a
 # 32 KB firmware image for 0x8000 with a "VECTORS" segment at 0xFFFA; CONFIG names an ld65
-# configuration of your own instead. LABELS writes ld65's label file (-Ln) too.
+# configuration of your own instead. LABELS writes ld65's label file (-Ln) too, DEBUG_INFO its debug
+# information (--dbgfile).
 find_program(CORVEL_CA65 ca65 REQUIRED DOC "The cc65 suite's 6502 assembler")
 find_program(CORVEL_LD65 ld65 REQUIRED DOC "The cc65 suite's linker")
 set(CORVEL_ASSEMBLE_DIR ${CMAKE_CURRENT_LIST_DIR}/ld65)
 
 function(corvel_assemble target)
-  cmake_parse_arguments(ARG "RAM_IMAGE;LOAD_ADDRESS;ROM_IMAGE" "OUTPUT;CONFIG;START;LABELS" "SOURCES;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "RAM_IMAGE;LOAD_ADDRESS;ROM_IMAGE" "OUTPUT;CONFIG;START;LABELS;DEBUG_INFO" "SOURCES;INCLUDES;DEPENDS" ${ARGN})
   if(NOT ARG_OUTPUT OR NOT ARG_SOURCES)
     message(FATAL_ERROR "corvel_assemble(${target}): OUTPUT and SOURCES are required")
   endif()
@@ -65,9 +66,12 @@ function(corvel_assemble target)
   if(ARG_LABELS)
     list(APPEND link_options -Ln ${ARG_LABELS})
   endif()
+  if(ARG_DEBUG_INFO)
+    list(APPEND link_options --dbgfile ${ARG_DEBUG_INFO})
+  endif()
   get_filename_component(output_dir ${ARG_OUTPUT} DIRECTORY)
   add_custom_command(
-    OUTPUT ${ARG_OUTPUT} ${ARG_LABELS}
+    OUTPUT ${ARG_OUTPUT} ${ARG_LABELS} ${ARG_DEBUG_INFO}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
     COMMAND ${CORVEL_LD65} -C ${config} ${link_options} -o ${ARG_OUTPUT} ${objects}
     DEPENDS ${objects} ${config}

@@ -2,11 +2,15 @@
 // as the window hands them on, on a computer whose RAM and firmware area hold a fixed pattern.
 // Whatever is typed, the input line holds at most 68 characters; memory changes only as the
 // command allows (EM the bytes it names, FM its range outside the device page, ZAP the instruction
-// at PC, a stepping run only what the CPU may write; every other command, the port commands and
-// key presses included, no byte); breakpoint ranges stay inside 64 KB and watches off the device
-// page; the screen's items stay in the screen area and its text is 24 lines of at most 80 columns;
-// the call stack's frames lie in page 1, each deeper than the one before; the history holds at
-// most its 65,536 records; and Esc ends any stepping run at the next stepper turn.
+// at PC, A one instruction just before the address it offers next, which the listing writes as
+// text that assembles back to the same bytes, a stepping run only what the CPU may write; every
+// other command, the port commands, the searches and key presses included, no byte); breakpoint
+// ranges stay inside 64 KB and watches off the device page; the screen's items stay in the screen
+// area and its text is 24 lines of at most 80 columns, as is a long result's page; the call
+// stack's frames lie in page 1, each deeper than the one before; the history holds at most its
+// 65,536 records; and Esc ends any stepping run at the next stepper turn.
+#include "corvel/core/text.h"
+#include "corvel/debugger/assembler.h"
 #include "corvel/debugger/debugger.h"
 #include "fuzz_support.h"
 
@@ -70,7 +74,7 @@ std::optional<Memory> Expected(const Debugger& debugger, const Machine& machine,
             after[static_cast<std::uint16_t>(machine.state.PC + offset)] = 0xEA;
         return after;
     }
-    if (name == "G" || name == "T" || name == "N" || name == "U") return std::nullopt;
+    if (name == "G" || name == "T" || name == "A" || name == "N" || name == "U") return std::nullopt;
     return after;
 }
 
@@ -86,6 +90,10 @@ void CheckDebugger(const Debugger& debugger) {
     for (const auto& watch : watches.entries)
         fuzz::Check(!watch || !InDevicePage(*watch), "no watch on the device page");
     fuzz::Check(watches.defined == !watches.AllFree(), "the watch panel shows while one is set");
+    for (const WatchEntry& entry : debugger.Engine().Entries())
+        fuzz::Check(entry.length >= 1 && entry.address + entry.length <= 0x10000 &&
+                        (entry.kind != EntryKind::Breakpoint || entry.length == 1),
+                    "an entry's range ends inside 64 KB");
     std::uint32_t depth = 0x0200;
     for (const CallFrame& frame : debugger.Engine().CallFrames()) {
         fuzz::Check(frame.stackPointer >= 0x0100 && frame.stackPointer < depth,
@@ -105,6 +113,15 @@ void CheckDebugger(const Debugger& debugger) {
     }
     for (const std::string& line : screen.commandArea)
         fuzz::Check(line.size() <= ScreenAreaWidth / TextCellWidth, "a command line fits the screen");
+    const TextView& view = debugger.LongResult();
+    if (view.Shown()) {
+        const std::string page = TextViewPageText(view);
+        fuzz::Check(std::count(page.begin(), page.end(), '\n') <= TextView::Rows,
+                    "a page is 24 rows at most");
+        for (std::size_t start = 0, end = page.find('\n'); end != std::string::npos;
+             start = end + 1, end = page.find('\n', start))
+            fuzz::Check(end - start <= 80, "a page's row has at most 80 columns");
+    }
     const std::string text = DebuggerScreenText(screen);
     fuzz::Check(std::count(text.begin(), text.end(), '\n') == 24, "the screen is 24 lines");
     std::size_t lineStart = 0;
@@ -128,13 +145,47 @@ void RunStepping(Debugger& debugger) {
     }
 }
 
+// After an A line: no byte changed, or the bytes of one instruction that ends where the input line
+// offers the next A, and the listing's text of them (in numbers) assembles there to the same bytes.
+void CheckAssembly(const Debugger& debugger, const Machine& machine, const Memory& before,
+                   const Memory& after) {
+    std::vector<std::uint32_t> changed;
+    for (std::uint32_t address = 0; address < after.size(); ++address)
+        if (after[address] != before[address]) changed.push_back(address);
+    if (changed.empty()) return;
+    fuzz::Check(!debugger.Commands().Line(1).starts_with(' '), "an A that was refused writes nothing");
+    const std::string& offered = debugger.Commands().Line(0);
+    const auto next =
+        offered.size() == 7 && offered.starts_with("A ") ? ParseAddress(offered.substr(2, 4)) : std::nullopt;
+    fuzz::Check(next.has_value(), "an A that wrote offers the next address");
+    const std::uint32_t end = *next == 0 ? 0x10000 : *next;
+    // The instruction's own length tells where it starts: a byte of it may equal the one before.
+    bool found = false;
+    for (std::uint8_t length = 1; length <= 3 && !found; ++length) {
+        const auto start = static_cast<std::uint16_t>(end - length);
+        if (changed.front() < start || changed.back() >= end || InstructionLength(after[start]) != length)
+            continue;
+        // Numbers only: a name below $100 reads as a zero-page address, whichever form it named.
+        static const SymbolTable noSymbols;
+        std::string text;
+        AppendInstructionText(text, machine, noSymbols, start, nullptr);
+        const AssembledInstruction again = AssembleInstruction(text, start, noSymbols);
+        found = again.length == length &&
+                std::equal(again.bytes.begin(), again.bytes.begin() + length, after.begin() + start);
+    }
+    fuzz::Check(found, "the listing's text of an assembled instruction assembles to its bytes");
+}
+
 // After a command line ran (and its stepping run, if it started one): memory is as the command
 // allows. The line taken stands in line 1 of the command area, or in line 2 under its message
 // (an empty line repeats the last command, so the area tells, not the input).
 void CheckCommandEffect(const Debugger& debugger, const Machine& machine, const Memory& before,
                         const Memory& afterCommand) {
     const std::string& taken = debugger.Commands().Line(debugger.Commands().Line(1).starts_with(' ') ? 2 : 1);
-    if (const auto expected = Expected(debugger, machine, taken, before))
+    const MatchResult match = MatchCommand(SplitCommandLine(taken).word.text);
+    if (match.match == CommandMatch::Found && match.row->name == "A")
+        CheckAssembly(debugger, machine, before, afterCommand);
+    else if (const auto expected = Expected(debugger, machine, taken, before))
         fuzz::Check(afterCommand == *expected, "a command changes only the memory it names");
     else
         fuzz::CheckFirmwareAreaKept(machine, before);
@@ -180,7 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const auto flags = static_cast<std::uint8_t>(line[at + 1]);
                 // Return runs the input line, Space on an empty one steps; only on the debugger
                 // screen, not during a run.
-                const bool quiet = debugger.Stepping() || debugger.OutputInView();
+                const bool quiet =
+                    debugger.Stepping() || debugger.OutputInView() || debugger.LongResult().Shown();
                 const bool runs = !quiet && (key == vk::Return ||
                                              (key == vk::Space && debugger.Commands().Line(0).empty()));
                 const DebuggerResult result =

@@ -61,8 +61,8 @@ std::string DesktopUsage() {
            "Starts the simulator's window.\n" +
            OptionHelp(FrontEnd::Window) +
            "\n"
-           "ADDR is a hexadecimal address, or a label of the firmware's symbols or of the program's label\n"
-           "file.\n"
+           "ADDR is a hexadecimal address, a label of the firmware's symbols or of the program's label\n"
+           "file, or a source line FILE:LINE of their debug information (corvel.dbg, PROG.dbg).\n"
            "\n" +
            ProgramFolderHelp;
 }

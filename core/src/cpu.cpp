@@ -20,6 +20,14 @@ struct WatchReport {
     }
 };
 
+// Where an instruction notes a watched access (StopTable Read and Write marks).
+struct AccessNotes {
+    static void Note(Machine& machine, const WatchedAccess& access) {
+        if (machine.watchedAccessCount < Machine::MaxWatchedAccesses)
+            machine.watchedAccesses[machine.watchedAccessCount++] = access;
+    }
+};
+
 // The interpreter's hold on the machine's clock fields (see Machine::AccessCycle).
 struct RunClock {
     // A run begins whose countdown starts at `countdown`.
@@ -107,8 +115,15 @@ constexpr unsigned BitNumber(Operation operation) {
 enum class StopRequests { Ignored, Noted };
 
 // What the CPU looks up in the machine's StopTable once it has fetched an opcode (the start
-// address is looked up by the loop): nothing, BRK alone, or BRK and the operand addresses.
-enum class Watch { None, Brk, BrkAndData };
+// address is looked up by the loop): BRK, the operand addresses (Data), and the pages of its data
+// accesses (Pages, for the Read and Write marks); flags, combined.
+enum class Watch : unsigned { None = 0, Brk = 1, BrkAndData = 3, Pages = 4, BrkAndPages = 5, All = 7 };
+constexpr bool Watches(Watch watching, unsigned bit) {
+    return (static_cast<unsigned>(watching) & bit) != 0;
+}
+constexpr unsigned WatchBrk = 1;
+constexpr unsigned WatchData = 2;
+constexpr unsigned WatchPages = 4;
 
 // Subtracted from Run's cycle countdown when a stop request is noted, which makes the countdown
 // negative whatever it held (it never starts above MaxCountdown) so that the run ends after the
@@ -140,16 +155,16 @@ constexpr std::array<StepHistory::Kind, 256> KindTable = [] {
     return kinds;
 }();
 
-// The CPU while instructions run. The registers live in members of a local object so that the
-// compiler keeps them in host registers: stored in MachineState they would have to be reloaded
-// after every memory store, since a byte store may alias any byte. Store() writes them back.
-// Device handlers are called in the middle of an instruction and so see MachineState as it was
-// before the run; they may pull the interrupt lines, which are read from MachineState every time.
 // What a watched run writes into the machine's StepHistory: nothing, every instruction's address
 // with the registers only at the frame instructions (JSR, RTS, RTI, BRK), or every instruction's
 // registers.
 enum class Record { None, Addresses, Registers };
 
+// The CPU while instructions run. The registers live in members of a local object so that the
+// compiler keeps them in host registers: stored in MachineState they would have to be reloaded
+// after every memory store, since a byte store may alias any byte. Store() writes them back.
+// Device handlers are called in the middle of an instruction and so see MachineState as it was
+// before the run; they may pull the interrupt lines, which are read from MachineState every time.
 template <StopRequests Requests, Watch Watching = Watch::None, Record Recording = Record::None> class Cpu {
 public:
     explicit Cpu(Machine& machine) : machine_(machine) { Load(); }
@@ -243,18 +258,19 @@ private:
     // The opcode is fetched: a watching CPU looks its operand addresses and a BRK up before it
     // executes anything, so that a stop leaves the machine as before the instruction.
     template <std::uint8_t Opcode> CORVEL_ALWAYS_INLINE std::uint64_t Dispatch() {
-        if constexpr (Watching == Watch::BrkAndData) {
+        if constexpr (Watches(Watching, WatchData)) {
             if (OperandWatched<Opcode>()) [[unlikely]]
                 return WatchHit();
         }
-        if constexpr (Watching != Watch::None && Opcode == 0x00) {
+        if constexpr (Watches(Watching, WatchBrk) && Opcode == 0x00) {
             if (machine_.stops.stopAtBrk) [[unlikely]]
                 return WatchHit();
         }
-        if constexpr (Watching != Watch::None && (Opcode == 0x60 || Opcode == 0x40)) {
+        if constexpr (Watches(Watching, WatchBrk) && (Opcode == 0x60 || Opcode == 0x40)) {
             if (machine_.stops.stopAtReturn) [[unlikely]]
                 return WatchHit();
         }
+        if constexpr (Watches(Watching, WatchPages)) instructionStart_ = Word(pc_ - 1u);
         // The record is made here, where the opcode's kind is known as it is compiled and needs no
         // look-up; an instruction found watched above ran nothing and leaves none. PC is past the
         // opcode.
@@ -267,6 +283,18 @@ private:
                 *history++ = Word(pc_ - 1);
         }
         return Execute<Opcode>();
+    }
+
+    // A data access to a watched page: noted when its address is marked with `kind`, and the run
+    // then ends after the instruction, as for a handler's stop request.
+    [[gnu::noinline]] void NoteWatchedAccess(std::uint16_t address, std::uint8_t value, std::uint8_t kind) {
+        if ((machine_.stops.At(address) & kind) == 0) return;
+        AccessNotes::Note(machine_,
+                          WatchedAccess{address, instructionStart_, value, kind == StopTable::Write});
+        if (static_cast<std::int64_t>(cyclesBeforeBudget) >= 0) {
+            cyclesBeforeBudget -= StopMark;
+            RunClock::Marked(machine_, StopMark);
+        }
     }
 
     // Nothing of the instruction ran: PC goes back on its opcode.
@@ -333,17 +361,28 @@ private:
 
     // The handler is called here rather than through IoSlot's operator(), which the compiler
     // would keep out of line in this large function: one more call per device access.
-    CORVEL_ALWAYS_INLINE std::uint8_t Read(std::uint16_t address) {
+    // A data read; an immediate operand's byte is read as data too but never watched.
+    template <bool Watched = true> CORVEL_ALWAYS_INLINE std::uint8_t Read(std::uint16_t address) {
+        std::uint8_t value;
         if (InDevicePage(address)) [[unlikely]] {
             NoteAccess();
             const IoSlot& slot = machine_.IoReadTable[address & 0xFF];
-            const std::uint8_t value = slot.handler(slot.device, 0, 0);
+            value = slot.handler(slot.device, 0, 0);
             NoteStopRequest();
-            return value;
+        } else {
+            value = machine_.memory[address];
         }
-        return machine_.memory[address];
+        if constexpr (Watched && Watches(Watching, WatchPages)) {
+            if (machine_.stops.PageWatched(address)) [[unlikely]]
+                NoteWatchedAccess(address, value, StopTable::Read);
+        }
+        return value;
     }
     CORVEL_ALWAYS_INLINE void Write(std::uint16_t address, std::uint8_t value) {
+        if constexpr (Watches(Watching, WatchPages)) {
+            if (machine_.stops.PageWatched(address)) [[unlikely]]
+                NoteWatchedAccess(address, value, StopTable::Write);
+        }
         if (address < FirmwareBase) [[likely]] {
             machine_.memory[address] = value;
         } else if (InDevicePage(address)) {
@@ -414,7 +453,7 @@ private:
     }
 
     template <AddressingMode Mode> CORVEL_ALWAYS_INLINE std::uint8_t Operand() {
-        return Read(EffectiveAddress<Mode>());
+        return Read<Mode != AddressingMode::Immediate>(EffectiveAddress<Mode>());
     }
 
     // Read-modify-write: exactly one read and then one write of the result, nothing else.
@@ -654,6 +693,7 @@ private:
     std::uint8_t p_ = 0;
     std::uint8_t s_ = 0; // the low byte of the stack address; the stack is always page 1
     std::uint16_t pc_ = 0;
+    std::uint16_t instructionStart_ = 0; // kept while data pages are watched
 };
 
 // What the run loop tests after each instruction besides the instruction budget.
@@ -780,9 +820,11 @@ RunOutcome Outcome(RunCounters start, RunCounters end, RunStop early) {
 
 } // namespace
 
-std::uint32_t Machine::ExecuteInstruction() {
-    Cpu<StopRequests::Ignored> cpu(*this);
-    RunClock::Begin(*this, 0);
+namespace {
+
+template <Watch Watching> std::uint32_t StepOnce(Machine& machine) {
+    Cpu<StopRequests::Ignored, Watching> cpu(machine);
+    RunClock::Begin(machine, 0);
     std::uint32_t cycles = 0;
     try {
         cycles = static_cast<std::uint32_t>(cpu.Step());
@@ -793,6 +835,16 @@ std::uint32_t Machine::ExecuteInstruction() {
         throw;
     }
     cpu.Store();
+    return cycles;
+}
+
+} // namespace
+
+std::uint32_t Machine::ExecuteInstruction() {
+    // A single step notes the watched accesses too (the debugger's traced steps), stopping nothing.
+    watchedAccessCount = 0;
+    const std::uint32_t cycles =
+        stops.WatchesAccesses() ? StepOnce<Watch::Pages>(*this) : StepOnce<Watch::None>(*this);
     cycleCount += cycles;
     return cycles;
 }
@@ -827,24 +879,29 @@ RunOutcome Machine::Run(std::uint64_t cycleBudget, std::uint64_t instructionBudg
 RunOutcome Machine::RunWatched(std::uint64_t cycleBudget, std::uint64_t instructionBudget, WatchedRun kind) {
     stopRequested = 0;
     watchFailed = false;
+    watchedAccessCount = 0;
     if (instructionBudget == 0) return RunOutcome{};
     const RunCounters start{instructionBudget,
                             std::min(cycleBudget == 0 ? 0 : cycleBudget - 1, MaxCountdown)};
     const bool guarded = kind == WatchedRun::Guarded;
-    constexpr Watch both = Watch::BrkAndData;
+    const bool data = stops.WatchesData();
+    const bool pages = stops.WatchesAccesses();
     RunCounters end;
-    if (!guarded)
-        end = stops.WatchesData() ? RunWatchedInstructions<both, false>(*this, start)
-                                  : RunWatchedInstructions<Watch::Brk, false>(*this, start);
-    else if (!history)
-        end = RunWatchedInstructions<both, true>(*this, start);
-    else if (history->registers)
-        end = RunWatchedInstructions<both, true, Record::Registers>(*this, start);
+    if (guarded)
+        end = !history ? RunWatchedInstructions<Watch::All, true>(*this, start)
+              : history->registers
+                  ? RunWatchedInstructions<Watch::All, true, Record::Registers>(*this, start)
+                  : RunWatchedInstructions<Watch::All, true, Record::Addresses>(*this, start);
     else
-        end = RunWatchedInstructions<both, true, Record::Addresses>(*this, start);
+        end = data && pages ? RunWatchedInstructions<Watch::All, false>(*this, start)
+              : data        ? RunWatchedInstructions<Watch::BrkAndData, false>(*this, start)
+              : pages       ? RunWatchedInstructions<Watch::BrkAndPages, false>(*this, start)
+                            : RunWatchedInstructions<Watch::Brk, false>(*this, start);
     const bool hit = Hit(end.cyclesBeforeBudget);
     if (hit) end.cyclesBeforeBudget += HitMark;
-    if (StopRequested()) end.cyclesBeforeBudget += StopMark;
+    // A stop request and a watched access in one instruction took one mark between them.
+    const bool accessed = watchedAccessCount != 0;
+    if (StopRequested() || accessed) end.cyclesBeforeBudget += StopMark;
     RunOutcome outcome;
     if (hit) {
         outcome = RunOutcome{start.instructionsLeft - end.instructionsLeft,
@@ -853,6 +910,7 @@ RunOutcome Machine::RunWatched(std::uint64_t cycleBudget, std::uint64_t instruct
         outcome = Outcome(start, end,
                           watchFailed       ? RunStop::Failed
                           : StopRequested() ? RunStop::Requested
+                          : accessed        ? RunStop::Accessed
                                             : RunStop::CycleBudget);
     }
     stopRequested = 0;
@@ -866,11 +924,18 @@ void StopTable::Mark(std::uint16_t first, std::uint32_t count, std::uint8_t kind
     for (std::uint32_t address = first; address < end; ++address)
         marks[address] |= kinds;
     if (end > first && (kinds & Data) != 0) dataMarked = true;
+    if (end > first && (kinds & (Read | Write)) != 0) {
+        accessesMarked = true;
+        for (std::uint32_t page = first >> 8; page <= (end - 1) >> 8; ++page)
+            pages[page] = 1;
+    }
 }
 
 void StopTable::Clear() {
     marks.fill(0);
+    pages.fill(0);
     dataMarked = false;
+    accessesMarked = false;
     stopAtBrk = false;
     stopAtReturn = false;
 }

@@ -54,6 +54,10 @@ SplitLine SplitCommandLine(std::string_view line) {
         const std::string_view token = line.substr(start, at - start);
         if (tokens == 0) {
             split.word = ReadArgument(token);
+            std::size_t restStart = at;
+            while (restStart < line.size() && IsSeparator(line[restStart]))
+                ++restStart;
+            split.rest = std::string(line.substr(restStart));
         } else if (static_cast<std::size_t>(tokens) <= SplitLine::MaxArguments) {
             split.arguments[static_cast<std::size_t>(tokens - 1)] = ReadArgument(token);
         }
@@ -65,17 +69,6 @@ SplitLine SplitCommandLine(std::string_view line) {
     split.count =
         count < static_cast<int>(SplitLine::MaxArguments) ? count : static_cast<int>(SplitLine::MaxArguments);
     return split;
-}
-
-std::string_view TextAfterCommandWord(std::string_view line) {
-    std::size_t at = 0;
-    while (at < line.size() && IsSeparator(line[at]))
-        ++at;
-    while (at < line.size() && !IsSeparator(line[at]))
-        ++at;
-    while (at < line.size() && line[at] == ' ')
-        ++at;
-    return line.substr(at);
 }
 
 CommandArea::CommandArea(std::string_view versionText) : lines{"", " ", " ", " Corvel Debugger", " "} {
@@ -92,9 +85,14 @@ std::string CommandArea::Submit() {
 }
 
 void CommandArea::ShowMessage(std::string_view text) {
+    ShowText(std::string(MessagePrefix.substr(1)).append(text));
+}
+
+void CommandArea::ShowText(std::string_view text) {
     for (std::size_t line = LineCount - 1; line > 1; --line)
         lines[line] = lines[line - 1];
-    lines[1] = std::string(MessagePrefix) + std::string(text);
+    // A line holds 80 characters.
+    lines[1].assign(1, ' ').append(text.substr(0, LineLimit - 1));
 }
 
 } // namespace corvel

@@ -1,5 +1,5 @@
-// The engine's passes and run control: stepping runs in turns, the stop test, and the listing's
-// look at a branch.
+// The engine's passes, its debug information, and run control: stepping runs in turns, the stop
+// test, and the listing's look at a branch.
 #include "corvel/debugger/debug_engine.h"
 
 #include <algorithm>
@@ -14,13 +14,12 @@ DebugEngine::~DebugEngine() = default;
 // ---- Passes, entering and leaving -------------------------------------------------------------
 
 std::optional<std::string> DebugEngine::Startup(const std::string& symbolPath) {
-    running = false;
-    stepsRemaining = 0;
-    runToAddress.reset();
+    DropRun();
     lastStop.reset();
     breakpoints.Clear();
     watches.Clear();
-    EndRunKind();
+    entries.Clear();
+    sources.Clear();
     // A pass starts the machine afresh: what the history holds before it is behind a gap.
     cyclesRecorded = UINT64_MAX;
     callStack.Clear();
@@ -30,11 +29,20 @@ std::optional<std::string> DebugEngine::Startup(const std::string& symbolPath) {
     return std::move(loaded.message);
 }
 
+std::optional<std::string> DebugEngine::LoadDebugInfo(const std::string& path, bool withLabels) {
+    const DebugInfoRead read = LoadDebugInfoFile(path);
+    if (!read.info) {
+        if (read.error.empty()) return std::nullopt;
+        return "The debug information file " + path + " cannot be used (" + read.error +
+               "). Its labels and source lines are left out.";
+    }
+    sources.Add(*read.info, path);
+    if (withLabels) symbols.Merge(DebugInfoLabels(*read.info));
+    return std::nullopt;
+}
+
 void DebugEngine::Enter() {
-    running = false;
-    stepsRemaining = 0;
-    runToAddress.reset();
-    EndRunKind();
+    DropRun();
     if (machine.cycleCount != cyclesRecorded) NoteUnrecordedRun();
     // Before the first step R P L goes back to where the debugger was first entered.
     if (!previousPcKnown) previousPC = machine.state.PC;
@@ -42,10 +50,7 @@ void DebugEngine::Enter() {
 }
 
 void DebugEngine::Leave() {
-    running = false;
-    stepsRemaining = 0;
-    runToAddress.reset();
-    EndRunKind();
+    DropRun();
     // The free run that follows is the last run when the debugger is entered again.
     runStart = machine.cycleCount;
     if (profilingOn && countedSinceWrite) WriteProfile();
@@ -55,24 +60,38 @@ void DebugEngine::Leave() {
 // ---- Run control ------------------------------------------------------------------------------
 
 void DebugEngine::StartSteps(std::uint16_t count) {
+    DropRun();
     stepsRemaining = count;
-    runToAddress.reset();
-    runKind = RunKind::Steps;
     StartRun();
 }
 
 void DebugEngine::StartGo(std::optional<std::uint16_t> stopAddress) {
+    DropRun();
     stepsRemaining = -1;
     runToAddress = stopAddress;
     runKind = RunKind::Go;
     StartRun();
 }
 
-void DebugEngine::EndRunKind() {
+void DebugEngine::StartLineStep(LineStep how) {
+    DropRun();
+    stepsRemaining = -1;
+    lineStep = how;
+    lineStepFrom = sources.LineAt(machine.state.PC);
+    runKind = RunKind::Go;
+    StartRun();
+}
+
+void DebugEngine::DropRun() {
+    running = false;
+    stepsRemaining = 0;
+    runToAddress.reset();
+    lineStep.reset();
+    lineStepFrom.reset();
+    openCallFloor.reset();
     runKind = RunKind::Steps;
     overReturn.reset();
     outDepth.reset();
-    nextAlone = false;
 }
 
 void DebugEngine::StartRun() {
@@ -92,9 +111,11 @@ void DebugEngine::Pause() {
 
 void DebugEngine::FillStops() {
     StopTable& stops = machine.stops;
-    if (stopsFilled && stops.owner == this) return;
+    if (stopsFilled && stops.owner == this && entriesMarked == entries.Version()) return;
     stops.Clear();
     stops.owner = this;
+    entries.MarkStops(stops);
+    entriesMarked = entries.Version();
     for (const BreakpointSlot& slot : breakpoints.entries) {
         if (slot.enabled && slot.InUse())
             stops.Mark(slot.start, slot.length, StopTable::Code | StopTable::Data);
@@ -125,9 +146,9 @@ void DebugEngine::RecordedStep() {
     const StepHistory::Kind kind = StepHistory::KindOf(machine.memory[state.PC]);
     if (kind != StepHistory::Instruction) records.NoteFrameRecord(records.next);
     *records.next++ = StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S, kind);
-    const std::uint64_t entries = machine.interruptEntries;
+    const std::uint64_t entered = machine.interruptEntries;
     GuardedStep();
-    if (machine.interruptEntries != entries) {
+    if (machine.interruptEntries != entered) {
         records.NoteFrameRecord(records.next);
         *records.next++ = machine.lastEntryRecord;
     }
@@ -151,6 +172,37 @@ void DebugEngine::NoteUnrecordedRun() {
     cyclesRecorded = machine.cycleCount;
 }
 
+bool DebugEngine::EntryFires(bool codeHit) {
+    if (machine.WatchedAccessCount() != 0 && entries.CheckAccesses(machine)) return true;
+    if (!codeHit) return false;
+    if (entries.CheckCode(machine)) return true;
+    // Not fired here: the instruction runs, then the watched run goes on.
+    firstStepOfRun = true;
+    return false;
+}
+
+void DebugEngine::FollowCalls(std::uint8_t opcode, std::uint16_t stackBefore) {
+    const MachineState& state = machine.state;
+    if (openCallFloor) {
+        // Back at the depth before the call, or above it (a routine that drops its return address
+        // leaves too): the call is over. An interrupt taken as it returns keeps it open.
+        if (state.S >= *openCallFloor) openCallFloor.reset();
+        return;
+    }
+    constexpr std::uint8_t Jsr = 0x20;
+    constexpr std::uint8_t Brk = 0x00;
+    if (opcode == Jsr || opcode == Brk) {
+        openCallFloor = stackBefore;
+        return;
+    }
+    // An interrupt taken after the instruction: PC at a handler, three bytes pushed.
+    const auto vector = [this](std::uint16_t at) {
+        return static_cast<std::uint16_t>(machine.memory[at] | machine.memory[at + 1] << 8);
+    };
+    if (state.PC == vector(0xFFFA) || state.PC == vector(0xFFFE))
+        openCallFloor = static_cast<std::uint16_t>(state.S + 3);
+}
+
 std::optional<StopReason> DebugEngine::StopHere() const {
     const std::uint16_t pc = machine.state.PC;
     const std::uint16_t s = machine.state.S;
@@ -160,9 +212,14 @@ std::optional<StopReason> DebugEngine::StopHere() const {
         const std::uint8_t opcode = machine.memory[previousPC];
         if (opcode == 0x60 || opcode == 0x40) return StopReason::Steps; // RTS, RTI
     }
-    if (!breakpoints.AnyEnabled()) return std::nullopt;
-    const OperandAddressSet operands = OperandAddresses(machine);
-    if (breakpoints.Hit(pc, &operands)) return StopReason::Breakpoint;
+    if (breakpoints.AnyEnabled()) {
+        const OperandAddressSet operands = OperandAddresses(machine);
+        if (breakpoints.Hit(pc, &operands)) return StopReason::Breakpoint;
+    }
+    if (lineStep && !openCallFloor) {
+        const std::optional<SourceLine> line = sources.LineAt(pc);
+        if (line && line != lineStepFrom) return StopReason::SourceLine;
+    }
     return std::nullopt;
 }
 
@@ -173,16 +230,16 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
     // watched run, whose table holds the breakpoints and the run's stop address, looked up before
     // every instruction as the test after a single step makes it. The first step of a run is
     // taken alone: it runs even where the table would stop; so is an instruction on a mark whose
-    // test failed there, and the instruction that begins each step over (to see whether it enters a
-    // frame).
-    const bool stepAlone = traceFile || profilingOn;
+    // test does not hold there, and the instruction that begins each step over (to see whether it
+    // enters a frame). A run by source lines looks at every step's line and calls.
+    const bool stepAlone = traceFile || profilingOn || lineStep;
     std::uint32_t step = 0;
     while (step < maxSteps && !runEnd && result.cycles < cycleAllowance) {
-        if (!stepAlone && !firstStepOfRun && !nextAlone && !(runKind == RunKind::Over && !overReturn)) {
+        if (!stepAlone && !firstStepOfRun && !(runKind == RunKind::Over && !overReturn)) {
             FillStops();
             std::uint64_t steps = maxSteps - step;
-            if (runKind == RunKind::Steps && stepsRemaining > 0)
-                steps = std::min(steps, static_cast<std::uint64_t>(stepsRemaining));
+            const bool counted = runKind == RunKind::Steps && stepsRemaining > 0;
+            if (counted) steps = std::min(steps, static_cast<std::uint64_t>(stepsRemaining));
             // The records of a batch must fit the history's buffer.
             steps = std::min<std::uint64_t>(steps, StepHistory::Size / 2);
             stepRecords->Restart(history.WriteWindow());
@@ -196,27 +253,31 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
             result.cycles += run.cycles;
             step += static_cast<std::uint32_t>(run.instructions);
             if (run.instructions != 0) previousPC = run.lastAddress;
-            if (runKind == RunKind::Steps && stepsRemaining > 0)
-                stepsRemaining -= static_cast<std::int64_t>(run.instructions);
-            // Ended by a budget, the batch's last step still has its test to make.
-            if (run.stop == RunStop::Watched) {
-                runEnd = StopHere();
-                // A mark whose test does not hold here (a return address reached deeper in a
-                // recursion, a return that stays inside the frame): the instruction runs alone.
-                if (!runEnd) nextAlone = true;
-            } else if (runKind == RunKind::Steps && stepsRemaining == 0) {
-                runEnd = StopReason::Steps;
-            } else {
-                runEnd = StopHere();
-            }
+            if (counted) stepsRemaining -= static_cast<std::int64_t>(run.instructions);
+            // Ended by a budget, the batch's last step still has its test to make. A mark whose
+            // test does not hold here (a return address reached deeper in a recursion, a return
+            // that stays inside the frame, an entry whose condition is false) lets the instruction
+            // run alone, then the batch goes on.
+            const bool codeHit = run.stop == RunStop::Watched;
+            const std::optional<StopReason> here = StopHere();
+            if (codeHit && here)
+                runEnd = here;
+            else if (EntryFires(codeHit))
+                runEnd = StopReason::Entry;
+            else if (!codeHit)
+                runEnd = counted && stepsRemaining == 0 ? std::optional(StopReason::Steps) : here;
         } else {
             firstStepOfRun = false;
-            nextAlone = false;
             ++step;
             previousPC = machine.state.PC;
             previousPcKnown = true;
+            // The table marks the entries' watched ranges, which the single step notes.
+            FillStops();
+            const std::uint8_t opcode = machine.memory[machine.state.PC];
+            const std::uint16_t stackBefore = machine.state.S;
             const std::uint64_t enteredBefore = callStack.Entered();
             RecordedStep();
+            if (lineStep == LineStep::Over) FollowCalls(opcode, stackBefore);
             result.cycles += lastCycles;
             if (traceFile) WriteTraceLine();
             // A step over whose instruction entered frames runs on until the first of them returns.
@@ -227,7 +288,7 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
                 overReturn = OverReturn{frame.ReturnAddress(), frame.stackPointer};
                 stopsFilled = false;
             }
-            runEnd = StopHere();
+            runEnd = EntryFires(false) ? std::optional(StopReason::Entry) : StopHere();
             if (!runEnd && stepsRemaining > 0) {
                 if (runKind == RunKind::Steps && --stepsRemaining == 0) runEnd = StopReason::Steps;
                 // A step over of an instruction that entered no frame is done.
@@ -244,10 +305,7 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
     }
     if (runEnd) {
         lastStop = runEnd;
-        running = false;
-        stepsRemaining = 0;
-        runToAddress.reset();
-        EndRunKind();
+        DropRun();
         stopsFilled = false;
         result.stop = runEnd;
     }

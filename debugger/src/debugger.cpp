@@ -33,6 +33,14 @@ CommandContext Debugger::Context() {
 }
 
 DebuggerResult Debugger::Shown(DebuggerResult result) {
+    // An entry that stopped the machine (a run of the debugger's or a free run) is named once.
+    if (const auto fired = engine.EntryList().TakeUnreported()) {
+        commandArea.ShowText(FiredText(*fired));
+        if (result.redraw == DebuggerRedraw::Nothing || result.redraw == DebuggerRedraw::CommandLines) {
+            result.redraw = DebuggerRedraw::CommandLines;
+            result.commandLines = static_cast<int>(CommandArea::LineCount);
+        }
+    }
     if (result.redraw == DebuggerRedraw::Screen || result.redraw == DebuggerRedraw::ScreenAndPanels)
         Compose(engine);
     return result;
@@ -81,7 +89,13 @@ DebuggerResult ShowRunTurn(ScreenState& screen, const Machine& machine, const Ru
 
 DebuggerResult Debugger::StepperTurn(std::uint32_t maxSteps, std::uint64_t cycleAllowance) {
     if (!engine.Running()) return {};
-    return Shown(ShowRunTurn(view, machine, engine.RunTurn(maxSteps, cycleAllowance)));
+    const RunTurnResult turn = engine.RunTurn(maxSteps, cycleAllowance);
+    // A step by source lines tells the line it reached, as SL does.
+    if (turn.stop == StopReason::SourceLine) {
+        if (const std::optional<std::string> line = SourceLineText(engine.Sources(), machine.state.PC))
+            commandArea.ShowText(*line);
+    }
+    return Shown(ShowRunTurn(view, machine, turn));
 }
 
 // ---- Keys -------------------------------------------------------------------------------------
@@ -96,6 +110,14 @@ DebuggerResult Debugger::KeyDown(int virtualKey, const KeyModifiers& keyModifier
     if (virtualKey == vk::Escape) return DebuggerResult{DebuggerRequest::Leave};
     // With the terminal in view a key only brings the debugger screen back.
     if (view.outputInView) return Shown(Redraw(DebuggerRedraw::ScreenAndPanels));
+    // So with a long result in view, except for the keys that move through it.
+    if (view.textView.Shown()) {
+        if (virtualKey == vk::Prior || virtualKey == vk::Next) {
+            const bool moved = virtualKey == vk::Prior ? view.textView.PageUp() : view.textView.PageDown();
+            return Redraw(moved ? DebuggerRedraw::TextView : DebuggerRedraw::Nothing);
+        }
+        return Shown(Redraw(DebuggerRedraw::ScreenAndPanels));
+    }
     std::string& input = commandArea.Input();
     // The space typed after other text arrives as a character.
     if (virtualKey == vk::Space && !input.empty()) return {};
@@ -159,16 +181,22 @@ DebuggerResult Debugger::Submit(std::string_view line) {
 }
 
 DebuggerResult Debugger::SubmitInput() {
-    const std::string typed = commandArea.Submit();
-    const SplitLine line = SplitCommandLine(typed);
+    // A line submitted while a long result is in view (a script's) puts the debugger screen back.
+    const bool resultWasShown = view.textView.Shown();
+    view.textView.Close();
+    const std::string submitted = commandArea.Submit();
+    const SplitLine line = SplitCommandLine(submitted);
     const MatchResult match = MatchCommand(line.word.text);
     DebuggerResult result;
     if (match.match == CommandMatch::Found)
-        result = RunCommand(*match.row, line, TextAfterCommandWord(typed));
+        result = RunCommand(*match.row, line, submitted);
     else
         commandArea.ShowMessage(match.match == CommandMatch::Ambiguous ? MessageAmbiguous : MessageIllegal);
     // A command that asked for no more than its lines: the five lines show the command and its
     // message, unless the terminal is in view.
+    if (resultWasShown && !view.outputInView &&
+        (result.redraw == DebuggerRedraw::Nothing || result.redraw == DebuggerRedraw::CommandLines))
+        result.redraw = DebuggerRedraw::ScreenAndPanels;
     if (result.redraw == DebuggerRedraw::Nothing || result.redraw == DebuggerRedraw::CommandLines) {
         result.redraw = view.outputInView ? DebuggerRedraw::Nothing : DebuggerRedraw::CommandLines;
         result.commandLines = view.outputInView ? 0 : static_cast<int>(CommandArea::LineCount);
@@ -176,12 +204,31 @@ DebuggerResult Debugger::SubmitInput() {
     return result;
 }
 
-DebuggerResult Debugger::RunCommand(const CommandRow& row, const SplitLine& line, std::string_view rest) {
+DebuggerResult Debugger::RunCommand(const CommandRow& row, const SplitLine& line, std::string_view text) {
     CommandContext context = Context();
-    return row.handler(context, CommandCall{row, line, rest});
+    return row.handler(context, CommandCall{row, line, text});
+}
+
+std::size_t RestOfLine(std::string_view line) {
+    constexpr std::string_view separators = " ,-=";
+    std::size_t at = line.find_first_not_of(separators);
+    if (at == std::string_view::npos) return line.size();
+    at = line.find_first_of(separators, at);
+    return at == std::string_view::npos ? line.size() : at;
+}
+
+DebuggerResult Debugger::ShowLongResult(std::vector<std::string> lines) {
+    CommandContext context = Context();
+    return context.ShowLongResult(std::move(lines));
 }
 
 // ---- What the commands share ------------------------------------------------------------------
+
+DebuggerResult CommandContext::ShowLongResult(std::vector<std::string> lines) {
+    screen.outputInView = false;
+    screen.textView.Open(std::move(lines));
+    return Redraw(DebuggerRedraw::TextView);
+}
 
 std::optional<std::uint16_t> CommandContext::ResolveAddress(const Argument& argument) const {
     if (IsNumber(argument)) return argument.value;

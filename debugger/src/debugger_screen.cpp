@@ -60,6 +60,7 @@ const DebuggerScreen& Debugger::Screen() const {
 void Debugger::Compose(BranchTest& branches) {
     // Whatever draws the screen puts the debugger back in view.
     view.outputInView = false;
+    view.textView.Close();
     const MachineState& state = machine.state;
     const Breakpoints& breakpoints = engine.BreakpointSlots();
     const Watches& watches = engine.WatchSlots();

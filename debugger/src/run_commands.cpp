@@ -28,6 +28,10 @@ DebuggerResult Go(CommandContext& debugger, const CommandCall& call) {
     return DebuggerResult{DebuggerRequest::StartStepping};
 }
 
+DebuggerResult LeaveDebugger(CommandContext&, const CommandCall&) {
+    return DebuggerResult{DebuggerRequest::Leave};
+}
+
 DebuggerResult TraceFile(CommandContext& debugger, const CommandCall& call) {
     const SplitLine& line = call.line;
     const std::string& given = line[0].text;

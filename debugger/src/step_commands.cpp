@@ -14,6 +14,16 @@ namespace {
 // H without a count shows this many of the newest records.
 constexpr std::uint16_t HistoryShown = 0x10;
 
+// What follows the command word as typed, the blanks around it left out.
+std::string_view Rest(const CommandCall& call) {
+    std::string_view rest = call.text.substr(RestOfLine(call.text));
+    while (!rest.empty() && rest.front() == ' ')
+        rest.remove_prefix(1);
+    while (!rest.empty() && rest.back() == ' ')
+        rest.remove_suffix(1);
+    return rest;
+}
+
 // A count typed after the command word: hexadecimal as every number of the debugger, none when
 // nothing was typed; refused (false) when the text is no number.
 bool ReadCount(std::string_view text, std::optional<std::uint16_t>& count) {
@@ -37,9 +47,10 @@ std::string GroupedDecimal(std::uint64_t value) {
 } // namespace
 
 DebuggerResult StepOver(CommandContext& debugger, const CommandCall& call) {
+    const std::string_view rest = Rest(call);
     std::optional<std::uint16_t> count;
-    if (!ReadCount(call.rest, count))
-        return debugger.Message("N takes a count of steps in hexadecimal, not " + std::string(call.rest));
+    if (!ReadCount(rest, count))
+        return debugger.Message("N takes a count of steps in hexadecimal, not " + std::string(rest));
     debugger.engine.StartOver(count.value_or(1));
     // As with T: the first step runs at once, and a step over an instruction that enters no frame
     // ends within the command.
@@ -50,17 +61,18 @@ DebuggerResult StepOver(CommandContext& debugger, const CommandCall& call) {
 }
 
 DebuggerResult StepOut(CommandContext& debugger, const CommandCall& call) {
-    if (!call.rest.empty()) return debugger.Message("U takes nothing after it");
+    const std::string_view rest = Rest(call);
+    if (!rest.empty()) return debugger.Message("U takes nothing after it");
     // As with G: the run's steps begin at the next stepper turn.
     debugger.engine.StartOut();
     return DebuggerResult{DebuggerRequest::StartStepping};
 }
 
 DebuggerResult ShowHistory(CommandContext& debugger, const CommandCall& call) {
+    const std::string_view rest = Rest(call);
     std::optional<std::uint16_t> count;
-    if (!ReadCount(call.rest, count) || count == 0)
-        return debugger.Message("H takes a number of instructions in hexadecimal, not " +
-                                std::string(call.rest));
+    if (!ReadCount(rest, count) || count == 0)
+        return debugger.Message("H takes a number of instructions in hexadecimal, not " + std::string(rest));
     const InstructionHistory& history = debugger.engine.History();
     if (history.Count() == 0)
         return debugger.Message("No instructions yet: the history keeps the debugger's steps");
@@ -69,11 +81,11 @@ DebuggerResult ShowHistory(CommandContext& debugger, const CommandCall& call) {
 }
 
 DebuggerResult ShowCycles(CommandContext& debugger, const CommandCall& call) {
-    if (call.rest == "R")
+    const std::string_view rest = Rest(call);
+    if (rest == "R")
         debugger.engine.RestartStopwatch();
-    else if (!call.rest.empty())
-        return debugger.Message("CY takes R (restart the stopwatch) or nothing, not " +
-                                std::string(call.rest));
+    else if (!rest.empty())
+        return debugger.Message("CY takes R (restart the stopwatch) or nothing, not " + std::string(rest));
     const DebugEngine::CycleCounts cycles = debugger.engine.Cycles();
     return debugger.Message("Cycles " + GroupedDecimal(cycles.total) + ", last run " +
                             GroupedDecimal(cycles.lastRun) + ", stopwatch " +

@@ -8,15 +8,15 @@
 namespace corvel {
 
 void DebugEngine::StartOver(std::uint16_t count) {
+    DropRun();
     stepsRemaining = count;
-    runToAddress.reset();
     StartRun();
     runKind = RunKind::Over;
 }
 
 void DebugEngine::StartOut() {
+    DropRun();
     stepsRemaining = -1;
-    runToAddress.reset();
     StartRun();
     runKind = RunKind::Out;
     // Without a frame the stack as it stands is one: the first return that takes S above it ends

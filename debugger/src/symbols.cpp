@@ -1,13 +1,11 @@
 // The symbol table and the reading of symbol files.
 #include "corvel/debugger/symbols.h"
 
-#include "corvel/core/file_handle.h"
 #include "corvel/core/text.h"
+#include "file_text.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
-#include <sys/stat.h>
 #include <unordered_set>
 
 namespace corvel {
@@ -205,32 +203,19 @@ SymbolFileResult ReadSymbolText(std::string_view text) {
 }
 
 SymbolFileResult LoadSymbolFile(const std::string& path) {
-    const FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) return {};
-    const auto tooLarge = [] {
+    FileTextProblem problem = FileTextProblem::None;
+    const std::optional<std::string> text = ReadFileText(path, SymbolFileLimit, problem);
+    if (problem == FileTextProblem::TooLarge) {
         SymbolFileResult refused;
         refused.message = std::string(SymbolsTooLargeMessage);
         return refused;
-    };
-    struct stat status {};
-    if (::fstat(::fileno(file.get()), &status) == 0 &&
-        static_cast<std::uintmax_t>(status.st_size) > SymbolFileLimit)
-        return tooLarge();
-    std::string text;
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        if (text.size() + count > SymbolFileLimit) return tooLarge(); // it grew while read
-        text.append(buffer, count);
     }
-    return ReadSymbolText(text);
+    if (!text) return {};
+    return ReadSymbolText(*text);
 }
 
 std::string SymbolFilePath(std::string_view firmwarePath) {
-    const std::size_t nameStart = firmwarePath.find_last_of('/') + 1; // npos + 1 is 0
-    const std::size_t dot = firmwarePath.find_last_of('.');
-    const std::size_t stem = dot != std::string_view::npos && dot >= nameStart ? dot : firmwarePath.size();
-    return std::string(firmwarePath.substr(0, stem)) + ".sym";
+    return WithExtension(firmwarePath, ".sym");
 }
 
 } // namespace corvel

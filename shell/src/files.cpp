@@ -32,7 +32,8 @@ bool IsSeedFile(const fs::directory_entry& entry) {
     std::error_code error;
     if (!entry.is_regular_file(error)) return false;
     return HasExtension(entry.path(), ".rom") || HasExtension(entry.path(), ".sym") ||
-           HasExtension(entry.path(), ".ram");
+           HasExtension(entry.path(), ".dbg") || HasExtension(entry.path(), ".s") ||
+           HasExtension(entry.path(), ".inc") || HasExtension(entry.path(), ".ram");
 }
 
 // Copies the seed files of `from` that `to` lacks into `to`, each whole or not at all (a full disk
@@ -80,8 +81,10 @@ ProgramFolderChoice UserDataFolder(const ProgramFolderSources& sources, const fs
     }
     const std::vector<std::string> failed = SeedFrom(installed, choice.folder);
     if (made && failed.empty()) {
-        choice.notice = "The simulator keeps its settings and files in " + WithSeparator(choice.folder) +
-                        ". The firmware, symbol and RAM image files installed with it were copied there.";
+        choice.notice =
+            "The simulator keeps its settings and files in " + WithSeparator(choice.folder) +
+            ". The firmware with its symbols, debug information and source, and the RAM image files "
+            "installed with it were copied there.";
     }
     if (!failed.empty()) {
         std::string names;

@@ -281,7 +281,10 @@ void FrontPanel::DrawScreenArea() {
         break;
     case RunState::Debugging:
         TerminalHidden();
-        DrawDebuggerScreen(screenArea, simulator.DebuggerView(), true);
+        if (simulator.DebuggerLongResult().Shown())
+            DrawTextView(screenArea, simulator.DebuggerLongResult());
+        else
+            DrawDebuggerScreen(screenArea, simulator.DebuggerView(), true);
         break;
     case RunState::Suspended:
     case RunState::Running:

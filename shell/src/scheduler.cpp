@@ -31,14 +31,29 @@ bool RunScheduler::StopFound() const {
 
 void RunScheduler::PrepareStops() {
     StopTable& stops = machine.stops;
-    if (stops.owner == this && stopsForStopBefore == stopBefore && stopsForDebugAt == debugAt) return;
+    const std::uint64_t entriesVersion = entries ? entries->Version() : 0;
+    if (stops.owner == this && stopsForStopBefore == stopBefore && stopsForDebugAt == debugAt &&
+        stopsForEntries == entriesVersion)
+        return;
     stops.Clear();
     stops.owner = this;
+    if (entries) entries->MarkStops(stops);
+    stopsForEntries = entriesVersion;
     if (stopBefore.address) stops.Mark(*stopBefore.address, 1, StopTable::Code);
     if (debugAt) stops.Mark(*debugAt, 1, StopTable::Code);
     stops.stopAtBrk = stopBefore.brk;
     stopsForStopBefore = stopBefore;
     stopsForDebugAt = debugAt;
+}
+
+RunOutcome RunScheduler::RunPast(std::uint64_t cycleBudget) {
+    StopTable& stops = machine.stops;
+    const std::uint16_t pc = machine.state.PC;
+    const std::uint8_t code = stops.At(pc) & StopTable::Code;
+    stops.Unmark(pc, code);
+    const RunOutcome run = machine.RunWatched(cycleBudget, 1);
+    stops.Mark(pc, 1, code);
+    return run;
 }
 
 void RunScheduler::ResetPacing() {
@@ -130,7 +145,11 @@ SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
         if (!unpaced) batch = std::min(batch, pacingTarget() - CycleTotal);
         batch = std::min({batch, irq.CyclesUntilPull(), nmi.CyclesUntilPull()});
         // A device's stop request ends only this batch: the slice goes on deciding as before.
-        const RunOutcome run = watched ? machine.RunWatched(batch, budget) : machine.Run(batch, budget);
+        const bool passing = passOnceAt == machine.state.PC;
+        passOnceAt.reset();
+        const RunOutcome run = !watched  ? machine.Run(batch, budget)
+                               : passing ? RunPast(batch)
+                                         : machine.RunWatched(batch, budget);
         CycleTotal += run.cycles;
         InstructionCount += static_cast<std::uint32_t>(run.instructions);
         sliceCycles += run.cycles;
@@ -139,6 +158,19 @@ SliceResult RunScheduler::RunSlice(std::uint64_t cycleAllowance) {
         budget -= static_cast<std::uint32_t>(run.instructions);
         irq.Advance(run.cycles);
         nmi.Advance(run.cycles);
+        if (!entries) continue;
+        // An entry's mark was found: its condition decides whether the run stops there.
+        if (machine.WatchedAccessCount() != 0 && entries->CheckAccesses(machine)) {
+            result.end = SliceEnd::EntryFired;
+            break;
+        }
+        if (run.stop == RunStop::Watched && !StopFound()) {
+            if (entries->CheckCode(machine)) {
+                result.end = SliceEnd::EntryFired;
+                break;
+            }
+            passOnceAt = machine.state.PC;
+        }
     }
     if (!elapsedIsFresh) elapsed = clock.NowMilliseconds() - PacingStart;
 

@@ -22,6 +22,7 @@
 // clang-format on
 #include "corvel/shell/simulator.h"
 
+#include "corvel/debugger/debug_info.h"
 #include "corvel/debugger/symbols.h"
 
 #include <algorithm>
@@ -33,7 +34,9 @@ Simulator::Simulator(const SimulatorHost& host, ProgramFolder programFolder, std
       scheduler(computer.machine, host.clock), debugger(computer, debuggerFiles),
       files(folder, hostRunningOnOs, host.messages, host.serialPortPaths, computer, scheduler, debugger,
             typed),
-      sound(computer, scheduler, runState, host.messages) {}
+      sound(computer, scheduler, runState, host.messages) {
+    scheduler.entries = &debugger.Engine().EntryList();
+}
 
 StartupPassResult Simulator::StartupPass() {
     if (pass) EndPass();
@@ -50,6 +53,10 @@ StartupPassResult Simulator::StartupPass() {
         ShowMessage(MessageIcon::Warning,
                     *refused == SymbolsTooLargeMessage ? symbolPath + ": " + *refused : *refused);
     }
+    // The firmware's debug information places its source lines, and names it without a symbol file.
+    if (const auto refused = debugger.Engine().LoadDebugInfo(DebugInfoFilePath(files.FirmwarePath()),
+                                                             debugger.Symbols().Count() == 0))
+        ShowMessage(MessageIcon::Warning, *refused);
 
     pass.emplace(computer.machine);
     files.PassBegins();
@@ -158,6 +165,7 @@ LoopWait Simulator::RunningTurn() {
     std::uint64_t allowance = CyclesLeft();
     if (!typed.Empty()) allowance = std::min(allowance, TypingSliceCycles);
     const SliceResult slice = RunSlice(allowance);
+    if (ProcessorStopped()) return LoopWait::Now();
     switch (slice.end) {
     case SliceEnd::AheadOfRealTime: {
         // Typed input waiting keeps steps of one millisecond, for a quick pace.
@@ -175,10 +183,22 @@ LoopWait Simulator::RunningTurn() {
             LeaveLoop();
         }
         break;
+    case SliceEnd::EntryFired:
+        // As the Debug command enters it; the debugger's command area says which entry fired.
+        EnterDebugger();
+        RefreshStatusPanel();
+        break;
     case SliceEnd::BudgetSpent:
     case SliceEnd::AllowanceSpent: break;
     }
     return LoopWait::Now();
+}
+
+bool Simulator::ProcessorStopped() {
+    if (!limits.exitOnStp || !computer.machine.state.stopped) return false;
+    limitReached = RunLimit::Stopped;
+    LeaveLoop();
+    return true;
 }
 
 SliceResult Simulator::RunSlice(std::uint64_t cycleAllowance) {
@@ -231,13 +251,14 @@ void Simulator::StepperTurn() {
         cyclesRun += result.cycles;
         ApplyDebuggerResult(result);
         if (runState != RunState::Stepping || CyclesLeft() == 0 ||
+            (limits.exitOnStp && computer.machine.state.stopped) ||
             clock.NowMilliseconds() - start >= StepperTurnMilliseconds)
             break;
     }
     FlushCapture();
     computer.serial.SerialFlushWrites();
     sound.AfterTurn();
-    if (runState != RunState::Stepping) return;
+    if (ProcessorStopped() || runState != RunState::Stepping) return;
     // The terminal follows the machine's output, the status panel its registers.
     if (debugger.OutputInView() && computer.terminal.screenDirty) DrawTerminal(false);
     if (WindowView* view = View()) view->RefreshStatusPanel(true);
@@ -459,6 +480,8 @@ void Simulator::EnterDebugger() {
 
 void Simulator::LeaveDebugger() {
     debugger.Leave();
+    // The machine goes on from where it stood: a breakpoint there lets the first instruction run.
+    scheduler.passOnceAt = computer.machine.state.PC;
 }
 
 void Simulator::ApplyDebuggerResult(const DebuggerResult& result) {
@@ -495,6 +518,10 @@ void Simulator::DrawDebugger(const DebuggerResult& redraw) {
     if (redraw.redraw == DebuggerRedraw::Terminal) return DrawTerminal(true);
     WindowView* view = View();
     if (!view) return;
+    if (redraw.redraw == DebuggerRedraw::TextView) {
+        DrawTextView(view->ScreenArea(), debugger.LongResult());
+        return view->ScreenAreaChanged();
+    }
     const DebuggerScreen& model = debugger.Screen();
     if (redraw.redraw == DebuggerRedraw::CommandLines) {
         for (int line = redraw.commandLines - 1; line >= 0; --line)

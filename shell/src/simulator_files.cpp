@@ -98,17 +98,32 @@ ProgramRead SimulatorFiles::LoadProgram(const std::string& path, std::optional<s
 }
 
 void SimulatorFiles::LoadProgramSymbols(const std::string& programPath) {
-    for (const char* extension : {".lbl", ".sym", ".LBL", ".SYM"}) {
-        const std::string symbolPath =
-            std::filesystem::path(programPath).replace_extension(extension).string();
+    const auto beside = [&](const char* extension) -> std::optional<std::string> {
+        const std::string path = std::filesystem::path(programPath).replace_extension(extension).string();
         std::error_code error;
-        if (symbolPath == programPath || !std::filesystem::is_regular_file(symbolPath, error)) continue;
-        const SymbolFileResult loaded = LoadSymbolFile(symbolPath);
+        if (path == programPath || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
+        return path;
+    };
+    bool labelled = false;
+    for (const char* extension : {".lbl", ".sym", ".LBL", ".SYM"}) {
+        const std::optional<std::string> symbolPath = beside(extension);
+        if (!symbolPath) continue;
+        const SymbolFileResult loaded = LoadSymbolFile(*symbolPath);
         if (loaded.message)
-            ShowMessage(MessageIcon::Warning, symbolPath + ": " + *loaded.message);
+            ShowMessage(MessageIcon::Warning, *symbolPath + ": " + *loaded.message);
         else
             debugger.AddSymbols(loaded.table);
-        return;
+        labelled = true;
+        break;
+    }
+    // The debug information ld65 wrote beside it (PROG.dbg) places its source lines, and names its
+    // places where no label file does.
+    for (const char* extension : {".dbg", ".DBG"}) {
+        const std::optional<std::string> debugPath = beside(extension);
+        if (!debugPath) continue;
+        if (const auto refused = debugger.Engine().LoadDebugInfo(*debugPath, !labelled))
+            ShowMessage(MessageIcon::Warning, *refused);
+        break;
     }
 }
 
@@ -150,6 +165,13 @@ SimulatorFiles::StartResult SimulatorFiles::ApplyStart(const StartOptions& start
 
 std::optional<std::uint16_t> SimulatorFiles::AddressOf(const AddressArgument& argument) const {
     if (argument.number) return argument.number;
+    if (argument.sourceLine != 0) {
+        // The line's lowest address: where its code begins.
+        const std::vector<AddressRange> code =
+            debugger.Engine().Sources().LineAddresses(argument.sourceFile, argument.sourceLine);
+        if (code.empty()) return std::nullopt;
+        return code.front().start;
+    }
     // No symbol is ever stored at 0x0000, so 0 means none.
     const std::uint16_t address = debugger.Symbols().FindSymbolValue(argument.text);
     if (address == 0) return std::nullopt;

@@ -306,6 +306,37 @@ TEST_F(HeadlessTest, AProgramFromAnyToolRunsToWhereTheScriptWantsIt) {
     EXPECT_NE(raw.errors.find("greeting.bin: is not a RAM image"), std::string::npos) << raw.errors;
 }
 
+TEST_F(HeadlessTest, AnStpEndsTheRunWithAAsItsStatusOnlyWhenAsked) {
+    const std::string prg = Programs + "/STOPPER.prg";
+    const std::string notStopped = "corvel: the run ended at its ";
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string registers; // how the one-line register dump starts
+        std::string errors;    // a line of standard error (the firmware's absence is told first)
+    } cases[] = {
+        {{"--run", "start", "--exit-on-stp", "--cycles", "1000000"}, 42, "PC=040F A=2A", ""},
+        // Without the option the processor stays stopped on its STP until the limit.
+        {{"--run", "start", "--cycles", "5000"}, 0, "PC=040F A=2A", ""},
+        {{"--run", "spin", "--exit-on-stp", "--cycles", "5000"}, 124, "PC=0410", notStopped + "cycle limit"},
+        {{"--run", "spin", "--exit-on-stp", "--seconds", "0.05"}, 124, "PC=0410", notStopped + "time limit"},
+        // The program stopped before --until's address: the run missed it.
+        {{"--run", "start", "--exit-on-stp", "--until", "spin", "--cycles", "1000000"}, 5, "PC=040F", ""},
+        {{"--run", "spin", "--exit-on-stp", "--until", "spin", "--cycles", "5000"}, 0, "PC=0410", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--load", prg, "--speed", "max", "--dump-registers"});
+        const test::ChildResult result = Run(arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.errors;
+        EXPECT_EQ(c.errors.empty(), result.errors.find("\ncorvel: ") == std::string::npos) << result.errors;
+        EXPECT_NE(result.errors.find(c.errors), std::string::npos) << result.errors;
+        const std::string printed = c.arguments[1] == "start" ? "STOPPING\r\n" : "";
+        EXPECT_EQ(result.output.rfind(printed + c.registers, 0), 0u) << result.output;
+    }
+}
+
 TEST_F(HeadlessTest, ASavedStateIsTakenUpWhereItWasLeft) {
     test::FirmwareRig rig(Programs + "/echo.rom");
     rig.simulator.Type("LEFT HERE\n");
@@ -567,6 +598,29 @@ TEST_F(DebuggerScript, BytesWithoutALineEndLeaveTheRunResponsiveToSignals) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
+TEST_F(DebuggerScript, ALongResultIsPrintedWholeBetweenItsMarkerLines) {
+    folder.Write("commands.txt", "MS E000L10 CA D0\nT\n?\nMS 0L10 \"NOWHERE\"\n");
+    const test::ChildResult result =
+        Run({"--debug-commands", folder.File("commands.txt"), "--dump-debugger"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const std::size_t search = result.output.find("--- view ---\n");
+    ASSERT_NE(search, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.substr(search, result.output.find("--- end ---\n", search) + 12 - search),
+              "--- view ---\n"
+              "MS E000L10 CA D0: found 1 time in E000-E00F\n"
+              "\n"
+              "E002  count            CA D0 FD 86 10 E6 11 80  ........\n"
+              "--- end ---\n");
+    const std::size_t help = result.output.find("--- view ---\nCommands: ", search + 1);
+    ASSERT_NE(help, std::string::npos) << "each long result once, the help whole: " << result.output;
+    const std::string helpText = result.output.substr(help, result.output.find("--- end ---\n", help) - help);
+    EXPECT_NE(helpText.find("\nZAP "), std::string::npos) << helpText;
+    EXPECT_EQ(result.output.find("--- view ---", help + 1), std::string::npos) << "nothing found: a message";
+    const std::vector<std::string> dumps = Dumps(result.output);
+    ASSERT_FALSE(dumps.empty());
+    EXPECT_NE(dumps[0].find("!* Not found in 0000-000F"), std::string::npos) << dumps[0];
+}
+
 TEST_F(DebuggerScript, CommandLinesFromStandardInputStartWhereTheMachineArrives) {
     const test::ChildResult result =
         Run({"--debug-at", "store", "--debug-commands", "-", "--dump-debugger"}, "T 2\n");
@@ -575,6 +629,27 @@ TEST_F(DebuggerScript, CommandLinesFromStandardInputStartWhereTheMachineArrives)
     ASSERT_EQ(dumps.size(), 2u) << result.output;
     EXPECT_NE(dumps[0].find(">E009  80F5              BRA  reset"), std::string::npos) << dumps[0];
     EXPECT_NE(dumps[0].find("X     00"), std::string::npos) << "the loop ran before the debugger came";
+}
+
+TEST_F(DebuggerScript, AScriptLeavesWithXAndGoesOnWhenAnEntryStopsTheFreeRun) {
+    // The line after each X runs once an entry has stopped the machine; the firmware never touches 0300.
+    folder.Write("commands.txt",
+                 "BP STORE IF [11] == 5\nX\nEM 0300 5\nBK *\nWW 11 IF VALUE == 9\nX\nEM 0301 9\n");
+    const test::ChildResult result = Run({"--debug-commands", folder.File("commands.txt"), "--dump-memory",
+                                          folder.File("memory.bin") + "@0300:2", "--dump-debugger"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(folder.Read("memory.bin"), "\x05\x09");
+    const std::vector<std::string> dumps = Dumps(result.output);
+    ASSERT_FALSE(dumps.empty()) << result.output;
+    EXPECT_NE(dumps[0].find("Stopped by WW 2: 0011 written with 09 at E007"), std::string::npos) << dumps[0];
+
+    // The watch never fires: the line after X never gets its turn.
+    folder.Write("commands.txt", "WW 11 IF VALUE == 200\nX\nEM 0300 AB\n");
+    const test::ChildResult cut = Run({"--debug-commands", folder.File("commands.txt")});
+    EXPECT_EQ(cut.exitCode, HeadlessExitScriptUnfinished);
+    EXPECT_EQ(cut.errors,
+              "corvel: the run ended at its cycle limit (--cycles) before debugger command line 3 "
+              "was submitted: EM 0300 AB\n");
 }
 
 TEST_F(DebuggerScript, AScriptTheRunCutShortEndsWithStatusSevenNamingTheNextLine) {

@@ -154,7 +154,8 @@ TEST(Install, PutsProgramDesktopEntryIconsMetadataManualAndManualPageInPlace) {
     EXPECT_NE(metadata.find("<release version=\"" + version + "\""), std::string::npos) << metadata;
 
     const fs::path documentation = prefix / "share/doc/corvel";
-    ASSERT_TRUE(fs::exists(documentation / "manual.html"));
+    for (const char* chapter : {"manual.html", "monitor.html", "programs.html"})
+        ASSERT_TRUE(fs::exists(documentation / chapter)) << chapter;
     for (const auto& file : fs::directory_iterator(documentation))
         if (file.path().extension() == ".html") ExpectLinksResolve(file.path());
 

@@ -548,6 +548,61 @@ TEST_F(DebuggerWindow, BreakpointsColourTheListingAndTheirPanelGoesAtOnce) {
     EXPECT_TRUE(Filled(Image(), OnImage(456, RowTop(0), 560, RowTop(6)), Teal)) << "the panel cleared";
 }
 
+TEST_F(DebuggerWindow, ALongResultFillsTheScreenAreaUntilAKeyOtherThanThePageKeys) {
+    Type("?");
+    ASSERT_TRUE(simulator.DebuggerLongResult().Shown());
+    const QRect area = OnImage(0, ScreenDrawTop, ScreenAreaWidth, ScreenDrawTop + ScreenAreaHeight);
+    const QRect statusRow = OnImage(0, RowTop(23), ScreenAreaWidth, RowTop(24));
+    // Its rows drawn as the view draws them, on navy, the status row on teal at the bottom.
+    QtImageSurface surface(WindowClientWidth, WindowClientHeight);
+    OffsetSurface screen(surface, ScreenDrawOriginX, ScreenDrawOriginY);
+    DrawTextView(screen, simulator.DebuggerLongResult());
+    EXPECT_EQ(Image().copy(area), surface.Image().copy(area));
+    EXPECT_GT(Count(Image(), ListingRow(0), LightGrey), 0) << "the heading's text";
+    EXPECT_TRUE(Filled(Image(), OnImage(0, RowTop(1), 560, RowTop(2)), Navy))
+        << "a blank row, over the panels too";
+    EXPECT_GT(Count(Image(), statusRow, Teal), 0);
+    const QImage firstPage = Image().copy(area);
+
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    EXPECT_EQ(simulator.DebuggerLongResult().Top(), 23u);
+    EXPECT_NE(Image().copy(area), firstPage) << "the next page";
+    QTest::keyClick(&window, Qt::Key_PageUp);
+    EXPECT_EQ(Image().copy(area), firstPage);
+
+    // The whole window painted again (new system colours) keeps the view.
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Button, QColor(200, 100, 50));
+    window.setPalette(palette);
+    EXPECT_EQ(Image().copy(area), firstPage);
+
+    QTest::keyClick(&window, Qt::Key_Shift);
+    EXPECT_FALSE(simulator.DebuggerLongResult().Shown());
+    EXPECT_TRUE(Filled(Image(), ListingRow(9, 0, 12), LightGrey)) << "the debugger screen is back";
+    EXPECT_TRUE(Filled(Image(), OnImage(342, RowTop(0), 560, RowTop(9)), Teal));
+}
+
+TEST_F(DebuggerWindow, ABreakpointStopsTheFreeRunAndTheDebuggerScreenComesAtOnce) {
+    Machine& machine = simulator.Hardware().machine;
+    machine.memory[0x0300] = 0xE8; // INX
+    machine.memory[0x0301] = 0x80; // BRA 0x0300
+    machine.memory[0x0302] = 0xFD;
+    machine.state.X = 0;
+    Type("BP 300 IF X == 20");
+    Type("X");
+    ASSERT_EQ(simulator.State(), RunState::Running);
+    EXPECT_FALSE(Filled(Image(), ListingRow(9, 0, 12), LightGrey)) << "the terminal is shown";
+    for (int turn = 0; turn < 1000 && simulator.State() == RunState::Running; ++turn) {
+        ++rig.clock.now;
+        simulator.Turn();
+    }
+    ASSERT_EQ(simulator.State(), RunState::Debugging);
+    EXPECT_EQ(machine.state.X, 0x20);
+    EXPECT_EQ(simulator.DebuggerView().commandArea[1], " Stopped by BP 1 at 0300");
+    // Drawn without a further event: the PC line's bar is on the backing image.
+    EXPECT_TRUE(Filled(Image(), ListingRow(9, 0, 12), LightGrey));
+}
+
 TEST_F(DebuggerWindow, TheMemoryPanelNeverReadsTheDevicePage) {
     Machine& machine = simulator.Hardware().machine;
     for (std::uint8_t offset = 0; offset < 4; ++offset)

@@ -120,9 +120,11 @@ TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
         {"PR", CommandMatch::Found, "PRO"},  {"Z", CommandMatch::Found, "ZAP"},
         {"R", CommandMatch::Found, "R"},     {"RZ", CommandMatch::Found, "RZ"},
         {"T", CommandMatch::Found, "T"},     {"S", CommandMatch::Ambiguous, ""},
-        {"M", CommandMatch::Illegal, ""},    {"MS", CommandMatch::Illegal, ""},
+        {"SL", CommandMatch::Found, "SL"},   {"SLX", CommandMatch::Illegal, ""},
+        {"M", CommandMatch::Found, "MS"},    {"MS", CommandMatch::Found, "MS"},
         {"PROF", CommandMatch::Illegal, ""}, {"", CommandMatch::Illegal, ""},
-        {"b", CommandMatch::Illegal, ""},    {"X", CommandMatch::Illegal, ""},
+        {"b", CommandMatch::Illegal, ""},    {"X", CommandMatch::Found, "X"},
+        {"W", CommandMatch::Found, "W"},     {"BP", CommandMatch::Found, "BP"},
     };
     for (const auto& c : cases) {
         const MatchResult result = MatchCommand(c.word);
@@ -140,6 +142,49 @@ TEST(CommandLine, AnUnambiguousPrefixOrAnExactNameChoosesTheCommand) {
             EXPECT_EQ(result.row, &row) << row.name;
         }
     }
+}
+
+TEST(SourceLines, SlTellsTheLineOfTheCodeAtPcOrAnAddressFromTheDebugInformation) {
+    Rig rig;
+    rig.folder.Write("prog.s", "; the program\n\tlda #1\t; one\nloop:\tbra loop\n");
+    rig.folder.Write("prog.dbg",
+                     "version\tmajor=2,minor=0\n"
+                     "file\tid=0,name=\"/elsewhere/prog.s\",size=1,mtime=0,mod=0\n"
+                     "line\tid=0,file=0,line=2,span=0\n"
+                     "line\tid=1,file=0,line=3,span=1\n"
+                     "line\tid=2,file=0,line=9,span=2\n"
+                     "mod\tid=0,name=\"prog.o\",file=0\n"
+                     "seg\tid=0,name=\"CODE\",start=0x300,size=5,addrsize=absolute,type=ro\n"
+                     "span\tid=0,seg=0,start=0,size=2\n"
+                     "span\tid=1,seg=0,start=2,size=2\n"
+                     "span\tid=2,seg=0,start=4,size=1\n"
+                     "scope\tid=0,name=\"\",mod=0,size=5\n"
+                     "sym\tid=0,name=\"loop\",addrsize=absolute,scope=0,val=0x302,seg=0,type=lab\n");
+    EXPECT_EQ(rig.debugger.Engine().LoadDebugInfo(rig.folder.File("prog.dbg"), true), std::nullopt);
+    rig.Run("SL");
+    EXPECT_EQ(rig.Line(1), " 0300 prog.s:2  lda #1  ; one");
+    rig.Run("SL LOOP");
+    EXPECT_EQ(rig.Line(1), " 0302 prog.s:3  loop:   bra loop") << "by the label the debug information gave";
+    rig.Run("SL 304");
+    EXPECT_EQ(rig.Line(1), " 0304 prog.s:9  (the source file cannot be read)");
+    rig.Run("SL 305");
+    EXPECT_EQ(rig.Line(1), " !* No source line holds the code at 0305");
+    rig.Run("SL NOWHERE");
+    EXPECT_EQ(rig.Line(1), " !* No such address: NOWHERE");
+
+    // A damaged file is refused with the line at fault, and nothing of it is kept.
+    rig.folder.Write("bad.dbg", "version\tmajor=2,minor=0\nspan\tid=0,seg=3,start=0,size=1\n");
+    EXPECT_EQ(rig.debugger.Engine().LoadDebugInfo(rig.folder.File("bad.dbg"), true),
+              "The debug information file " + rig.folder.File("bad.dbg") +
+                  " cannot be used (line 2: the span record names seg 3, which the file does not hold). Its "
+                  "labels and source lines are left out.");
+    EXPECT_EQ(rig.debugger.Engine().LoadDebugInfo(rig.folder.File("none.dbg"), true), std::nullopt);
+    rig.Run("SL");
+    EXPECT_EQ(rig.Line(1), " 0300 prog.s:2  lda #1  ; one");
+    // A new start-up pass forgets it.
+    rig.debugger.Startup(rig.folder.File("none.sym"));
+    rig.Run("SL");
+    EXPECT_EQ(rig.Line(1), " !* No source line holds the code at 0300");
 }
 
 TEST(CommandArea, EnterOnAnEmptyLineRepeatsACommandButNeverAMessage) {
@@ -485,6 +530,106 @@ TEST(Stepping, EachRunEndSaysWhy) {
             }
         }
     }
+}
+
+// A program of source lines for the steps by lines (p.s, its debug information beside it): line 1
+// at 0x0300, a call of the routine of lines 10-11 on line 2, a PHA on line 3, lines 4 and 5 (a loop
+// on itself), the IRQ handler's lines 20-21, and code of no line at 0x0330 that jumps to line 4.
+struct LineRig : Rig {
+    LineRig() {
+        Put(0x0300, {0xA9, 0x01, 0x20, 0x10, 0x03, 0x48, 0xEA, 0x80, 0xFE}); // LDA #1; JSR; PHA; NOP; BRA *
+        Put(0x0310, {0xE8, 0x60});                                           // INX; RTS
+        Put(0x0320, {0xC8, 0x40});                                           // INY; RTI
+        Put(0x0330, {0xEA, 0x4C, 0x06, 0x03});                               // NOP; JMP 0306
+        Put(0xFFFE, {0x20, 0x03});
+        std::string text = "version\tmajor=2,minor=0\n"
+                           "file\tid=0,name=\"p.s\",size=1,mtime=0,mod=0\n"
+                           "mod\tid=0,name=\"p.o\",file=0\n"
+                           "seg\tid=0,name=\"CODE\",start=0x300,size=0x40,addrsize=absolute,type=ro\n";
+        const struct {
+            int line, start, size;
+        } lines[] = {{1, 0x00, 2},  {2, 0x02, 3},  {3, 0x05, 1},  {4, 0x06, 1}, {5, 0x07, 2},
+                     {10, 0x10, 1}, {11, 0x11, 1}, {20, 0x20, 1}, {21, 0x21, 1}};
+        int id = 0;
+        for (const auto& line : lines) {
+            const std::string n = std::to_string(id++);
+            text += "line\tid=" + n + ",file=0,line=" + std::to_string(line.line) + ",span=" + n + "\n";
+            text += "span\tid=" + n + ",seg=0,start=" + std::to_string(line.start) +
+                    ",size=" + std::to_string(line.size) + "\n";
+        }
+        std::string source;
+        for (int line = 1; line <= 21; ++line)
+            source += "line " + std::to_string(line) + "\n";
+        folder.Write("p.s", source);
+        folder.Write("p.dbg", text);
+        EXPECT_EQ(debugger.Engine().LoadDebugInfo(folder.File("p.dbg"), false), std::nullopt);
+    }
+};
+
+// TL runs into calls and interrupts, NL over them; from code of no line either runs to a line; a
+// breakpoint and a pause end them as they end the other runs.
+TEST(Stepping, StepsByLinesEndAtTheNextLineInOrOverCalls) {
+    using LineStep = DebugEngine::LineStep;
+    const struct {
+        std::uint16_t pc;
+        LineStep how;
+        bool irq;               // IRQ pulled at the start
+        const char* breakpoint; // a B command first, or none
+        StopReason reason;
+        std::uint16_t end;
+    } cases[] = {
+        {0x0300, LineStep::Into, false, nullptr, StopReason::SourceLine, 0x0302},
+        {0x0302, LineStep::Into, false, nullptr, StopReason::SourceLine, 0x0310}, // into the routine
+        {0x0302, LineStep::Over, false, nullptr, StopReason::SourceLine, 0x0305}, // over it
+        {0x0311, LineStep::Over, false, nullptr, StopReason::SourceLine, 0x0305}, // out of it: shallower
+        {0x0305, LineStep::Over, false, nullptr, StopReason::SourceLine, 0x0306}, // a push is no call
+        {0x0305, LineStep::Into, true, nullptr, StopReason::SourceLine, 0x0320},  // into the handler
+        {0x0305, LineStep::Over, true, nullptr, StopReason::SourceLine, 0x0306},  // over the interrupt
+        {0x0330, LineStep::Into, false, nullptr, StopReason::SourceLine, 0x0306}, // from no line
+        {0x0330, LineStep::Over, false, nullptr, StopReason::SourceLine, 0x0306},
+        {0x0302, LineStep::Over, false, "B 0311", StopReason::Breakpoint, 0x0311}, // inside the call
+        {0x0307, LineStep::Into, false, nullptr, StopReason::Pause, 0x0307}, // a line that loops on itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pc << (c.how == LineStep::Over ? " NL" : " TL")
+                                        << (c.irq ? " IRQ " : " ") << (c.breakpoint ? c.breakpoint : ""));
+        LineRig rig;
+        if (c.breakpoint) rig.Run(c.breakpoint);
+        rig.machine.state.PC = c.pc;
+        if (c.pc == 0x0311) { // called from line 2
+            rig.machine.state.S = 0x01FD;
+            rig.Put(0x01FE, {0x04, 0x03});
+        }
+        rig.machine.state.irqLine = c.irq ? 0 : 1;
+        DebugEngine& engine = rig.debugger.Engine();
+        engine.StartLineStep(c.how);
+        std::optional<StopReason> stop;
+        for (int turn = 0; !stop && turn < 100; ++turn) {
+            stop = engine.RunTurn(3, UINT64_MAX).stop;
+            if (turn == 50) engine.Pause();
+        }
+        EXPECT_EQ(stop, c.reason);
+        EXPECT_EQ(rig.machine.state.PC, c.end);
+        EXPECT_FALSE(engine.Running());
+    }
+}
+
+// TL and NL are commands of the table that run as G does and show the line they reach.
+TEST(Stepping, TlAndNlRunAsGoDoesAndShowTheLineReached) {
+    LineRig rig;
+    rig.machine.state.PC = 0x0302;
+    EXPECT_EQ(rig.Run("NL").request, DebuggerRequest::StartStepping);
+    EXPECT_EQ(rig.Finish().request, DebuggerRequest::StopStepping);
+    EXPECT_EQ(rig.machine.state.PC, 0x0305);
+    EXPECT_EQ(rig.Line(1), " 0305 p.s:3  line 3");
+    rig.machine.state.PC = 0x0302;
+    rig.Run("TL");
+    rig.Finish();
+    EXPECT_EQ(rig.machine.state.PC, 0x0310);
+    EXPECT_EQ(rig.Line(1), " 0310 p.s:10  line 10");
+    rig.Run("TL");
+    rig.Finish();
+    EXPECT_EQ(rig.Line(1), " 0311 p.s:11  line 11");
 }
 
 TEST(Stepping, ADataBreakpointStopsBeforeTheAccess) {

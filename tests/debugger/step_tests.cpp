@@ -127,8 +127,10 @@ TEST(CallStack, AFreeRunLeavesNoFramesAndMarksTheHistory) {
     rig.debugger.Enter();
     EXPECT_TRUE(rig.Frames().empty()) << "not followed outside the stepping runs";
     rig.Run("H 2");
-    EXPECT_EQ(rig.Line(1), " !* ---- the machine ran outside the debugger ----");
-    EXPECT_NE(rig.Line(2).find("INX"), std::string::npos) << "the last step before the free run";
+    const std::vector<std::string>& shown = rig.debugger.LongResult().Lines();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].find("INX"), std::string::npos) << "the last step before the free run";
+    EXPECT_EQ(shown[1], "---- the machine ran outside the debugger ----");
 }
 
 TEST(StepOver, AStepThatEntersAFrameRunsUntilItReturnsAtTheSameDepth) {
@@ -261,9 +263,13 @@ TEST(StepCommands, WrongArgumentsAreRefusedByName) {
         EXPECT_FALSE(rig.debugger.Stepping()) << c.line;
         EXPECT_EQ(rig.machine.state.PC, rig.At("main")) << c.line;
     }
-    // The names are new: each is chosen by itself, and C by CY.
-    for (const char* name : {"N", "U", "H", "CY", "C"})
-        EXPECT_EQ(MatchCommand(name).match, CommandMatch::Found) << name;
+    // The names are new: each is chosen by itself; C is CM's and CY's.
+    for (const char* name : {"N", "U", "H", "CY"}) {
+        const MatchResult match = MatchCommand(name);
+        ASSERT_EQ(match.match, CommandMatch::Found) << name;
+        EXPECT_EQ(match.row->name, name);
+    }
+    EXPECT_EQ(MatchCommand("C").match, CommandMatch::Ambiguous);
 }
 
 TEST(History, ListsTheLastInstructionsWithTheRegistersBeforeEachAndTheInterruptEntries) {
@@ -284,10 +290,9 @@ TEST(History, ListsTheLastInstructionsWithTheRegistersBeforeEachAndTheInterruptE
     EXPECT_NE(lines[3].find(" S=1FD"), std::string::npos) << "before the entry pushed: " << lines[3];
     EXPECT_NE(lines[4].find("INC"), std::string::npos) << lines[4];
     EXPECT_NE(lines[4].find(" A=00 X=04 Y=00 P=..R..IZ. S=1FA"), std::string::npos) << lines[4];
-    // The lines as the command shows them: the newest last.
+    // The command shows them in the text view, the newest last.
     rig.Run("H 3");
-    EXPECT_EQ(rig.Line(1), " !* " + lines[4]);
-    EXPECT_EQ(rig.Line(3), " !* " + lines[2]);
+    EXPECT_EQ(rig.debugger.LongResult().Lines(), std::vector<std::string>(lines.begin() + 2, lines.end()));
 
     // A go run keeps the registers of the frames' instructions and entries alone.
     CallsRig go;

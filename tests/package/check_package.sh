@@ -25,9 +25,14 @@ desktop_files=$(grep -c '^/usr/share/applications/.*\.desktop$' "$scratch/files"
 [ "$desktop_files" -eq 1 ] || fail "the package holds $desktop_files desktop entries, not one"
 id=$(sed -n 's|^/usr/share/applications/\(.*\)\.desktop$|\1|p' "$scratch/files")
 required=(/usr/bin/corvel
-          /usr/share/corvel/corvel.rom /usr/share/corvel/corvel.sym
+          /usr/share/corvel/corvel.rom /usr/share/corvel/corvel.sym /usr/share/corvel/corvel.dbg
+          /usr/share/corvel/monitor.s /usr/share/corvel/corvel.inc
           /usr/share/corvel/HELLO.RAM /usr/share/corvel/CLOCK.RAM /usr/share/corvel/TUNE.RAM
+          /usr/share/corvel/cc65/corvel.cfg /usr/share/corvel/cc65/corvel.lib /usr/share/corvel/cc65/corvel.h
+          /usr/share/corvel/cc65/corvel.inc /usr/share/corvel/cc65/README /usr/share/corvel/cc65/src/crt0.s
+          /usr/share/corvel/cc65/examples/hello/hello.c /usr/share/corvel/cc65/examples/hello/Makefile
           /usr/share/doc/corvel/manual.html /usr/share/doc/corvel/monitor.html
+          /usr/share/doc/corvel/programs.html
           /usr/share/doc/corvel/pictures/title.png
           /usr/share/doc/corvel/copyright /usr/share/doc/corvel/changelog.gz
           /usr/share/man/man1/corvel.1.gz
@@ -42,7 +47,9 @@ if grep -E '\.(bin|tsv)$|conformance|LICENSE-GPL|_tests$|_benchmark$|fuzz' "$scr
     fail "the package holds test data or test programs (above)"
 fi
 id_pattern=${id//./\\.}
-allowed="^/usr/bin/corvel$|^/usr/share/corvel/(corvel\.rom|corvel\.sym|[A-Z]+\.RAM)$"
+allowed="^/usr/bin/corvel$|^/usr/share/corvel/(corvel\.(rom|sym|dbg|inc)|monitor\.s|[A-Z]+\.RAM)$"
+allowed+="|^/usr/share/corvel/cc65/(corvel\.(cfg|lib|h|inc)|README|src/[a-z0-9_]+\.s)$"
+allowed+="|^/usr/share/corvel/cc65/examples/[a-z]+/([a-z]+\.[cs]|Makefile)$"
 allowed+="|^/usr/share/doc/corvel/([a-z]+\.html|copyright|changelog\.gz|pictures/[a-z-]+\.png)$"
 allowed+="|^/usr/share/man/man1/corvel\.1\.gz$|^/usr/share/applications/$id_pattern\.desktop$"
 allowed+="|^/usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/$id_pattern\.png$"
@@ -96,7 +103,7 @@ monitor=$(printf 'D E000\n' | corvel --headless --speed max --cycles 2000000) ||
     fail "the monitor run failed: $monitor"
 grep -q 'Corvel Monitor' <<<"$monitor" || fail "no monitor greeting: $monitor"
 grep -qE '^E000  ([0-9A-F]{2} ){16}' <<<"$monitor" || fail "the monitor did not answer D E000: $monitor"
-for file in corvel.rom corvel.sym HELLO.RAM CLOCK.RAM TUNE.RAM; do
+for file in corvel.rom corvel.sym corvel.dbg monitor.s corvel.inc HELLO.RAM CLOCK.RAM TUNE.RAM; do
     cmp -s "$home/.local/share/corvel/$file" "$root/usr/share/corvel/$file" || \
         fail "$file was not copied into the user's data folder"
 done
@@ -110,6 +117,16 @@ demo() { # RAM image, what it shows
 demo HELLO.RAM 'Hello from the 65C02!'
 demo CLOCK.RAM 'Clock on the IRQ clock'
 demo TUNE.RAM 'Playing: E E F G'
+
+# A C program built with the installed cc65 kit, as its chapter of the manual shows, runs and its
+# status reaches the shell.
+kit="$root/usr/share/corvel/cc65"
+cp "$kit/examples/hello/hello.c" "$work/"
+(cd "$work" && cl65 -t none -C "$kit/corvel.cfg" -g -Ln hello.lbl -Wl --dbgfile,hello.dbg -o hello.prg hello.c \
+    "$kit/corvel.lib" 2>>"$scratch/stderr") || fail "the installed cc65 kit did not build hello.c"
+hello=$(corvel --headless --speed max --cycles 1000000 --exit-on-stp --load hello.prg --run 0200) || \
+    fail "hello.prg built with the installed kit did not end with status 0: $hello"
+[ "$hello" = $'Hello, world!\r' ] || fail "hello.prg built with the installed kit printed '$hello'"
 
 echo "check_package: $(basename "$deb"): $(wc -l < "$scratch/files") files, $(stat -c %s "$deb") bytes," \
      "installed size $installed_kib KiB: every check passed"

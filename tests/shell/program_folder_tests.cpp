@@ -21,6 +21,8 @@ protected:
         root.Write("usr/bin/corvel", "program");
         root.Write("usr/share/corvel/corvel.rom", "firmware");
         root.Write("usr/share/corvel/corvel.sym", "symbols");
+        root.Write("usr/share/corvel/corvel.dbg", "debug information");
+        root.Write("usr/share/corvel/monitor.s", "source");
         root.Write("usr/share/corvel/HELLO.RAM", "demo");
         root.Write("usr/share/corvel/README", "not seeded");
         sources.executablePath = root.Path() / "usr/bin/corvel";
@@ -86,6 +88,8 @@ TEST_F(ProgramFolderTest, AnInstalledProgramUsesTheDataFolderGivenTheFilesItLack
     EXPECT_FALSE(first.warning);
     EXPECT_EQ(root.Read("data/corvel/corvel.rom"), "firmware");
     EXPECT_EQ(root.Read("data/corvel/corvel.sym"), "symbols");
+    EXPECT_EQ(root.Read("data/corvel/corvel.dbg"), "debug information");
+    EXPECT_EQ(root.Read("data/corvel/monitor.s"), "source");
     EXPECT_EQ(root.Read("data/corvel/HELLO.RAM"), "demo");
     EXPECT_FALSE(fs::exists(root.Path() / "data/corvel/README"));
 
@@ -121,7 +125,7 @@ TEST_F(ProgramFolderTest, ACopyThatFailsLeavesNothingAndIsTriedAgainAtTheNextSta
     EXPECT_EQ(full.warning->find("HELLO.RAM"), std::string::npos) << "the small files were copied";
     EXPECT_FALSE(fs::exists(root.Path() / "data/corvel/corvel.rom")) << "no truncated firmware";
     EXPECT_EQ(root.Read("data/corvel/HELLO.RAM"), "demo");
-    EXPECT_EQ(std::distance(fs::directory_iterator(root.Path() / "data/corvel"), {}), 2)
+    EXPECT_EQ(std::distance(fs::directory_iterator(root.Path() / "data/corvel"), {}), 4)
         << "no temporary left";
 
     const ProgramFolderChoice again = ChooseProgramFolder(sources);

@@ -340,8 +340,10 @@ void Session::Report() {
             if (!nextStopReason && toldState == RunState::Stepping && why) {
                 switch (*why) {
                 case StopReason::Steps:
-                case StopReason::StopAddress: reason = "step"; break;
-                case StopReason::Breakpoint: reason = "breakpoint"; break;
+                case StopReason::StopAddress:
+                case StopReason::SourceLine: reason = "step"; break;
+                case StopReason::Breakpoint:
+                case StopReason::Entry: reason = "breakpoint"; break;
                 case StopReason::Pause: reason = "pause"; break;
                 }
             }

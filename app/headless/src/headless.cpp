@@ -252,9 +252,10 @@ public:
 
     void HandleEvents(const LoopWait& wait) override {
         WriteOutput();
+        WriteLongResult();
         if (StopDue()) return simulator.LeaveLoop();
         // A command line given to the debugger is the event of this turn: no waiting after it.
-        if (AdvanceScript()) return;
+        if (AdvanceScript()) return WriteLongResult();
         if (StopDue()) return simulator.LeaveLoop();
         if (wait.wait)
             Sleep(runEnd && static_cast<std::int32_t>(wait.untilMilliseconds - *runEnd) > 0
@@ -288,10 +289,24 @@ public:
     }
 
 private:
+    // A long result the debugger opened since the last look, printed whole: a text front end has no
+    // pages to move through.
+    void WriteLongResult() {
+        const TextView& view = simulator.DebuggerLongResult();
+        if (!view.Shown() || view.Serial() == longResultsWritten) return;
+        longResultsWritten = view.Serial();
+        WriteReport(TextViewDump(view));
+    }
+
     // While the debugger waits for a command: the script's next line, or, after the last, the
     // screen printed and the debugger left as with Esc. True when something was done.
     bool AdvanceScript() {
-        if (!script || script->finished || simulator.State() != RunState::Debugging) return false;
+        if (!script || simulator.State() != RunState::Debugging) return false;
+        // An entry that fires after the last line finds nothing more to do: the run goes on.
+        if (script->finished) {
+            simulator.KeyDown(vk::Escape, false, KeyModifiers{});
+            return true;
+        }
         int timeout = -1;
         if (runEnd) timeout = std::max(0, static_cast<std::int32_t>(*runEnd - clock.NowMilliseconds()));
         if (auto line = script->lines.Next(timeout)) {
@@ -343,6 +358,7 @@ private:
     int outputError = 0;
     bool outputEndsLine = true;
     bool timeUp = false;
+    std::uint32_t longResultsWritten = 0;
 };
 
 // Tells that a wrong command line was given, with a pointer to the options.
@@ -372,10 +388,13 @@ std::string HeadlessUsage() {
            OptionHelp(FrontEnd::Headless) +
            "\n"
            "ADDR is a hexadecimal address (0x or $ may come first) or a label: a name of the\n"
-           "firmware's symbol file or of the --load program's label file (PROG.lbl or PROG.sym),\n"
-           "in any letter case, its first 12 characters counting, as in the debugger. A name that\n"
-           "reads as a hexadecimal number is the number (add is 0ADD); one that is no label is a\n"
-           "wrong command line.\n"
+           "firmware's symbol file or of the --load program's label file (PROG.lbl or PROG.sym; the\n"
+           "debug information PROG.dbg without one), in any letter case, its first 12 characters\n"
+           "counting, as in the debugger. A name that reads as a hexadecimal number is the number\n"
+           "(add is 0ADD); one that is no label is a wrong command line. FILE:LINE (main.c:12) is\n"
+           "where the code of that source line begins, by the debug information ld65 wrote with\n"
+           "--dbgfile beside the program (PROG.dbg) or the firmware (corvel.dbg); FILE may leave out\n"
+           "the folders the program was built in.\n"
            "\n"
            "The run ends at a limit or on SIGINT/SIGTERM, not at the end of input; output a blocked\n"
            "reader has not taken when a signal comes is dropped. Ctrl+Z gives the terminal back while\n"
@@ -389,6 +408,12 @@ std::string HeadlessUsage() {
            "Exit 6: --exit-on-brk and the run came to a BRK. Exit 7 (instead of 5 or 6): the run\n"
            "ended by itself before every --debug-commands line was submitted (a G that never came\n"
            "back); standard error names the next line.\n"
+           "With --exit-on-stp a run that ends at an STP exits with the value of A (the cc65 kit's\n"
+           "exit(n) and a return from main leave n there), and one that reaches --cycles or\n"
+           "--seconds first exits 124 with a line on standard error. A test program's own statuses\n"
+           "should stay below 124; 2, 3 and 4 may also mean that the simulator could not start or\n"
+           "finish the run (standard error then says why), and 5, 6 and 7 replace the program's\n"
+           "status as above when --until, --exit-on-brk or --debug-commands is given.\n"
            "\n" +
            std::string(ProgramFolderHelp);
 }
@@ -498,16 +523,24 @@ HeadlessReport RunHeadless(const CommandLineOptions& options, const HeadlessStre
     events.WriteOutput();
     report.cycles = simulator.CyclesRun();
     report.runMilliseconds = clock.NowMilliseconds() - runStart;
-    if (options.until && simulator.LimitReached() != RunLimit::StopAddress)
-        report.exitCode = HeadlessExitUntilMissed;
-    if (simulator.LimitReached() == RunLimit::Brk) report.exitCode = HeadlessExitBrk;
-    // A script the run cut short must not pass for one that ran (a G that never came back).
     const RunLimit limit = simulator.LimitReached();
     const char* why = limit == RunLimit::Cycles        ? "at its cycle limit (--cycles)"
                       : limit == RunLimit::StopAddress ? "at --until"
                       : limit == RunLimit::Brk         ? "at a BRK (--exit-on-brk)"
+                      : limit == RunLimit::Stopped     ? "at an STP (--exit-on-stp)"
                       : events.TimeUp()                ? "at its time limit (--seconds)"
                                                        : nullptr;
+    // A test program's status; a program that never stopped must not pass for one that ended well.
+    if (limit == RunLimit::Stopped) report.exitCode = simulator.Registers().A;
+    const bool limitFirst = limit == RunLimit::Cycles || (limit == RunLimit::None && events.TimeUp());
+    if (options.limits.exitOnStp && limitFirst) {
+        headless::WriteAll(streams.errors, std::string("corvel: the run ended ") + why +
+                                               " before the processor stopped (--exit-on-stp)\n");
+        report.exitCode = HeadlessExitNotStopped;
+    }
+    if (options.until && limit != RunLimit::StopAddress) report.exitCode = HeadlessExitUntilMissed;
+    if (limit == RunLimit::Brk) report.exitCode = HeadlessExitBrk;
+    // A script the run cut short must not pass for one that ran (a G that never came back).
     if (script && why && ReportUnfinishedScript(*script, why, streams.errors))
         report.exitCode = HeadlessExitScriptUnfinished;
     // A command file that could not be read to its end is one that cannot be used.

@@ -122,6 +122,10 @@ void ExitOnBrk(CommandLineOptions& options, std::string_view, const std::string&
     options.limits.stopBefore.brk = true;
 }
 
+void ExitOnStp(CommandLineOptions& options, std::string_view, const std::string&, std::string&) {
+    options.limits.exitOnStp = true;
+}
+
 void TakeDapPort(CommandLineOptions& options, std::string_view, const std::string& value,
                  std::string& error) {
     std::uint64_t number = 0;
@@ -188,6 +192,7 @@ constexpr CommandLineOption Table[] = {
     {"--seconds", "N", Headless, "stop after N seconds of real time (fractions allowed)", TakeSeconds},
     {"--until", "ADDR", Headless, "end the run when PC reaches ADDR, before running what is there", Address<&Options::until>},
     {"--exit-on-brk", "", Headless, "end the run when the next instruction is a BRK", ExitOnBrk},
+    {"--exit-on-stp", "", Headless, "end the run when the processor stops (STP), with A as the exit status; a run that reaches --cycles or --seconds first exits 124", ExitOnStp},
     {"--dump-screen", "", Headless, "print the screen and the registers at the end", Flag<&Options::dumpScreen>},
     {"--dump-registers", "", Headless, "print the registers at the end, on one line", Flag<&Options::dumpRegisters>},
     {"--dump-memory", "FILE[@ADDR:LEN]", Headless, "write memory at the end: LEN bytes from ADDR (both hexadecimal), or the whole 64 KB", TakeMemoryDump},

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace corvel {
@@ -99,6 +100,7 @@ enum class RunStop : std::uint8_t {
     CycleBudget,       // Run: the cycles run reached the cycle budget
     InstructionBudget, // the instruction budget is spent
     Watched,           // RunWatched: the next instruction is one the StopTable names (not run)
+    Accessed,          // RunWatched: the last instruction read or wrote an address marked Read or Write
 };
 
 // What a Run or RunUntilTrap call did.
@@ -118,18 +120,34 @@ struct RunOutcome {
 // target of JMP and JSR (a jump through a marked pointer stops). Any number of addresses may be
 // marked: a look is one byte read whatever is marked, and operands are looked at only while some
 // address is marked Data.
+//
+// Addresses marked Read or Write are watched differently: the instruction runs, and the data reads
+// or writes it makes there (those that go through the bus: not opcode fetches, operands, pointers,
+// vectors or the stack) are noted in the machine (Machine::WatchedAccesses) and end the watched
+// run after it (RunStop::Accessed). Only the data accesses to a page holding such a mark cost more
+// than a look at the page's byte, and only while some page holds one.
 class StopTable {
 public:
     static constexpr std::uint8_t Code = 1;
     static constexpr std::uint8_t Data = 2;
+    static constexpr std::uint8_t Read = 4;
+    static constexpr std::uint8_t Write = 8;
 
     // Marks `count` addresses from `first` upward (those past 0xFFFF are left out) with `kinds`.
     void Mark(std::uint16_t first, std::uint32_t count, std::uint8_t kinds);
     // Nothing marked, BRK not watched.
     void Clear();
+    // Takes `kinds` off the mark at `address` (a run passing a stop once puts it back with Mark).
+    void Unmark(std::uint16_t address, std::uint8_t kinds) {
+        marks[address] &= static_cast<std::uint8_t>(~kinds);
+    }
     // The kinds marked at `address`.
     std::uint8_t At(std::uint16_t address) const { return marks[address]; }
     bool WatchesData() const { return dataMarked; }
+    // True while some address is marked Read or Write.
+    bool WatchesAccesses() const { return accessesMarked; }
+    // True when the page of `address` holds an address marked Read or Write.
+    bool PageWatched(std::uint16_t address) const { return pages[address >> 8] != 0; }
 
     bool stopAtBrk = false;
     // RTS and RTI are watched as BRK is (a debugger stepping out of a subroutine takes each alone).
@@ -141,7 +159,18 @@ public:
 
 private:
     std::array<std::uint8_t, 0x10000> marks{};
+    std::array<std::uint8_t, 256> pages{}; // nonzero: the page holds a Read or Write mark
     bool dataMarked = false;
+    bool accessesMarked = false;
+};
+
+// A data access to an address the StopTable marks Read or Write, noted by the instruction that made
+// it: the address, the byte read or written, and where the instruction starts.
+struct WatchedAccess {
+    std::uint16_t address = 0;
+    std::uint16_t instruction = 0;
+    std::uint8_t value = 0;
+    bool write = false;
 };
 
 // The record a guarded watched run keeps of what it executed, for a debugger's history and call
@@ -310,6 +339,14 @@ public:
     RunOutcome RunWatched(std::uint64_t cycleBudget, std::uint64_t instructionBudget,
                           WatchedRun kind = WatchedRun::Fast);
 
+    // The watched accesses (StopTable Read and Write marks) noted since the last RunWatched or
+    // ExecuteInstruction began, in the order made; at most MaxWatchedAccesses (an instruction
+    // makes two data accesses at most).
+    static constexpr std::size_t MaxWatchedAccesses = 4;
+    const WatchedAccess* WatchedAccessesBegin() const { return watchedAccesses.data(); }
+    std::size_t WatchedAccessCount() const { return watchedAccessCount; }
+    void ClearWatchedAccesses() { watchedAccessCount = 0; }
+
     // For device handlers: asks the Run call in progress to return after the current instruction.
     // Run clears the request when it starts and when it returns for it; ExecuteInstruction and
     // RunUntilTrap ignore it.
@@ -331,6 +368,9 @@ public:
 private:
     friend struct RunClock;
     friend struct WatchReport;
+    friend struct AccessNotes;
+    std::array<WatchedAccess, MaxWatchedAccesses> watchedAccesses{};
+    std::size_t watchedAccessCount = 0;
     // How the last guarded RunWatched ended, left by its loop.
     std::uint16_t watchLastAddress = 0;
     bool watchFailed = false;

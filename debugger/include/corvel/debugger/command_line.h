@@ -31,6 +31,9 @@ struct SplitLine {
     // The arguments typed, plus one empty argument when the line ends in separators after the
     // command word.
     int count = 0;
+    // The line after the command word and the separators that follow it, as typed: the commands
+    // beyond the table read their arguments from it themselves.
+    std::string rest;
 
     // Argument `index` (0 is the first after the command word), an empty one past the end.
     const Argument& operator[](std::size_t index) const {
@@ -42,9 +45,6 @@ struct SplitLine {
 // Splits `line`. Text beyond the 39th argument is ignored (a typed line of 68 characters never
 // has that many).
 SplitLine SplitCommandLine(std::string_view line);
-// What follows the command word of `line` as typed (the word ends at the first separator), the
-// blanks before it left out: for the commands that read their arguments themselves.
-std::string_view TextAfterCommandWord(std::string_view line);
 
 // The five lines at the foot of the debugger screen. Line 0 is the input line; lines 1 to 4 are
 // earlier lines, line 4 the oldest. A line starting with a space is a message or banner, any
@@ -55,6 +55,8 @@ public:
     // Typed characters an input line holds at most.
     static constexpr std::size_t InputLimit = 68;
     static constexpr std::string_view MessagePrefix = " !* ";
+    // Characters a line holds: a message is cut to them.
+    static constexpr std::size_t LineLimit = 80;
 
     // The banner of a fresh run; `versionText` as the configuration dialog shows it.
     explicit CommandArea(std::string_view versionText);
@@ -67,8 +69,10 @@ public:
     // up one (the oldest is lost). Returns the line to run, which now stands in line 1; line 0 is
     // empty again.
     std::string Submit();
-    // Shows " !* " and `text` in line 1, moving the earlier lines up.
+    // Shows " !* " and `text` in line 1 (cut to 80 characters), moving the earlier lines up.
     void ShowMessage(std::string_view text);
+    // Shows `text` in line 1 as a command's answer (after one space), moving the earlier lines up.
+    void ShowText(std::string_view text);
 
 private:
     std::array<std::string, LineCount> lines;

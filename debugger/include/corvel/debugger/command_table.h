@@ -41,7 +41,7 @@ struct MatchResult {
 };
 
 // The command `word` names: a name equal to it, or else the only name it is a prefix of. A row
-// without a handler (MS) counts as illegal.
+// without a handler counts as illegal.
 MatchResult MatchCommand(std::string_view word);
 
 } // namespace corvel

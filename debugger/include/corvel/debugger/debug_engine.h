@@ -5,10 +5,11 @@
 // whether the run ended and why; the shell owns the run states.
 //
 // What lives where:
-//   - Run control (debug_engine.cpp): runs of single steps, counted (T) or to a stop address (G),
-//     in the turns the shell gives; each ends by its count, its address, a breakpoint or a pause
-//     (Esc) and says which (StopReason). Step over (N) and step out (U) are further kinds of run
-//     (step_over.cpp), started beside StartSteps and StartGo, with their stop tests in StopHere.
+//   - Run control (debug_engine.cpp): runs of single steps, counted (T), to a stop address (G) or
+//     to the next source line (TL, NL: StartLineStep), in the turns the shell gives; each ends by
+//     its count, its address, its line, a breakpoint or a pause (Esc) and says which (StopReason).
+//     Step over (N) and step out (U) are further kinds of run (step_over.cpp), started beside
+//     StartSteps and StartGo, with their stop tests in StopHere.
 //   - The call stack (call_stack.h) and the history of executed instructions (history.h), both
 //     kept from the records the stepping runs leave (core's StepHistory); free runs keep neither.
 //   - The cycle counts (step_over.cpp): the total, the last run's and a stopwatch's.
@@ -20,7 +21,9 @@
 //   - Conditions: StopHere is where a stop's condition is to be asked, only when its address is
 //     hit; the five slots have none.
 //   - Symbols (symbols.h): the firmware's symbol file and the labels of loaded programs, one table
-//     per start-up pass; source positions will be kept beside them.
+//     per start-up pass; beside them the source map (source_map.h) of the firmware's and the
+//     programs' debug information (debug_info.h), which also gives their labels where no label
+//     file does. The runs by source lines ask it which line each address belongs to.
 //   - What steps leave behind (trace_and_profile.cpp): the trace file's lines and the opcode
 //     profile.
 #pragma once
@@ -30,7 +33,9 @@
 #include "corvel/debugger/call_stack.h"
 #include "corvel/debugger/history.h"
 #include "corvel/debugger/listing.h"
+#include "corvel/debugger/source_map.h"
 #include "corvel/debugger/symbols.h"
+#include "corvel/debugger/watch_list.h"
 #include "corvel/devices/computer.h"
 
 #include <array>
@@ -43,10 +48,24 @@
 
 namespace corvel {
 
-// The files of the program folder the debugger writes: the trace, the profile and the dump.
+// The files of the program folder the debugger writes and reads: the trace, the profile, the
+// dump, saved ranges and label files.
 class DebuggerFiles {
 public:
     virtual ~DebuggerFiles() = default;
+    // The name a typed file name finds in the folder: the name itself when a file has it, else the
+    // first in byte order of the files whose names match it without regard to letter case, else
+    // the name itself (a file to be made). A name with a folder in it is never looked up.
+    virtual std::string FindName(const std::string& typed) { return typed; }
+    // The content of the ordinary file `name`, at most `limit` bytes; none, with `why` set, when it
+    // is no ordinary file, cannot be read or is larger.
+    virtual std::optional<std::string> ReadWhole(const std::string& name, std::uintmax_t limit,
+                                                 std::string& why) {
+        (void)name;
+        (void)limit;
+        why = "no such file";
+        return std::nullopt;
+    }
     // Replaces the file `name` with `bytes`, whole or not at all: a failure leaves an older file as
     // it was. False when it could not be written.
     virtual bool WriteWhole(const std::string& name, std::string_view bytes) = 0;
@@ -60,6 +79,8 @@ enum class StopReason : std::uint8_t {
     StopAddress, // PC reached the run's stop address (G addr)
     Breakpoint,  // PC, or an operand address of the instruction at PC, lies in an enabled breakpoint
     Pause,       // Pause was called (Esc, the Pause key, the Debug command)
+    SourceLine,  // PC reached the next source line (TL, NL)
+    Entry,       // a BP, WR or WW entry fired (DebugEngine::LastFired says which)
 };
 
 // What a turn of a run did.
@@ -81,11 +102,15 @@ public:
 
     // ---- Passes, entering and leaving
 
-    // A start-up pass begins: any run ended, breakpoints and watches emptied, the symbol file at
-    // `symbolPath` read. Returns the warning to show when the file was refused.
+    // A start-up pass begins: any run ended, breakpoints and watches emptied, the source map
+    // emptied, the symbol file at `symbolPath` read. Returns the warning to show when the file was
+    // refused.
     std::optional<std::string> Startup(const std::string& symbolPath);
-    // The pass ends: the symbols are let go. Call after Leave.
-    void Shutdown() { symbols.Release(); }
+    // The pass ends: the symbols and the source map are let go. Call after Leave.
+    void Shutdown() {
+        symbols.Release();
+        sources.Clear();
+    }
     // The machine is halted for debugging: a run in progress ends. Before the first step the
     // previous PC is the one of the first entry.
     void Enter();
@@ -109,6 +134,18 @@ public:
     // it stood before the frame was entered. With no frame known (at the top, or after a free run)
     // the frame is the stack as it stands: the first RTS or RTI that takes S above it ends the run.
     void StartOut();
+    // How a run by source lines treats the calls it meets.
+    enum class LineStep : std::uint8_t {
+        Into, // TL: a line reached inside a called routine counts
+        Over, // NL: code run inside a JSR, a BRK or an interrupt taken meanwhile does not count
+    };
+    // Starts a run to the next source line: it ends before the first instruction whose code
+    // belongs to a line of the source map other than the one of PC (from code that belongs to no
+    // line, to any line), with Over only outside the calls made since it started, at the stack
+    // depth it started at or a shallower one. Code without a source line between is run through.
+    // A breakpoint or a pause ends it as it ends the others; its first step runs even on a
+    // breakpoint.
+    void StartLineStep(LineStep how);
     // Ends the run at its next turn, without a further step; nothing when no run goes on.
     void Pause();
     // A turn of the run: up to `maxSteps` steps while it goes on and their cycles stay below
@@ -163,11 +200,36 @@ public:
     Watches& WatchSlots() { return watches; }
     const Watches& WatchSlots() const { return watches; }
 
+    // ---- BP, WR and WW entries, firing wherever the machine runs, emptied at every start-up pass
+
+    // Makes an entry (its condition read now, names looked up in the symbols): its number, or the
+    // condition's fault with its position in the condition text.
+    EntryAdded AddEntry(const EntryRequest& request) { return entries.Add(request, symbols); }
+    // Removes entry `number`; false when there is none.
+    bool RemoveEntry(int number) { return entries.Remove(number); }
+    // Every entry with its condition and hit count.
+    const std::vector<WatchEntry>& Entries() const { return entries.Entries(); }
+    // The entry that stopped the machine last (a stepping run ended by StopReason::Entry, or a
+    // free run the shell stopped), with a watch's address and value.
+    const std::optional<EntryFired>& LastFired() const { return entries.LastFired(); }
+    // The list itself, for the free run's scheduler and the debugger's commands.
+    WatchList& EntryList() { return entries; }
+    const WatchList& EntryList() const { return entries; }
+
     // ---- Symbols, one table per start-up pass
 
     const SymbolTable& Symbols() const { return symbols; }
     // The labels of a program loaded in this pass join the firmware's symbols until the pass ends.
     void AddSymbols(const SymbolTable& more) { symbols.Merge(more); }
+
+    // ---- Source positions, one map per start-up pass
+
+    const SourceMap& Sources() const { return sources; }
+    // Reads the debug information file at `path` (ld65 --dbgfile): its source lines join the map
+    // and, with `withLabels`, its labels join the symbols, until the pass ends. Returns the warning
+    // to show when the file was refused (nothing of it is used then); none when it was read or is
+    // not there.
+    std::optional<std::string> LoadDebugInfo(const std::string& path, bool withLabels);
 
     // ---- The trace and the profile (trace_and_profile.cpp)
 
@@ -206,8 +268,11 @@ private:
     };
 
     void StartRun();
-    // The run's own kind and marks are over (the run ended, the debugger was entered or left).
-    void EndRunKind();
+    // No run goes on, and none of a run's settings are left.
+    void DropRun();
+    // After a step of a run over calls: a JSR, a BRK or an interrupt entry opens a call, which the
+    // stack's return to the depth before it closes.
+    void FollowCalls(std::uint8_t opcode, std::uint16_t stackBefore);
     // One instruction taken alone, with its history records.
     void RecordedStep();
     // The records the last steps left: into the history and the call stack.
@@ -220,6 +285,10 @@ private:
     void FillStops();
     // One instruction, counted in the profile; false when a device handler failed in it.
     bool GuardedStep();
+    // Whether an entry fired at the end of a batch or a step: a watched access, or with
+    // `codeHit` a breakpoint at PC. A breakpoint whose condition is false there is passed by
+    // taking the next step alone.
+    bool EntryFires(bool codeHit);
     void WriteTraceLine();
     void WriteProfile();
 
@@ -227,17 +296,22 @@ private:
     DebuggerFiles& files;
 
     SymbolTable symbols;
+    SourceMap sources;
     Breakpoints breakpoints;
     Watches watches;
+    WatchList entries;
+    std::uint64_t entriesMarked = 0; // the entries' version the stop table holds
 
     bool running = false;
     RunKind runKind = RunKind::Steps;
     std::optional<OverReturn> overReturn;  // a step over inside the frame it entered
     std::optional<std::uint16_t> outDepth; // a step out: the S its frame returns with
-    bool nextAlone = false;                // the next instruction passes a mark whose test failed
     std::int64_t stepsRemaining = 0;       // -1: without limit
     std::optional<std::uint16_t> runToAddress;
-    std::optional<StopReason> runEnd; // why the run ends, once known
+    std::optional<LineStep> lineStep;           // a run by source lines
+    std::optional<SourceLine> lineStepFrom;     // the line it leaves; none from code without one
+    std::optional<std::uint16_t> openCallFloor; // with Over: S before the open call, while one is open
+    std::optional<StopReason> runEnd;           // why the run ends, once known
     std::optional<StopReason> lastStop;
     bool firstStepOfRun = false;
     bool stopsFilled = false;

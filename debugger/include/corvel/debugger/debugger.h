@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvel {
 
@@ -40,6 +41,7 @@ enum class DebuggerRedraw : std::uint8_t {
     Screen,          // the whole debugger screen, panels that went away left as they are
     ScreenAndPanels, // the whole screen with the panels' backgrounds filled first
     Terminal,        // the machine's terminal in full, in place of the debugger screen
+    TextView,        // the text view of a long result, in place of the debugger screen
 };
 
 struct DebuggerResult {
@@ -95,6 +97,10 @@ public:
     bool Stepping() const { return engine.Running(); }
     // True while the machine's terminal is shown in place of the debugger screen (VO, a run).
     bool OutputInView() const { return view.outputInView; }
+    // The text view of long results; shown from the command that opened it to the next key.
+    const TextView& LongResult() const { return view.textView; }
+    // Shows `lines` in the text view, in place of the debugger screen, until the next key.
+    DebuggerResult ShowLongResult(std::vector<std::string> lines);
     // The screen as last composed, with the command area as it stands.
     const DebuggerScreen& Screen() const;
 
@@ -109,7 +115,7 @@ private:
     CommandContext Context();
     // The Enter key on the input line as it stands.
     DebuggerResult SubmitInput();
-    DebuggerResult RunCommand(const CommandRow& row, const SplitLine& line, std::string_view rest = {});
+    DebuggerResult RunCommand(const CommandRow& row, const SplitLine& line, std::string_view text = {});
     // Every call from outside ends here with what it asks to have drawn: the screen model is
     // composed when the whole screen is to be drawn again.
     DebuggerResult Shown(DebuggerResult result);

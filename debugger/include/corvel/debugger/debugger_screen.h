@@ -8,6 +8,7 @@
 
 #include "corvel/debugger/command_line.h"
 #include "corvel/debugger/listing.h"
+#include "corvel/debugger/text_view.h"
 #include "corvel/devices/surface.h"
 
 #include <array>
@@ -47,6 +48,8 @@ struct ScreenState {
     std::uint16_t memoryPanelAddress = 0;
     // The machine's terminal is shown in place of the debugger screen (VO, a run of steps).
     bool outputInView = false;
+    // A long result shown in place of the debugger screen until the next key (text_view.h).
+    TextView textView;
 };
 
 // Draws the debugger screen on `screen`, a surface whose screen area starts at (0, 45). With

@@ -69,9 +69,10 @@ std::optional<std::string> ChosenFolderProblem(const std::filesystem::path& fold
 //     data folder ($XDG_DATA_HOME/corvel or ~/.local/share/corvel);
 //   - else the executable's own folder when it is writable (the build tree, a copied folder);
 //   - else the user's data folder.
-// The user's data folder is made on first use; the firmware (*.rom), symbol (*.sym) and RAM image
-// (*.RAM) files installed with the program (in ../share/corvel, else beside the executable) that it
-// lacks are copied into it at every start, each whole or not at all. Files already there are kept.
+// The user's data folder is made on first use; the firmware (*.rom) with its symbol (*.sym) and
+// debug information (*.dbg) files and its source (*.s, *.inc), and the RAM image (*.RAM) files
+// installed with the program (in ../share/corvel, else beside the executable) that it lacks are
+// copied into it at every start, each whole or not at all. Files already there are kept.
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSources& sources);
 
 // The sources of this process: /proc/self/exe and the environment.

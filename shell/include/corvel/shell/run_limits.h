@@ -23,12 +23,15 @@ struct RunLimits {
     std::optional<std::uint64_t> cycles;
     // The run ends before an instruction at an address, or before a BRK.
     StopBefore stopBefore;
+    // The run ends once the processor has stopped (STP), looked at after each slice and each turn
+    // of the debugger's steps, so a free run pays nothing for it.
+    bool exitOnStp = false;
     // How far ahead of real time a paced machine gets before the loop sleeps; 0 counts as 1.
     std::uint32_t pacingStepMilliseconds = DefaultPacingStepMilliseconds;
 };
 
-// Why the main loop was left by the machine itself: its cycle limit, or a stop before an
-// instruction; none for the window's and the host's reasons.
-enum class RunLimit : std::uint8_t { None, Cycles, StopAddress, Brk };
+// Why the main loop was left by the machine itself: its cycle limit, a stop before an instruction,
+// or the processor stopped by STP; none for the window's and the host's reasons.
+enum class RunLimit : std::uint8_t { None, Cycles, StopAddress, Brk, Stopped };
 
 } // namespace corvel

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "corvel/core/machine.h"
+#include "corvel/debugger/watch_list.h"
 #include "corvel/shell/host_services.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ enum class SliceEnd : std::uint8_t {
     NoBudget,        // EmulationSpeed 0: the machine does not advance; wait for an event
     AllowanceSpent,  // reached the cycle allowance the caller gave
     StopReached,     // the next instruction is one the caller asked to stop before (not run)
+    EntryFired,      // a BP, WR or WW entry fired (the WatchList's LastFired says which)
 };
 
 // Where a run is to stop, looked at before every instruction while any is set: an address PC
@@ -79,6 +81,13 @@ public:
     // Set: a slice also ends before the instruction at this address, for the debugger to take
     // over there (StopReached, as for stopBefore).
     std::optional<std::uint16_t> debugAt;
+    // The debugger's BP, WR and WW entries, when they are to stop free runs; while any is made the
+    // slices run watched with their marks in the machine's table, and a breakpoint's or watch's
+    // condition is asked only where the CPU found one hit.
+    WatchList* entries = nullptr;
+    // The next instruction, when PC is here, runs past a breakpoint marked there (the machine goes
+    // on from where an entry stopped it, or from a breakpoint whose condition was false).
+    std::optional<std::uint16_t> passOnceAt;
 
     std::uint32_t PacingStart = 0;
     // Cycles run since PacingStart, kept in 64 bits so the pacing target never wraps.
@@ -102,7 +111,11 @@ public:
 
 private:
     // Whether slices look before every instruction for a place to stop.
-    bool Watching() const { return stopBefore.Any() || debugAt.has_value(); }
+    bool Watching() const {
+        return stopBefore.Any() || debugAt.has_value() || (entries && !entries->Empty());
+    }
+    // One instruction with PC's Code mark lifted.
+    RunOutcome RunPast(std::uint64_t cycleBudget);
     bool StopFound() const;
     // Fills the machine's table with stopBefore and debugAt, unless it holds them already.
     void PrepareStops();
@@ -112,6 +125,7 @@ private:
     // What the machine's table was filled with, while this scheduler filled it.
     StopBefore stopsForStopBefore;
     std::optional<std::uint16_t> stopsForDebugAt;
+    std::uint64_t stopsForEntries = 0;
 };
 
 } // namespace corvel

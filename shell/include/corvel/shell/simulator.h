@@ -132,6 +132,8 @@ public:
     const RunScheduler& Scheduler() const { return scheduler; }
     RunScheduler& Scheduler() { return scheduler; }
     const DebuggerScreen& DebuggerView() const { return debugger.Screen(); }
+    // The debugger's text view of a long result, shown while Shown() says so.
+    const TextView& DebuggerLongResult() const { return debugger.LongResult(); }
     const Debugger& DebuggerState() const { return debugger; }
     // The debugger's engine, for a front end that drives it without the debugger screen (the debug
     // protocol's): its symbols, memory and registers changed while Debugging (ShowDebuggerChanges
@@ -250,6 +252,9 @@ private:
     LoopWait RunningTurn();
     // The cycles the machine may still run before its cycle limit; UINT64_MAX without one.
     std::uint64_t CyclesLeft() const;
+    // With exitOnStp, a processor stopped by STP ends the run (RunLimit::Stopped, the loop left);
+    // true when it did.
+    bool ProcessorStopped();
 
     // Drawing through the window bound to the pass, if any.
     WindowView* View() const { return pass && pass->window.view ? pass->window.view : nullptr; }

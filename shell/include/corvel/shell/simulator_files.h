@@ -70,7 +70,8 @@ public:
     // and telling why nothing was loaded; true when it was.
     bool LoadChosenProgram(const std::string& path, Dialogs* dialogs);
     // The label or symbol file beside a program just loaded (PROG.lbl, PROG.sym) joins the
-    // debugger's symbols; a file that cannot be used is named in a warning.
+    // debugger's symbols, and its debug information (PROG.dbg) the debugger's source map, with its
+    // labels when there is no label file; a file that cannot be used is named in a warning.
     void LoadProgramSymbols(const std::string& programPath);
     // Saves the whole machine to the state file at `path`; false, after a message, when it cannot.
     bool SaveStateFile(const std::string& path);
@@ -87,8 +88,10 @@ public:
     // has had its message, a --run name that is no label has not (see UnknownAddressMessage).
     enum class StartResult : std::uint8_t { Started, FileUnusable, UnknownAddress };
     StartResult ApplyStart(const StartOptions& start);
-    // The address an address option names: its number, or the label of that name among the
-    // firmware's symbols and the loaded program's labels; none for a name that is no label.
+    // The address an address option names: its number, the label of that name among the
+    // firmware's symbols and the loaded program's labels, or the lowest address of a source line's
+    // code (FILE:LINE, by the debug information); none for a name that is no label, or a line
+    // without code.
     std::optional<std::uint16_t> AddressOf(const AddressArgument& argument) const;
     // The program starts at `address`: PC is set there, as after a reset.
     void StartAt(std::uint16_t address) { computer.machine.state.PC = address; }

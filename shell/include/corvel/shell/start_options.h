@@ -9,20 +9,24 @@
 
 namespace corvel {
 
-// An address option's value (--run, --until, --debug-at): a hexadecimal address, or the name of a
-// label. Text that reads as a hexadecimal number is the number, as in the debugger (ADD is 0x0ADD,
-// never a label); a name is looked up once the start-up pass has read the firmware's symbols and
-// the label file of the program loaded.
+// An address option's value (--run, --until, --debug-at): a hexadecimal address, the name of a
+// label, or a source line as FILE:LINE. Text that reads as a hexadecimal number is the number, as in
+// the debugger (ADD is 0x0ADD, never a label); text with a colon is a source line (no label has
+// one). A name or a source line is looked up once the start-up pass has read the firmware's symbols
+// and debug information and those of the program loaded.
 struct AddressArgument {
     std::string text;
     std::optional<std::uint16_t> number; // when the text is a hexadecimal address
+    std::string sourceFile;              // when it is FILE:LINE: the file,
+    std::uint32_t sourceLine = 0;        //   and the line (from 1)
 
-    // Reads `option`'s value `text`; a hexadecimal number beyond FFFF, or no text, sets `error`.
+    // Reads `option`'s value `text`; a hexadecimal number beyond FFFF, a FILE:LINE without a line
+    // number, or no text, sets `error`.
     static std::optional<AddressArgument> Read(std::string_view option, const std::string& text,
                                                std::string& error);
 };
 
-// The error for an address option whose name is no label.
+// The error for an address option whose name is no label, or whose source line has no code.
 std::string UnknownAddressMessage(std::string_view option, const AddressArgument& argument);
 
 struct StartOptions {

@@ -23,6 +23,10 @@ inline constexpr int HeadlessExitBrk = 6;         // --exit-on-brk, and the mach
 // The run ended (at its cycle or time limit, at --until or at a BRK) with --debug-commands lines
 // not yet submitted; standard error names the next.
 inline constexpr int HeadlessExitScriptUnfinished = 7;
+// With --exit-on-stp the status is A when the processor stopped; this one when the run reached its
+// cycle or time limit first (as `timeout` tells a command that ran out of time). A program's own
+// statuses stay below it.
+inline constexpr int HeadlessExitNotStopped = 124;
 
 // The command line is read with the table both front ends share: ParseCommandLine(FrontEnd::Headless,
 // ...) (corvel/host/command_line_options.h), "--headless" itself accepted and ignored.

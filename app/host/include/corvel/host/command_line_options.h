@@ -41,8 +41,9 @@ struct CommandLineOptions {
     bool noSound = false;     // --no-sound: the sound device is left alone
 
     // The run without a window.
-    // --speed N or max, --cycles N and --exit-on-brk (limits.stopBefore.brk; --until's address is
-    // found once the labels are read). The pacing step has no option: benchmarks set it.
+    // --speed N or max, --cycles N, --exit-on-brk (limits.stopBefore.brk) and --exit-on-stp
+    // (limits.exitOnStp); --until's address is found once the labels are read. The pacing step has
+    // no option: benchmarks set it.
     RunLimits limits;
     std::optional<double> secondsLimit;     // --seconds N (real time)
     std::optional<AddressArgument> until;   // --until ADDR or NAME: the run ends when PC gets there

@@ -1,0 +1,109 @@
+// The debugger's BP, WR and WW entries in free runs: a breakpoint with a condition stops the
+// running machine and enters the debugger with the line naming it, going on passes it, a watch
+// fires inside an interrupt handler, and entries whose conditions never hold leave the run exactly
+// as a run without them.
+#include "corvel/shell/simulator.h"
+#include "shell_fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace corvel {
+namespace {
+
+// The fallback image (RESET to 0x0300) with a program that counts in X for ever, and an IRQ
+// handler at 0x0400 that counts its entries at 0x0500: INC $0500 / RTI.
+struct FreeRunRig : test::PassStarted {
+    FreeRunRig() {
+        messages.shown.clear();
+        Put(0x0300, {0xE8, 0xEA, 0xEA, 0x80, 0xFB}); // INX / NOP / NOP / BRA 0x0300
+        Put(0x0400, {0xEE, 0x00, 0x05, 0x40});       // INC $0500 / RTI
+        Put(0xFFFE, {0x00, 0x04});
+        RunLimits limits;
+        limits.unpaced = true;
+        simulator.SetLimits(limits);
+        simulator.EndTitle();
+    }
+    void Put(std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
+        for (std::uint8_t byte : bytes)
+            machine().memory[address++] = byte;
+    }
+    Machine& machine() { return simulator.Hardware().machine; }
+    const std::string& Line(std::size_t index) const {
+        return simulator.DebuggerState().Commands().Line(index);
+    }
+    // Debugging, the lines given, then X: the machine runs freely.
+    void Command(std::initializer_list<const char*> lines) {
+        simulator.Debug();
+        for (const char* line : lines)
+            simulator.SubmitDebuggerLine(line);
+        simulator.SubmitDebuggerLine("X");
+        ASSERT_EQ(simulator.State(), RunState::Running);
+    }
+    // Turns until the debugger is entered (a bound keeps a wrong test from hanging).
+    void RunUntilDebugging() {
+        for (int turn = 0; turn < 2000 && simulator.State() == RunState::Running; ++turn)
+            simulator.Turn();
+        ASSERT_EQ(simulator.State(), RunState::Debugging);
+    }
+};
+
+TEST(FreeRunEntries, ABreakpointWithAConditionStopsTheRunningMachineAndGoingOnPassesIt) {
+    FreeRunRig rig;
+    rig.Command({"BP 301 IF X == 40"});
+    rig.RunUntilDebugging();
+    EXPECT_EQ(rig.machine().state.PC, 0x0301);
+    EXPECT_EQ(rig.machine().state.X, 0x40);
+    EXPECT_EQ(rig.Line(1), " Stopped by BP 1 at 0301");
+    EXPECT_EQ(rig.simulator.Engine().Entries()[0].hits, 1u);
+
+    // Going on runs the instruction there: the next stop is X's next round.
+    rig.simulator.SubmitDebuggerLine("X");
+    rig.RunUntilDebugging();
+    EXPECT_EQ(rig.machine().state.X, 0x40);
+    EXPECT_EQ(rig.simulator.Engine().Entries()[0].hits, 2u);
+
+    // Without entries the free run is an unwatched one again.
+    rig.simulator.SubmitDebuggerLine("BK *");
+    rig.simulator.SubmitDebuggerLine("X");
+    for (int turn = 0; turn < 20; ++turn)
+        rig.simulator.Turn();
+    EXPECT_EQ(rig.simulator.State(), RunState::Running);
+}
+
+TEST(FreeRunEntries, AWatchFiresInsideAnInterruptHandler) {
+    FreeRunRig rig;
+    rig.simulator.Scheduler().IrqClock = 1000;
+    rig.Command({"WW 500 IF VALUE == 3", "WR 600L100"});
+    rig.RunUntilDebugging();
+    EXPECT_EQ(rig.Line(1), " Stopped by WW 1: 0500 written with 03 at 0400");
+    EXPECT_EQ(rig.machine().state.PC, 0x0403) << "stopped after the write, before the RTI";
+    EXPECT_EQ(rig.machine().memory[0x0500], 3);
+    EXPECT_EQ(rig.simulator.Scheduler().irqPulls, 3u);
+    EXPECT_EQ(rig.simulator.Engine().Entries()[1].hits, 0u);
+}
+
+TEST(FreeRunEntries, EntriesThatNeverFireLeaveTheRunAsARunWithoutThem) {
+    FreeRunRig plain;
+    FreeRunRig watched;
+    for (FreeRunRig* rig : {&plain, &watched})
+        rig->simulator.Scheduler().IrqClock = 777;
+    watched.Command({"BP 301 IF X == 1 && Y == 1", "BP 400 IF A", "WW 500 IF VALUE > FF", "WR 300L10"});
+    for (int slice = 0; slice < 200; ++slice) {
+        plain.simulator.RunSlice(10007);
+        watched.simulator.RunSlice(10007);
+    }
+    ASSERT_EQ(watched.simulator.State(), RunState::Running);
+    const MachineState& a = plain.machine().state;
+    const MachineState& b = watched.machine().state;
+    EXPECT_EQ(plain.machine().cycleCount, watched.machine().cycleCount);
+    EXPECT_EQ(a.PC, b.PC);
+    EXPECT_EQ(a.X, b.X);
+    EXPECT_EQ(a.P, b.P);
+    EXPECT_EQ(a.S, b.S);
+    EXPECT_EQ(plain.machine().memory[0x0500], watched.machine().memory[0x0500]);
+    EXPECT_EQ(plain.simulator.Scheduler().irqPulls, watched.simulator.Scheduler().irqPulls);
+    EXPECT_GT(plain.simulator.Scheduler().irqPulls, 1000u) << "the handler ran, through the watched page";
+}
+
+} // namespace
+} // namespace corvel
