@@ -155,17 +155,12 @@ constexpr std::array<StepHistory::Kind, 256> KindTable = [] {
     return kinds;
 }();
 
-// What a watched run writes into the machine's StepHistory: nothing, every instruction's address
-// with the registers only at the frame instructions (JSR, RTS, RTI, BRK), or every instruction's
-// registers.
-enum class Record { None, Addresses, Registers };
-
 // The CPU while instructions run. The registers live in members of a local object so that the
 // compiler keeps them in host registers: stored in MachineState they would have to be reloaded
 // after every memory store, since a byte store may alias any byte. Store() writes them back.
 // Device handlers are called in the middle of an instruction and so see MachineState as it was
 // before the run; they may pull the interrupt lines, which are read from MachineState every time.
-template <StopRequests Requests, Watch Watching = Watch::None, Record Recording = Record::None> class Cpu {
+template <StopRequests Requests, Watch Watching = Watch::None, bool Recording = false> class Cpu {
 public:
     explicit Cpu(Machine& machine) : machine_(machine) { Load(); }
 
@@ -176,6 +171,10 @@ public:
     std::uint64_t cyclesBeforeBudget = 0;
     // A recording CPU's next StepHistory record goes here; its loop moves it on for an entry.
     std::uint64_t* history = nullptr;
+    // Whether it records every instruction's registers (StepHistory::registers), or the frames'
+    // alone. One instantiation for both: the test costs a go run little, a second copy of the
+    // interpreter doubles what the recording adds to the build.
+    bool recordRegisters = false;
 
     void Load() {
         const MachineState& state = machine_.state;
@@ -274,13 +273,16 @@ private:
         // The record is made here, where the opcode's kind is known as it is compiled and needs no
         // look-up; an instruction found watched above ran nothing and leaves none. PC is past the
         // opcode.
-        if constexpr (Recording != Record::None) {
+        if constexpr (Recording) {
             constexpr StepHistory::Kind kind = KindTable[Opcode];
-            if constexpr (kind != StepHistory::Instruction) machine_.history->NoteFrameRecord(history);
-            if constexpr (Recording == Record::Registers || kind != StepHistory::Instruction)
+            if constexpr (kind != StepHistory::Instruction) {
+                machine_.history->NoteFrameRecord(history);
                 *history++ = StepHistory::Pack(Word(pc_ - 1), a_, x_, y_, p_, s_, kind);
-            else
+            } else if (recordRegisters) {
+                *history++ = StepHistory::Pack(Word(pc_ - 1), a_, x_, y_, p_, s_, kind);
+            } else {
                 *history++ = Word(pc_ - 1);
+            }
         }
         return Execute<Opcode>();
     }
@@ -753,7 +755,7 @@ template <StopTest Test>
 // host's (every call may leave for the catch, which needs them). An instruction the table names
 // stays counted in `instructionsLeft` without having run; the countdown tells it (Hit). How a
 // guarded run ended besides is left in the machine (WatchReport).
-template <Watch Watching, bool Guarded, Record Recording = Record::None>
+template <Watch Watching, bool Guarded, bool Recording = false>
 [[gnu::noinline, gnu::aligned(64)]] RunCounters RunWatchedInstructions(Machine& machine,
                                                                        RunCounters counters) {
     std::uint64_t instructionsLeft = counters.instructionsLeft;
@@ -764,7 +766,10 @@ template <Watch Watching, bool Guarded, Record Recording = Record::None>
     std::uint16_t last = start;
     // A recording run keeps the history's position beside the registers: stores to emulated memory
     // would otherwise make the compiler read it again after every one.
-    if constexpr (Recording != Record::None) cpu.history = machine.history->next;
+    if constexpr (Recording) {
+        cpu.history = machine.history->next;
+        cpu.recordRegisters = machine.history->registers;
+    }
     // The loop is written once for both kinds; a lambda takes the attribute in this place alone.
     const auto loop = [&]() __attribute__((always_inline)) {
         while (instructionsLeft != 0) {
@@ -778,7 +783,7 @@ template <Watch Watching, bool Guarded, Record Recording = Record::None>
             if (cpu.LinesNotReleased() && !Hit(cpu.cyclesBeforeBudget)) [[unlikely]] {
                 const std::uint64_t entries = machine.interruptEntries;
                 cpu.cyclesBeforeBudget -= cpu.ServiceInterrupts();
-                if (Recording != Record::None && machine.interruptEntries != entries) {
+                if (Recording && machine.interruptEntries != entries) {
                     machine.history->NoteFrameRecord(cpu.history);
                     *cpu.history++ = machine.lastEntryRecord;
                 }
@@ -805,7 +810,7 @@ template <Watch Watching, bool Guarded, Record Recording = Record::None>
         loop();
     }
     cpu.Store();
-    if constexpr (Recording != Record::None) machine.history->next = cpu.history;
+    if constexpr (Recording) machine.history->next = cpu.history;
     if constexpr (Guarded) WatchReport::Leave(machine, last, failed);
     return RunCounters{instructionsLeft, cpu.cyclesBeforeBudget};
 }
@@ -888,10 +893,8 @@ RunOutcome Machine::RunWatched(std::uint64_t cycleBudget, std::uint64_t instruct
     const bool pages = stops.WatchesAccesses();
     RunCounters end;
     if (guarded)
-        end = !history ? RunWatchedInstructions<Watch::All, true>(*this, start)
-              : history->registers
-                  ? RunWatchedInstructions<Watch::All, true, Record::Registers>(*this, start)
-                  : RunWatchedInstructions<Watch::All, true, Record::Addresses>(*this, start);
+        end = history ? RunWatchedInstructions<Watch::All, true, true>(*this, start)
+                      : RunWatchedInstructions<Watch::All, true>(*this, start);
     else
         end = data && pages ? RunWatchedInstructions<Watch::All, false>(*this, start)
               : data        ? RunWatchedInstructions<Watch::BrkAndData, false>(*this, start)
