@@ -3,7 +3,7 @@
 // leaves, and every instruction keeps the machine's own rules: 1 to 15 cycles, the stack in page 1,
 // the firmware area read-only to the CPU. Then the watched run as the debugger's G runs it, with a
 // breakpoint range from the input, must stop where single steps with the breakpoint test before
-// each stop.
+// each stop, and record each instruction and interrupt entry in its history as they saw it.
 #include "corvel/debugger/breakpoints.h"
 #include "corvel/shell/scheduler.h"
 #include "fuzz_support.h"
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -118,17 +119,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const BreakpointSlot& range = breakpoints.entries[0];
     watched->stops.Clear();
     watched->stops.Mark(range.start, range.length, StopTable::Code | StopTable::Data);
-    const RunOutcome run =
-        watched->RunWatched(start.allowance, RunScheduler::UnpacedBudget, WatchedRun::Guarded);
+    // With every instruction's registers (as T, N and U record) or the frames' alone (as G does).
+    static const auto history = std::make_unique<StepHistory>();
+    static std::vector<std::uint64_t> records(StepHistory::Size);
+    history->Restart(records.data());
+    history->registers = (data[9] & 1) != 0;
+    watched->history = history.get();
+    constexpr std::uint64_t budget = StepHistory::Size / 2; // the most the history takes
+    const RunOutcome run = watched->RunWatched(start.allowance, budget, WatchedRun::Guarded);
+    watched->history = nullptr;
     RunOutcome expected;
-    while (expected.instructions < RunScheduler::UnpacedBudget) {
+    std::vector<std::uint64_t> expectedRecords;
+    std::vector<std::uint16_t> expectedFrames;
+    while (expected.instructions < budget) {
         const OperandAddressSet operands = OperandAddresses(*stepped);
         if (breakpoints.Hit(stepped->state.PC, &operands)) {
             expected.stop = RunStop::Watched;
             break;
         }
+        const MachineState& state = stepped->state;
+        const StepHistory::Kind kind = StepHistory::KindOf(stepped->memory[state.PC]);
+        if (kind != StepHistory::Instruction)
+            expectedFrames.push_back(static_cast<std::uint16_t>(expectedRecords.size()));
+        expectedRecords.push_back(
+            history->registers || kind != StepHistory::Instruction
+                ? StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S, kind)
+                : state.PC);
+        const std::uint64_t entries = stepped->interruptEntries;
         expected.lastAddress = stepped->state.PC;
         expected.cycles += stepped->ExecuteInstruction();
+        if (stepped->interruptEntries != entries) {
+            expectedFrames.push_back(static_cast<std::uint16_t>(expectedRecords.size()));
+            expectedRecords.push_back(stepped->lastEntryRecord);
+        }
         ++expected.instructions;
         if (expected.cycles >= start.allowance) {
             expected.stop = RunStop::CycleBudget;
@@ -142,5 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "after the same instruction");
     fuzz::Check(SameState(watched->state, stepped->state), "with the same registers and lines");
     fuzz::Check(watched->memory == stepped->memory, "and the same memory");
+    fuzz::Check(std::equal(records.data(), history->next, expectedRecords.begin(), expectedRecords.end()),
+                "the history holds a record of each instruction and entry as single steps see them");
+    fuzz::Check(std::equal(history->frameRecords.data(),
+                           history->frameRecords.data() + history->frameRecordCount, expectedFrames.begin(),
+                           expectedFrames.end()),
+                "and where the frames' records are");
     return 0;
 }

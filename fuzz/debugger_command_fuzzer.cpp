@@ -6,8 +6,9 @@
 // text that assembles back to the same bytes, a stepping run only what the CPU may write; every
 // other command, the port commands, the searches and key presses included, no byte); breakpoint
 // ranges stay inside 64 KB and watches off the device page; the screen's items stay in the screen
-// area and its text is 24 lines of at most 80 columns, as is a long result's page; and Esc ends
-// any stepping run at the next stepper turn.
+// area and its text is 24 lines of at most 80 columns, as is a long result's page; the call
+// stack's frames lie in page 1, each deeper than the one before; the history holds at most its
+// 65,536 records; and Esc ends any stepping run at the next stepper turn.
 #include "corvel/core/text.h"
 #include "corvel/debugger/assembler.h"
 #include "corvel/debugger/debugger.h"
@@ -73,7 +74,7 @@ std::optional<Memory> Expected(const Debugger& debugger, const Machine& machine,
             after[static_cast<std::uint16_t>(machine.state.PC + offset)] = 0xEA;
         return after;
     }
-    if (name == "G" || name == "T" || name == "A") return std::nullopt;
+    if (name == "G" || name == "T" || name == "A" || name == "N" || name == "U") return std::nullopt;
     return after;
 }
 
@@ -93,6 +94,14 @@ void CheckDebugger(const Debugger& debugger) {
         fuzz::Check(entry.length >= 1 && entry.address + entry.length <= 0x10000 &&
                         (entry.kind != EntryKind::Breakpoint || entry.length == 1),
                     "an entry's range ends inside 64 KB");
+    std::uint32_t depth = 0x0200;
+    for (const CallFrame& frame : debugger.Engine().CallFrames()) {
+        fuzz::Check(frame.stackPointer >= 0x0100 && frame.stackPointer < depth,
+                    "each frame lies in page 1, deeper than the one before");
+        depth = frame.stackPointer;
+    }
+    fuzz::Check(debugger.Engine().History().Count() <= InstructionHistory::Capacity,
+                "the history holds at most its capacity");
 
     const DebuggerScreen& screen = debugger.Screen();
     for (const ScreenItem& item : screen.items) {

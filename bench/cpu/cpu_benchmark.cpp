@@ -10,7 +10,11 @@
 //   watch       RunWatched with the traps marked in the stop table, as a run with --until runs
 //   watch-data  the same with an address marked as data as well, so every operand is looked up
 //   guarded     RunWatched guarded, as the debugger's G runs it with breakpoints set
-// Compare budget with watch and watch-data, and with guarded, for what watching costs.
+//   recording   the same with a step history as a G run records it: addresses, and the registers
+//               at JSR, RTS, RTI, BRK and interrupt entries
+//   recording-all  every instruction's registers too, as T, N and U record them
+// Compare budget with watch and watch-data, and with guarded, for what watching costs; guarded
+// with recording for what the history costs.
 //
 // IMAGE defaults to the 6502 functional test image; its success trap to 0x3469. Traps listed in
 // the image's *.expected_traps.tsv (this CPU's deliberate differences) are stepped over as the
@@ -80,7 +84,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string mode = argc > 4 ? argv[4] : "run";
-    const std::set<std::string> modes = {"run", "step", "budget", "watch", "watch-data", "guarded"};
+    const std::set<std::string> modes = {"run",        "step",    "budget",    "watch",
+                                         "watch-data", "guarded", "recording", "recording-all"};
     if (!modes.count(mode)) {
         std::fprintf(stderr, "cpu_benchmark: the mode is run, step, budget, watch, watch-data or guarded\n");
         return 2;
@@ -104,7 +109,13 @@ int main(int argc, char** argv) {
     stops.Mark(successTrap, 1, corvel::StopTable::Code);
     for (const std::uint16_t trap : expectedTraps)
         stops.Mark(trap, 1, corvel::StopTable::Code);
-    if (mode == "watch-data" || mode == "guarded") stops.Mark(UnusedAddress, 1, corvel::StopTable::Data);
+    const bool recording = mode == "recording" || mode == "recording-all";
+    if (mode == "watch-data" || mode == "guarded" || recording)
+        stops.Mark(UnusedAddress, 1, corvel::StopTable::Data);
+    const auto history = std::make_unique<corvel::StepHistory>();
+    std::vector<std::uint64_t> records(corvel::StepHistory::Size);
+    if (recording) machine->history = history.get();
+    history->registers = mode == "recording-all";
     std::vector<std::uint64_t> segments;
     if (mode == "budget") {
         machine->memory = original;
@@ -120,9 +131,22 @@ int main(int argc, char** argv) {
         if (mode == "run") return machine->RunUntilTrap(UINT64_MAX);
         if (mode == "step") return StepUntilTrap(*machine);
         if (mode == "budget") return machine->Run(UINT64_MAX, segments.at(segment));
+        if (recording) {
+            // As the debugger records: batches that fit the history, read after each.
+            corvel::RunOutcome total;
+            do {
+                history->Restart(records.data());
+                const corvel::RunOutcome batch = machine->RunWatched(
+                    UINT64_MAX, corvel::StepHistory::Size / 2, corvel::WatchedRun::Guarded);
+                total.instructions += batch.instructions;
+                total.cycles += batch.cycles;
+                total.stop = batch.stop;
+            } while (total.stop == corvel::RunStop::InstructionBudget);
+            return total;
+        }
         return machine->RunWatched(UINT64_MAX, UINT64_MAX,
-                                   mode == "guarded" ? corvel::WatchedRun::Guarded
-                                                     : corvel::WatchedRun::Fast);
+                                   mode == "guarded" || recording ? corvel::WatchedRun::Guarded
+                                                                  : corvel::WatchedRun::Fast);
     };
 
     std::uint64_t instructions = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Speed of the debugger's stepping runs in the headless program: a G run over the monitor's
 # key-wait loop (LDA KBD_DATA and a taken BPL, 3.5 cycles per instruction) with a breakpoint that
-# is never hit, so the breakpoint test with its operand addresses runs after every instruction,
+# is never hit, so the breakpoint test with its operand addresses runs after every instruction
+# (and the history the debugger's runs keep records each one),
 # against the unpaced free run of the same loop (--speed max, no debugger); then the G run with a
 # trace file open. Each figure is the difference of two runs of different lengths, so the start-up
 # drops out; processor time (user + system).

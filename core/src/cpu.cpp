@@ -86,6 +86,9 @@ constexpr unsigned BitNumber(Operation operation) {
         state.waiting = 0;
     };
     const auto enter = [&machine, &state](std::uint16_t vector) {
+        machine.lastEntryRecord = StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S,
+                                                    vector == 0xFFFA ? StepHistory::Nmi : StepHistory::Irq);
+        ++machine.interruptEntries;
         machine.PushByte(Byte(state.PC >> 8));
         machine.PushByte(Byte(state.PC));
         state.P = Byte(state.P | flag::I); // the pushed status already has I set; D is kept
@@ -137,12 +140,27 @@ constexpr bool Hit(std::uint64_t countdown) {
     return static_cast<std::int64_t>(countdown) < -static_cast<std::int64_t>(StopMark + (StopMark >> 1));
 }
 
+// What each opcode does to the stack's frames, as the history records it.
+constexpr std::array<StepHistory::Kind, 256> KindTable = [] {
+    std::array<StepHistory::Kind, 256> kinds{};
+    for (std::size_t opcode = 0; opcode < kinds.size(); ++opcode) {
+        switch (OpcodeTable[opcode].operation) {
+        case Operation::Jsr: kinds[opcode] = StepHistory::Call; break;
+        case Operation::Rts: kinds[opcode] = StepHistory::Return; break;
+        case Operation::Rti: kinds[opcode] = StepHistory::ReturnFromInterrupt; break;
+        case Operation::Brk: kinds[opcode] = StepHistory::Break; break;
+        default: kinds[opcode] = StepHistory::Instruction; break;
+        }
+    }
+    return kinds;
+}();
+
 // The CPU while instructions run. The registers live in members of a local object so that the
 // compiler keeps them in host registers: stored in MachineState they would have to be reloaded
 // after every memory store, since a byte store may alias any byte. Store() writes them back.
 // Device handlers are called in the middle of an instruction and so see MachineState as it was
 // before the run; they may pull the interrupt lines, which are read from MachineState every time.
-template <StopRequests Requests, Watch Watching = Watch::None> class Cpu {
+template <StopRequests Requests, Watch Watching = Watch::None, bool Recording = false> class Cpu {
 public:
     explicit Cpu(Machine& machine) : machine_(machine) { Load(); }
 
@@ -151,6 +169,12 @@ public:
     // A stop request found by a device access subtracts StopMark. Kept here, beside the registers,
     // for that access to reach it: the loop then tests one sign instead of the request's byte.
     std::uint64_t cyclesBeforeBudget = 0;
+    // A recording CPU's next StepHistory record goes here; its loop moves it on for an entry.
+    std::uint64_t* history = nullptr;
+    // Whether it records every instruction's registers (StepHistory::registers), or the frames'
+    // alone. One instantiation for both: the test costs a go run little, a second copy of the
+    // interpreter doubles what the recording adds to the build.
+    bool recordRegisters = false;
 
     void Load() {
         const MachineState& state = machine_.state;
@@ -246,7 +270,25 @@ private:
             if (machine_.stops.stopAtUndefined) [[unlikely]]
                 return WatchHit();
         }
+        if constexpr (Watches(Watching, WatchBrk) && (Opcode == 0x60 || Opcode == 0x40)) {
+            if (machine_.stops.stopAtReturn) [[unlikely]]
+                return WatchHit();
+        }
         if constexpr (Watches(Watching, WatchPages)) instructionStart_ = Word(pc_ - 1u);
+        // The record is made here, where the opcode's kind is known as it is compiled and needs no
+        // look-up; an instruction found watched above ran nothing and leaves none. PC is past the
+        // opcode.
+        if constexpr (Recording) {
+            constexpr StepHistory::Kind kind = KindTable[Opcode];
+            if constexpr (kind != StepHistory::Instruction) {
+                machine_.history->NoteFrameRecord(history);
+                *history++ = StepHistory::Pack(Word(pc_ - 1), a_, x_, y_, p_, s_, kind);
+            } else if (recordRegisters) {
+                *history++ = StepHistory::Pack(Word(pc_ - 1), a_, x_, y_, p_, s_, kind);
+            } else {
+                *history++ = Word(pc_ - 1);
+            }
+        }
         return Execute<Opcode>();
     }
 
@@ -718,15 +760,21 @@ template <StopTest Test>
 // host's (every call may leave for the catch, which needs them). An instruction the table names
 // stays counted in `instructionsLeft` without having run; the countdown tells it (Hit). How a
 // guarded run ended besides is left in the machine (WatchReport).
-template <Watch Watching, bool Guarded>
+template <Watch Watching, bool Guarded, bool Recording = false>
 [[gnu::noinline, gnu::aligned(64)]] RunCounters RunWatchedInstructions(Machine& machine,
                                                                        RunCounters counters) {
     std::uint64_t instructionsLeft = counters.instructionsLeft;
-    Cpu<StopRequests::Noted, Watching> cpu(machine);
+    Cpu<StopRequests::Noted, Watching, Recording> cpu(machine);
     cpu.cyclesBeforeBudget = counters.cyclesBeforeBudget;
     RunClock::Begin(machine, counters.cyclesBeforeBudget);
     std::uint16_t start = cpu.ProgramCounter();
     std::uint16_t last = start;
+    // A recording run keeps the history's position beside the registers: stores to emulated memory
+    // would otherwise make the compiler read it again after every one.
+    if constexpr (Recording) {
+        cpu.history = machine.history->next;
+        cpu.recordRegisters = machine.history->registers;
+    }
     // The loop is written once for both kinds; a lambda takes the attribute in this place alone.
     const auto loop = [&]() __attribute__((always_inline)) {
         while (instructionsLeft != 0) {
@@ -737,8 +785,14 @@ template <Watch Watching, bool Guarded>
             }
             cpu.cyclesBeforeBudget -= cpu.ExecuteNext();
             // An instruction found watched did not run: no interrupt check follows it.
-            if (cpu.LinesNotReleased() && !Hit(cpu.cyclesBeforeBudget)) [[unlikely]]
+            if (cpu.LinesNotReleased() && !Hit(cpu.cyclesBeforeBudget)) [[unlikely]] {
+                const std::uint64_t entries = machine.interruptEntries;
                 cpu.cyclesBeforeBudget -= cpu.ServiceInterrupts();
+                if (Recording && machine.interruptEntries != entries) {
+                    machine.history->NoteFrameRecord(cpu.history);
+                    *cpu.history++ = machine.lastEntryRecord;
+                }
+            }
             if (static_cast<std::int64_t>(cpu.cyclesBeforeBudget) < 0) [[unlikely]] {
                 if (Guarded && !Hit(cpu.cyclesBeforeBudget)) last = start;
                 break;
@@ -761,6 +815,7 @@ template <Watch Watching, bool Guarded>
         loop();
     }
     cpu.Store();
+    if constexpr (Recording) machine.history->next = cpu.history;
     if constexpr (Guarded) WatchReport::Leave(machine, last, failed);
     return RunCounters{instructionsLeft, cpu.cyclesBeforeBudget};
 }
@@ -841,11 +896,15 @@ RunOutcome Machine::RunWatched(std::uint64_t cycleBudget, std::uint64_t instruct
     const bool guarded = kind == WatchedRun::Guarded;
     const bool data = stops.WatchesData();
     const bool pages = stops.WatchesAccesses();
-    RunCounters end = guarded         ? RunWatchedInstructions<Watch::All, true>(*this, start)
-                      : data && pages ? RunWatchedInstructions<Watch::All, false>(*this, start)
-                      : data          ? RunWatchedInstructions<Watch::BrkAndData, false>(*this, start)
-                      : pages         ? RunWatchedInstructions<Watch::BrkAndPages, false>(*this, start)
-                                      : RunWatchedInstructions<Watch::Brk, false>(*this, start);
+    RunCounters end;
+    if (guarded)
+        end = history ? RunWatchedInstructions<Watch::All, true, true>(*this, start)
+                      : RunWatchedInstructions<Watch::All, true>(*this, start);
+    else
+        end = data && pages ? RunWatchedInstructions<Watch::All, false>(*this, start)
+              : data        ? RunWatchedInstructions<Watch::BrkAndData, false>(*this, start)
+              : pages       ? RunWatchedInstructions<Watch::BrkAndPages, false>(*this, start)
+                            : RunWatchedInstructions<Watch::Brk, false>(*this, start);
     const bool hit = Hit(end.cyclesBeforeBudget);
     if (hit) end.cyclesBeforeBudget += HitMark;
     // A stop request and a watched access in one instruction took one mark between them.
@@ -887,6 +946,11 @@ void StopTable::Clear() {
     accessesMarked = false;
     stopAtBrk = false;
     stopAtUndefined = false;
+    stopAtReturn = false;
+}
+
+StepHistory::Kind StepHistory::KindOf(std::uint8_t opcode) {
+    return KindTable[opcode];
 }
 
 RunOutcome Machine::RunUntilTrap(std::uint64_t maxInstructions) {

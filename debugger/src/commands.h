@@ -162,6 +162,12 @@ DebuggerResult TraceFile(CommandContext& debugger, const CommandCall& call);    
 DebuggerResult SearchMemory(CommandContext& debugger, const CommandCall& call);  // MS
 DebuggerResult CompareMemory(CommandContext& debugger, const CommandCall& call); // CM
 
+// step_commands.cpp
+DebuggerResult ShowCycles(CommandContext& debugger, const CommandCall& call);  // CY
+DebuggerResult ShowHistory(CommandContext& debugger, const CommandCall& call); // H
+DebuggerResult StepOver(CommandContext& debugger, const CommandCall& call);    // N
+DebuggerResult StepOut(CommandContext& debugger, const CommandCall& call);     // U
+
 // debugger.cpp, the screen after a turn of a run (a step command's first, or a stepper turn)
 // What the screen does after a turn of the engine's run: while the run goes on it shows the
 // machine's terminal; once it ended, the listing is placed around PC and the screen drawn again

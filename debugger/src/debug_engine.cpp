@@ -20,6 +20,10 @@ std::optional<std::string> DebugEngine::Startup(const std::string& symbolPath) {
     watches.Clear();
     entries.Clear();
     sources.Clear();
+    // A pass starts the machine afresh: what the history holds before it is behind a gap.
+    cyclesRecorded = UINT64_MAX;
+    callStack.Clear();
+    stopwatchStart = machine.cycleCount;
     SymbolFileResult loaded = LoadSymbolFile(symbolPath);
     symbols = std::move(loaded.table);
     return std::move(loaded.message);
@@ -39,6 +43,7 @@ std::optional<std::string> DebugEngine::LoadDebugInfo(const std::string& path, b
 
 void DebugEngine::Enter() {
     DropRun();
+    if (machine.cycleCount != cyclesRecorded) NoteUnrecordedRun();
     // Before the first step R P L goes back to where the debugger was first entered.
     if (!previousPcKnown) previousPC = machine.state.PC;
     previousPcKnown = true;
@@ -46,6 +51,8 @@ void DebugEngine::Enter() {
 
 void DebugEngine::Leave() {
     DropRun();
+    // The free run that follows is the last run when the debugger is entered again.
+    runStart = machine.cycleCount;
     if (profilingOn && countedSinceWrite) WriteProfile();
     traceFile.reset();
 }
@@ -62,6 +69,7 @@ void DebugEngine::StartGo(std::optional<std::uint16_t> stopAddress) {
     DropRun();
     stepsRemaining = -1;
     runToAddress = stopAddress;
+    runKind = RunKind::Go;
     StartRun();
 }
 
@@ -70,6 +78,7 @@ void DebugEngine::StartLineStep(LineStep how) {
     stepsRemaining = -1;
     lineStep = how;
     lineStepFrom = sources.LineAt(machine.state.PC);
+    runKind = RunKind::Go;
     StartRun();
 }
 
@@ -80,10 +89,16 @@ void DebugEngine::DropRun() {
     lineStep.reset();
     lineStepFrom.reset();
     openCallFloor.reset();
+    runKind = RunKind::Steps;
+    overReturn.reset();
+    outDepth.reset();
 }
 
 void DebugEngine::StartRun() {
     running = true;
+    runStart = machine.cycleCount;
+    // The machine may have run since the debugger last stepped (a front end driving the engine).
+    if (machine.cycleCount != cyclesRecorded) NoteUnrecordedRun();
     runEnd.reset();
     if (stepsRemaining == 0) runEnd = StopReason::Steps;
     firstStepOfRun = true;
@@ -106,6 +121,9 @@ void DebugEngine::FillStops() {
             stops.Mark(slot.start, slot.length, StopTable::Code | StopTable::Data);
     }
     if (runToAddress) stops.Mark(*runToAddress, 1, StopTable::Code);
+    if (overReturn) stops.Mark(overReturn->address, 1, StopTable::Code);
+    // A step out looks at every return, taking it alone to see where S is after it.
+    stops.stopAtReturn = outDepth.has_value();
     stopsFilled = true;
 }
 
@@ -119,6 +137,39 @@ bool DebugEngine::GuardedStep() {
         return false;
     }
     return true;
+}
+
+void DebugEngine::RecordedStep() {
+    const MachineState& state = machine.state;
+    StepHistory& records = *stepRecords;
+    records.Restart(history.WriteWindow());
+    const StepHistory::Kind kind = StepHistory::KindOf(machine.memory[state.PC]);
+    if (kind != StepHistory::Instruction) records.NoteFrameRecord(records.next);
+    *records.next++ = StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S, kind);
+    const std::uint64_t entered = machine.interruptEntries;
+    GuardedStep();
+    if (machine.interruptEntries != entered) {
+        records.NoteFrameRecord(records.next);
+        *records.next++ = machine.lastEntryRecord;
+    }
+    TakeRecords();
+}
+
+void DebugEngine::TakeRecords() {
+    const std::span<const std::uint64_t> records(stepRecords->first, stepRecords->next);
+    callStack.Follow(records, std::span(stepRecords->frameRecords.data(), stepRecords->frameRecordCount),
+                     machine.state.PC, machine.state.S);
+    history.Commit(stepRecords->next);
+    cyclesRecorded = machine.cycleCount;
+}
+
+void DebugEngine::NoteUnrecordedRun() {
+    const MachineState& state = machine.state;
+    if (history.Count() != 0 && StepHistory::KindOfRecord(history.Newest()) != StepHistory::Gap)
+        history.Append(
+            StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S, StepHistory::Gap));
+    callStack.Clear();
+    cyclesRecorded = machine.cycleCount;
 }
 
 bool DebugEngine::EntryFires(bool codeHit) {
@@ -154,7 +205,13 @@ void DebugEngine::FollowCalls(std::uint8_t opcode, std::uint16_t stackBefore) {
 
 std::optional<StopReason> DebugEngine::StopHere() const {
     const std::uint16_t pc = machine.state.PC;
+    const std::uint16_t s = machine.state.S;
     if (runToAddress && pc == *runToAddress) return StopReason::StopAddress;
+    if (overReturn && pc == overReturn->address && s >= overReturn->depth) return StopReason::Steps;
+    if (outDepth && s >= *outDepth) {
+        const std::uint8_t opcode = machine.memory[previousPC];
+        if (opcode == 0x60 || opcode == 0x40) return StopReason::Steps; // RTS, RTI
+    }
     if (breakpoints.AnyEnabled()) {
         const OperandAddressSet operands = OperandAddresses(machine);
         if (breakpoints.Hit(pc, &operands)) return StopReason::Breakpoint;
@@ -172,54 +229,84 @@ RunTurnResult DebugEngine::RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAl
     // A traced or profiled step has work of its own after it; the others run in the CPU's guarded
     // watched run, whose table holds the breakpoints and the run's stop address, looked up before
     // every instruction as the test after a single step makes it. The first step of a run is
-    // taken alone: it runs even where the table would stop. A run by source lines looks at every
-    // step's line and calls.
+    // taken alone: it runs even where the table would stop; so is an instruction on a mark whose
+    // test does not hold there, and the instruction that begins each step over (to see whether it
+    // enters a frame). A run by source lines looks at every step's line and calls.
     const bool stepAlone = traceFile || profilingOn || lineStep;
     std::uint32_t step = 0;
     while (step < maxSteps && !runEnd && result.cycles < cycleAllowance) {
-        if (!stepAlone && !firstStepOfRun) {
+        if (!stepAlone && !firstStepOfRun && !(runKind == RunKind::Over && !overReturn)) {
             FillStops();
             std::uint64_t steps = maxSteps - step;
-            if (stepsRemaining > 0) steps = std::min(steps, static_cast<std::uint64_t>(stepsRemaining));
+            const bool counted = runKind == RunKind::Steps && stepsRemaining > 0;
+            if (counted) steps = std::min(steps, static_cast<std::uint64_t>(stepsRemaining));
+            // The records of a batch must fit the history's buffer.
+            steps = std::min<std::uint64_t>(steps, StepHistory::Size / 2);
+            stepRecords->Restart(history.WriteWindow());
+            // A go run records the frames' registers alone, keeping its speed; the others all.
+            stepRecords->registers = runKind != RunKind::Go;
+            machine.history = stepRecords.get();
             const RunOutcome run =
                 machine.RunWatched(cycleAllowance - result.cycles, steps, WatchedRun::Guarded);
+            machine.history = nullptr;
+            TakeRecords();
             result.cycles += run.cycles;
             step += static_cast<std::uint32_t>(run.instructions);
             if (run.instructions != 0) previousPC = run.lastAddress;
-            if (stepsRemaining > 0) stepsRemaining -= static_cast<std::int64_t>(run.instructions);
-            // Ended by a budget, the batch's last step still has its test to make.
+            if (counted) stepsRemaining -= static_cast<std::int64_t>(run.instructions);
+            // Ended by a budget, the batch's last step still has its test to make. A mark whose
+            // test does not hold here (a return address reached deeper in a recursion, a return
+            // that stays inside the frame, an entry whose condition is false) lets the instruction
+            // run alone, then the batch goes on.
             const bool codeHit = run.stop == RunStop::Watched;
             const std::optional<StopReason> here = StopHere();
             if (codeHit && here)
                 runEnd = here;
             else if (EntryFires(codeHit))
                 runEnd = StopReason::Entry;
-            else if (codeHit)
-                continue;
-            else if (stepsRemaining == 0)
-                runEnd = StopReason::Steps;
-            else
-                runEnd = StopHere();
-            continue;
+            else if (!codeHit)
+                runEnd = counted && stepsRemaining == 0 ? std::optional(StopReason::Steps) : here;
+        } else {
+            firstStepOfRun = false;
+            ++step;
+            previousPC = machine.state.PC;
+            previousPcKnown = true;
+            // The table marks the entries' watched ranges, which the single step notes.
+            FillStops();
+            const std::uint8_t opcode = machine.memory[machine.state.PC];
+            const std::uint16_t stackBefore = machine.state.S;
+            const std::uint64_t enteredBefore = callStack.Entered();
+            RecordedStep();
+            if (lineStep == LineStep::Over) FollowCalls(opcode, stackBefore);
+            result.cycles += lastCycles;
+            if (traceFile) WriteTraceLine();
+            // A step over whose instruction entered frames runs on until the first of them returns.
+            const std::uint64_t entered = callStack.Entered() - enteredBefore;
+            const std::vector<CallFrame>& frames = callStack.Frames();
+            if (runKind == RunKind::Over && !overReturn && entered != 0 && entered <= frames.size()) {
+                const CallFrame& frame = frames[frames.size() - entered];
+                overReturn = OverReturn{frame.ReturnAddress(), frame.stackPointer};
+                stopsFilled = false;
+            }
+            runEnd = EntryFires(false) ? std::optional(StopReason::Entry) : StopHere();
+            if (!runEnd && stepsRemaining > 0) {
+                if (runKind == RunKind::Steps && --stepsRemaining == 0) runEnd = StopReason::Steps;
+                // A step over of an instruction that entered no frame is done.
+                if (runKind == RunKind::Over && !overReturn && --stepsRemaining == 0)
+                    runEnd = StopReason::Steps;
+            }
         }
-        firstStepOfRun = false;
-        ++step;
-        previousPC = machine.state.PC;
-        previousPcKnown = true;
-        // The table marks the entries' watched ranges, which the single step notes.
-        FillStops();
-        const std::uint8_t opcode = machine.memory[machine.state.PC];
-        const std::uint16_t stackBefore = machine.state.S;
-        GuardedStep();
-        if (lineStep == LineStep::Over) FollowCalls(opcode, stackBefore);
-        result.cycles += lastCycles;
-        if (traceFile) WriteTraceLine();
-        runEnd = EntryFires(false) ? std::optional(StopReason::Entry) : StopHere();
-        if (!runEnd && stepsRemaining > 0 && --stepsRemaining == 0) runEnd = StopReason::Steps;
+        // A step over came back from its frame: the next one begins, unless that was the last.
+        if (runEnd == StopReason::Steps && runKind == RunKind::Over && overReturn) {
+            overReturn.reset();
+            stopsFilled = false;
+            if (--stepsRemaining > 0) runEnd.reset();
+        }
     }
     if (runEnd) {
         lastStop = runEnd;
         DropRun();
+        stopsFilled = false;
         result.stop = runEnd;
     }
     return result;
@@ -255,9 +342,12 @@ bool DebugEngine::BranchTaken(std::uint16_t target) {
     const MachineState kept = machine.state;
     machine.state.irqLine = 1;
     machine.state.nmiLine = 1;
+    const bool recorded = machine.cycleCount == cyclesRecorded;
     GuardedStep();
     const bool taken = machine.state.PC == target;
     machine.state = kept;
+    // The look is no run of the machine's: the history has no gap for it.
+    if (recorded) cyclesRecorded = machine.cycleCount;
     return taken;
 }
 

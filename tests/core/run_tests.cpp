@@ -307,6 +307,65 @@ TEST(RunWatched, AGuardedRunDropsAFailingHandlersExceptionAndCountsItsInstructio
     EXPECT_THROW(fast.machine->RunWatched(UINT64_MAX, 100), std::runtime_error) << "a fast run lets it go";
 }
 
+TEST(RunWatched, AGuardedRunWithAHistoryRecordsEachInstructionAndEntryAsSingleStepsSeeThem) {
+    using corvel::StepHistory;
+    // The IRQ pulled by the second LDA is entered after it; the handler's RTI returns.
+    LoopingMachine stepped(2, 0);
+    Machine& reference = *stepped.machine;
+    std::vector<std::uint64_t> expected;
+    for (int step = 0; step < 20; ++step) {
+        const corvel::MachineState& state = reference.state;
+        expected.push_back(StepHistory::Pack(state.PC, state.A, state.X, state.Y, state.P, state.S,
+                                             StepHistory::KindOf(reference.memory[state.PC])));
+        const std::uint64_t entries = reference.interruptEntries;
+        reference.ExecuteInstruction();
+        if (reference.interruptEntries != entries) expected.push_back(reference.lastEntryRecord);
+    }
+    LoopingMachine recorded(2, 0);
+    const auto history = std::make_unique<StepHistory>();
+    std::vector<std::uint64_t> buffer(StepHistory::Size);
+    history->Restart(buffer.data());
+    recorded.machine->history = history.get();
+    recorded.machine->stops.Mark(0x1234, 1, StopTable::Data);
+    EXPECT_EQ(recorded.machine->RunWatched(UINT64_MAX, 20, WatchedRun::Guarded).instructions, 20u);
+    const std::vector<std::uint64_t> records(history->first, history->next);
+    EXPECT_EQ(records, expected);
+    ASSERT_EQ(records.size(), 21u) << "20 instructions and an entry";
+    EXPECT_EQ(StepHistory::KindOfRecord(records[7]), StepHistory::Irq);
+    EXPECT_EQ(records[7] & 0xFFFF, 0x0204u) << "the address it came before";
+    EXPECT_EQ(StepHistory::KindOfRecord(records[8]), StepHistory::ReturnFromInterrupt);
+    EXPECT_EQ(recorded.machine->state.PC, reference.state.PC);
+    const std::vector<std::uint16_t> frames(history->frameRecords.data(),
+                                            history->frameRecords.data() + history->frameRecordCount);
+    EXPECT_EQ(frames, (std::vector<std::uint16_t>{7, 8})) << "where the entry and the RTI are";
+
+    // Without registers the plain instructions keep their addresses alone; RTI and the entry all.
+    LoopingMachine addresses(2, 0);
+    history->Restart(buffer.data());
+    history->registers = false;
+    addresses.machine->history = history.get();
+    addresses.machine->RunWatched(UINT64_MAX, 20, WatchedRun::Guarded);
+    ASSERT_EQ(history->next - history->first, 21);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const bool plain = StepHistory::KindOfRecord(expected[k]) == StepHistory::Instruction;
+        EXPECT_EQ(history->first[k], plain ? expected[k] & 0xFFFF : expected[k]) << k;
+    }
+    history->registers = true;
+
+    // Watched returns stop before the RTI, which leaves no record; a fast run records nothing.
+    LoopingMachine watched(2, 0);
+    watched.machine->history = history.get();
+    history->Restart(buffer.data());
+    watched.machine->stops.stopAtReturn = true;
+    EXPECT_EQ(watched.machine->RunWatched(UINT64_MAX, 20, WatchedRun::Guarded).stop, RunStop::Watched);
+    EXPECT_EQ(watched.machine->state.PC, 0x9000);
+    EXPECT_EQ(history->next - history->first, 8);
+    history->Restart(buffer.data());
+    watched.machine->stops.Clear();
+    watched.machine->RunWatched(UINT64_MAX, 20);
+    EXPECT_EQ(history->next, history->first);
+}
+
 TEST(Run, AStopRequestCountsOnlyForTheRunItWasMadeIn) {
     LoopingMachine looping(0, 1);
     Machine& machine = *looping.machine;

@@ -91,8 +91,8 @@ TEST(CommandWords, EveryPrefixOfAnOriginalNameChoosesWhatItChoseBeforeButMNowSea
 
 TEST(CommandWords, WordsThatWereIllegalNowChooseTheNewCommands) {
     const std::pair<const char*, const char*> cases[] = {
-        {"?", "?"},   {"A", "A"},  {"C", "CM"},  {"CM", "CM"},
-        {"LL", "LL"}, {"M", "MS"}, {"MS", "MS"}, {"SM", "SM"},
+        {"?", "?"},   {"A", "A"},  {"C", "?"},   {"CM", "CM"}, {"CY", "CY"}, {"H", "H"},
+        {"LL", "LL"}, {"M", "MS"}, {"MS", "MS"}, {"N", "N"},   {"SM", "SM"}, {"U", "U"},
     };
     for (const auto& [word, chosen] : cases) {
         SCOPED_TRACE(word);

@@ -152,6 +152,8 @@ public:
 
     bool stopAtBrk = false;
     bool stopAtUndefined = false;
+    // RTS and RTI are watched as BRK is (a debugger stepping out of a subroutine takes each alone).
+    bool stopAtReturn = false;
     // Who filled the table (any object its user chooses; Clear leaves it), so that users of one
     // machine taking turns (the run scheduler's stop addresses, the debugger's breakpoints) can
     // tell whether the marks are still theirs.
@@ -171,6 +173,61 @@ struct WatchedAccess {
     std::uint16_t instruction = 0;
     std::uint8_t value = 0;
     bool write = false;
+};
+
+// The record a guarded watched run keeps of what it executed, for a debugger's history and call
+// stack: one 64-bit record for every instruction, written before it runs, and one for every
+// interrupt entry, into a buffer its user gives. A record holds the address (bits 0-15), then A, X,
+// Y, P and the low byte of S as they were before the instruction or the entry, and in bits 56-62
+// its Kind: what it does to the stack's frames. The instruction after a record is at the address of
+// the next one. Its user reads the records between its own turns; a run writes no more than
+// 2 x the instruction budget (at most one entry follows an instruction), and no more than Size. A record with
+// registers has bit 63 set (HasRegisters); without `registers` an instruction of kind Instruction keeps its
+// address alone, bits 16-63 clear: storing every instruction's registers costs a tight loop a
+// third of its speed.
+struct StepHistory {
+    static constexpr std::size_t Size = 0x10000;
+    enum Kind : std::uint8_t {
+        Instruction,         // any instruction but the four below
+        Call,                // JSR
+        Return,              // RTS
+        ReturnFromInterrupt, // RTI
+        Break,               // BRK
+        Irq,                 // an IRQ entry; its address is the one interrupted
+        Nmi,                 // an NMI entry
+        Gap,                 // written by the user: the machine ran unrecorded before the next record
+    };
+    // Bit 63: the record holds the registers.
+    static constexpr std::uint64_t HasRegisters = std::uint64_t{1} << 63;
+    static constexpr Kind KindOfRecord(std::uint64_t record) {
+        return static_cast<Kind>((record >> 56) & 0x7F);
+    }
+    static constexpr std::uint64_t Pack(std::uint16_t address, std::uint8_t a, std::uint8_t x, std::uint8_t y,
+                                        std::uint8_t p, std::uint16_t s, Kind kind) {
+        return address | std::uint64_t{a} << 16 | std::uint64_t{x} << 24 | std::uint64_t{y} << 32 |
+               std::uint64_t{p} << 40 | std::uint64_t{static_cast<std::uint8_t>(s)} << 48 |
+               std::uint64_t{kind} << 56 | HasRegisters;
+    }
+    // The kind of the instruction `opcode`.
+    static Kind KindOf(std::uint8_t opcode);
+
+    std::uint64_t* first = nullptr; // the first record of the run
+    std::uint64_t* next = nullptr;  // where the next record goes
+    bool registers = true;          // every instruction's registers, not only the frames'
+    // Where the records of any kind but Instruction are, from `first`, in order, so that a user
+    // follows the frames without reading every record.
+    std::array<std::uint16_t, Size> frameRecords{};
+    std::size_t frameRecordCount = 0;
+
+    // The records begin afresh at `at`, which has room for the run's.
+    void Restart(std::uint64_t* at) {
+        first = next = at;
+        frameRecordCount = 0;
+    }
+    // The record about to be written at `at` is a frame's.
+    void NoteFrameRecord(const std::uint64_t* at) {
+        frameRecords[frameRecordCount++] = static_cast<std::uint16_t>(at - first);
+    }
 };
 
 // How a watched run treats a failing device handler (see Machine::RunWatched).
@@ -193,6 +250,12 @@ public:
     // Where RunWatched stops. Kept in the machine, beside `memory`, so that the interpreter reaches
     // it without a register of its own.
     StopTable stops;
+    // Where a guarded RunWatched records what it runs; none records nothing. Its owner sets it.
+    StepHistory* history = nullptr;
+    // Interrupt entries taken by every call that runs instructions, and the record of the last one
+    // (StepHistory's, with the registers before it), for a caller that records its single steps.
+    std::uint64_t interruptEntries = 0;
+    std::uint64_t lastEntryRecord = 0;
 
     // A machine with zeroed memory, power-on registers (P = 0x20, S = 0x01FF, PC = 0, lines
     // released) and every device offset unmapped. Call ResetMachine once memory holds the vectors.
@@ -274,6 +337,7 @@ public:
     // the caller as Run does. A guarded one, as a debugger runs, drops it: the run ends after the
     // instruction it came from, which counts as run with its table cycles and keeps the registers
     // as far as it got (RunStop::Failed); and it tells RunOutcome::lastAddress. It is the slower.
+    // A guarded run with a `history` records into it.
     RunOutcome RunWatched(std::uint64_t cycleBudget, std::uint64_t instructionBudget,
                           WatchedRun kind = WatchedRun::Fast);
 

@@ -8,8 +8,11 @@
 //   - Run control (debug_engine.cpp): runs of single steps, counted (T), to a stop address (G) or
 //     to the next source line (TL, NL: StartLineStep), in the turns the shell gives; each ends by
 //     its count, its address, its line, a breakpoint or a pause (Esc) and says which (StopReason).
-//     Step over and step out will be further kinds of run, started beside StartSteps and StartGo,
-//     with their stop tests in StopHere.
+//     Step over (N) and step out (U) are further kinds of run (step_over.cpp), started beside
+//     StartSteps and StartGo, with their stop tests in StopHere.
+//   - The call stack (call_stack.h) and the history of executed instructions (history.h), both
+//     kept from the records the stepping runs leave (core's StepHistory); free runs keep neither.
+//   - The cycle counts (step_over.cpp): the total, the last run's and a stopwatch's.
 //   - Breakpoints and watches (breakpoints.h): the five breakpoint ranges and the five watched
 //     addresses. A run marks the enabled ranges and its stop address in the machine's StopTable,
 //     which the CPU's watched run looks up before every instruction; entries that fire at full
@@ -22,11 +25,13 @@
 //     programs' debug information (debug_info.h), which also gives their labels where no label
 //     file does. The runs by source lines ask it which line each address belongs to.
 //   - What steps leave behind (trace_and_profile.cpp): the trace file's lines and the opcode
-//     profile; a history of executed instructions belongs there too.
+//     profile.
 #pragma once
 
 #include "corvel/core/file_handle.h"
 #include "corvel/debugger/breakpoints.h"
+#include "corvel/debugger/call_stack.h"
+#include "corvel/debugger/history.h"
 #include "corvel/debugger/listing.h"
 #include "corvel/debugger/source_map.h"
 #include "corvel/debugger/symbols.h"
@@ -35,6 +40,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,7 +75,7 @@ public:
 
 // Why a run ended.
 enum class StopReason : std::uint8_t {
-    Steps,       // its count of steps was run (T, Space)
+    Steps,       // its count of steps was run (T, Space, N), or U's subroutine returned
     StopAddress, // PC reached the run's stop address (G addr)
     Breakpoint,  // PC, or an operand address of the instruction at PC, lies in an enabled breakpoint
     Pause,       // Pause was called (Esc, the Pause key, the Debug command)
@@ -120,6 +126,14 @@ public:
     // Starts a run without a count, to `stopAddress` when given, a breakpoint or a pause. Its first
     // step runs even on a breakpoint or at the stop address.
     void StartGo(std::optional<std::uint16_t> stopAddress);
+    // Starts a run of `count` steps over (N): a step is one instruction, but one that enters a
+    // frame (a JSR, a BRK, an interrupt taken after it) runs on until the frame returns to where it
+    // was entered, at the stack depth it was entered with; a breakpoint inside stops it as a go run.
+    void StartOver(std::uint16_t count);
+    // Starts a run out of the current frame (U): until an RTS or RTI leaves it, S rising to where
+    // it stood before the frame was entered. With no frame known (at the top, or after a free run)
+    // the frame is the stack as it stands: the first RTS or RTI that takes S above it ends the run.
+    void StartOut();
     // How a run by source lines treats the calls it meets.
     enum class LineStep : std::uint8_t {
         Into, // TL: a line reached inside a called routine counts
@@ -141,13 +155,32 @@ public:
     RunTurnResult RunTurn(std::uint32_t maxSteps, std::uint64_t cycleAllowance);
     // True from the start of a run to the turn that ends it.
     bool Running() const { return running; }
-    // Whether a run stops before the instruction at PC, and why: PC at the run's stop address, or
-    // a breakpoint hit by PC or by the operand addresses of the instruction there.
+    // Whether a run stops before the instruction at PC, and why: PC at the run's stop address, a
+    // step over back at its return address and depth, a step out just returned out of its frame,
+    // or a breakpoint hit by PC or by the operand addresses of the instruction there.
     std::optional<StopReason> StopHere() const;
     // The address of the instruction the last step ran (of the first entry before any step).
     std::uint16_t PreviousPc() const { return previousPC; }
     // Why the last run of this pass ended; none before one has.
     std::optional<StopReason> LastStop() const { return lastStop; }
+
+    // ---- What the stepping runs followed (call_stack.h, history.h)
+
+    // The frames the stepping runs entered and have not left, outermost first. Emptied when the
+    // machine ran outside them (a free run since the last step) and at a start-up pass.
+    const std::vector<CallFrame>& CallFrames() const { return callStack.Frames(); }
+    const InstructionHistory& History() const { return history; }
+
+    // ---- Cycles (step_over.cpp)
+
+    struct CycleCounts {
+        std::uint64_t total = 0;     // every cycle the machine has run
+        std::uint64_t lastRun = 0;   // since the machine last started running from a halt: a run
+                                     // of steps or a free run, up to now
+        std::uint64_t stopwatch = 0; // since the stopwatch was started (a start-up pass, or R)
+    };
+    CycleCounts Cycles() const;
+    void RestartStopwatch();
 
     // ---- The machine changed while it stands halted (between turns, no run going on)
 
@@ -227,12 +260,26 @@ private:
         DebugEngine& engine;
     };
 
+    enum class RunKind : std::uint8_t { Steps, Go, Over, Out };
+    // Where a step over's frame returns to, and the stack depth it returns with.
+    struct OverReturn {
+        std::uint16_t address = 0;
+        std::uint16_t depth = 0;
+    };
+
     void StartRun();
     // No run goes on, and none of a run's settings are left.
     void DropRun();
     // After a step of a run over calls: a JSR, a BRK or an interrupt entry opens a call, which the
     // stack's return to the depth before it closes.
     void FollowCalls(std::uint8_t opcode, std::uint16_t stackBefore);
+    // One instruction taken alone, with its history records.
+    void RecordedStep();
+    // The records the last steps left: into the history and the call stack.
+    void TakeRecords();
+    // The steps between turns ran outside the engine: the history marks the gap, the frames are
+    // gone.
+    void NoteUnrecordedRun();
     // The machine's stop table holds the enabled breakpoints (code and data) and the run's stop
     // address, for the steps the CPU runs in a batch.
     void FillStops();
@@ -256,7 +303,10 @@ private:
     std::uint64_t entriesMarked = 0; // the entries' version the stop table holds
 
     bool running = false;
-    std::int64_t stepsRemaining = 0; // -1: without limit
+    RunKind runKind = RunKind::Steps;
+    std::optional<OverReturn> overReturn;  // a step over inside the frame it entered
+    std::optional<std::uint16_t> outDepth; // a step out: the S its frame returns with
+    std::int64_t stepsRemaining = 0;       // -1: without limit
     std::optional<std::uint16_t> runToAddress;
     std::optional<LineStep> lineStep;           // a run by source lines
     std::optional<SourceLine> lineStepFrom;     // the line it leaves; none from code without one
@@ -268,6 +318,13 @@ private:
     std::uint16_t previousPC = 0;
     bool previousPcKnown = false; // a step was made or the debugger entered
     std::uint32_t lastCycles = 0;
+
+    std::unique_ptr<StepHistory> stepRecords = std::make_unique<StepHistory>();
+    InstructionHistory history;
+    CallStack callStack;
+    std::uint64_t cyclesRecorded = UINT64_MAX; // the machine's count after the engine's last step
+    std::uint64_t runStart = 0;
+    std::uint64_t stopwatchStart = 0;
 
     std::array<std::uint32_t, 256> profileCounts{};
     bool profilingOn = false;
