@@ -293,20 +293,20 @@ void Session::Pause(const json& request) {
 void Session::Step(const json& request, const json& arguments, const std::string& command) {
     Simulator* simulator = Halted(request);
     if (!simulator) return;
-    if (command == "stepOut")
-        return Refuse(request,
-                      "stepOut: stepping out of a subroutine is not available yet; use continue and pause");
     const std::string granularity = OptionalString(arguments, "granularity").value_or("line");
     if (granularity != "line" && granularity != "statement" && granularity != "instruction")
         return Refuse(request, command + ": 'granularity' must be line, statement or instruction");
     DebugEngine& engine = simulator->Engine();
     const MachineState& state = simulator->Registers();
+    if (command == "stepOut")
+        // Until the RTS or RTI that leaves the frame (U).
+        engine.StartOut();
     // By source lines where PC's code has one (TL and NL), else by instructions.
-    if (granularity != "instruction" && engine.Sources().LineAt(state.PC))
+    else if (granularity != "instruction" && engine.Sources().LineAt(state.PC))
         engine.StartLineStep(command == "next" ? DebugEngine::LineStep::Over : DebugEngine::LineStep::Into);
-    // Over a JSR: the run ends where the call returns to, the next instruction.
-    else if (command == "next" && simulator->Hardware().machine.memory[state.PC] == JsrOpcode)
-        engine.StartGo(static_cast<std::uint16_t>(state.PC + 3));
+    // One instruction; over a call, a BRK or an interrupt taken after it, the whole of it (N).
+    else if (command == "next")
+        engine.StartOver(1);
     else
         engine.StartSteps(1);
     simulator->StartEngineRun();
@@ -325,13 +325,13 @@ std::string Session::FrameName(std::uint16_t address) const {
     return label.empty() ? HexWord(address) : label;
 }
 
-std::vector<std::uint16_t> Session::CallSites() const {
+std::vector<std::uint16_t> Session::CallSites(std::uint16_t stackPointer) const {
     // Read from the stack page: each pair of bytes above S that a JSR could have pushed (the
     // address of its own last byte, with a JSR opcode two bytes below) is taken as a call, the
     // innermost first. Bytes pushed otherwise can look like one; an interrupt's frame is not told.
     const Machine& machine = Sim()->Hardware().machine;
     std::vector<std::uint16_t> sites;
-    for (unsigned at = machine.state.S + 1u; at + 1 <= 0x1FF && sites.size() < StackFrameLimit;) {
+    for (unsigned at = stackPointer + 1u; at + 1 <= 0x1FF && sites.size() < StackFrameLimit;) {
         const auto pushed = static_cast<std::uint16_t>(machine.memory[at] | machine.memory[at + 1] << 8);
         const auto call = static_cast<std::uint16_t>(pushed - 2);
         if (machine.memory[call] == JsrOpcode) {
@@ -349,9 +349,16 @@ void Session::StackTrace(const json& request, const json& arguments) {
     if (!simulator) return;
     const std::int64_t startFrame = OptionalInteger(arguments, "startFrame", 0, 0, INT32_MAX);
     const std::int64_t levels = OptionalInteger(arguments, "levels", 0, 0, INT32_MAX);
-    // PC's frame, then the calls that led to it, each at its JSR.
+    // PC's frame, then the calls that led to it, each where it was made: those the engine's steps
+    // followed, and those from before them found on the stack page.
     std::vector<std::uint16_t> addresses{simulator->Registers().PC};
-    for (const std::uint16_t site : CallSites())
+    const std::vector<CallFrame>& followed = simulator->Engine().CallFrames();
+    std::uint16_t above = simulator->Registers().S;
+    for (auto frame = followed.rbegin(); frame != followed.rend(); ++frame) {
+        addresses.push_back(frame->caller);
+        above = frame->stackPointer;
+    }
+    for (const std::uint16_t site : CallSites(above))
         addresses.push_back(site);
     json frames = json::array();
     for (std::size_t k = static_cast<std::size_t>(std::min<std::int64_t>(startFrame, INT32_MAX));

@@ -193,8 +193,9 @@ private:
     bool Started() const;
     // The simulator while it stands in the debugger; none after a refusal sent for `request`.
     Simulator* Halted(const json& request);
-    // The JSRs whose calls have not returned, innermost first.
-    std::vector<std::uint16_t> CallSites() const;
+    // The JSRs whose calls have not returned, innermost first, found on the stack page above
+    // `stackPointer`.
+    std::vector<std::uint16_t> CallSites(std::uint16_t stackPointer) const;
     // A frame's name for the code at `address`.
     std::string FrameName(std::uint16_t address) const;
     // Variables and values (requests.cpp).

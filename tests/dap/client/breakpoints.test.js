@@ -47,6 +47,12 @@ describe('breakpoints', () => {
         const upper = (await client.stackTraceRequest({ threadId: 1, startFrame: 1, levels: 1 })).body.stackFrames;
         assert.deepEqual(upper.map(f => [f.id, f.name]), [[2, '_main']]);
         assert.equal(await byte(labels._total), 0);
+        // Out of add, back in main; the breakpoint is passed on the way.
+        const out = await withEvent(client, 'stopped', () => client.stepOutRequest({ threadId: 1 }));
+        assert.equal(out.event.body.reason, 'step');
+        frame = await pc(client);
+        assert.equal(frame.name, '_main');
+        assert.equal(await byte(labels._total), 1);
         await run();
         assert.equal(await byte(labels._total), 1, 'the second call, after the first added 1');
 

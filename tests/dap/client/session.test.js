@@ -64,7 +64,10 @@ describe('a session', () => {
         await withEvent(client, 'stopped', () => client.stepInRequest({ threadId: 1 }));
         frame = await pc(client);
         assert.equal(frame.name, 'count');
-        await assert.rejects(client.stepOutRequest({ threadId: 1 }), /stepOut: stepping out .* not available yet/);
+        // Out of count: back after its call, where the echo loop begins.
+        const { event } = await withEvent(client, 'stopped', () => client.stepOutRequest({ threadId: 1 }));
+        assert.equal(event.body.reason, 'step');
+        assert.equal((await pc(client)).name, 'echo');
     });
 
     test('registers, flags and pages read and written as variables', async () => {

@@ -50,6 +50,17 @@ describe('source lines', () => {
         assert.equal(frame.line, lineOf(assemblerSource, 'ldy #0'));
         frame = await step(client, client.nextRequest);
         assert.equal(frame.line, lineOf(assemblerSource, 'lda shown,y'));
+        // The engine followed the call into greet: the stack names the caller at its line.
+        let trace = (await client.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+        assert.deepEqual(trace.slice(1).map(f => [f.name, f.line]), [['start+$05', lineOf(assemblerSource, 'jsr greet')]]);
+        // Out of greet, its output printed: after the call.
+        frame = await step(client, client.stepOutRequest);
+        assert.equal(frame.line, lineOf(assemblerSource, 'jsr count'));
+        // Over a JSR by instructions: the call runs whole.
+        frame = await step(client, client.nextRequest, { granularity: 'instruction' });
+        assert.equal(frame.line, lineOf(assemblerSource, 'lda KBD_DATA'));
+        trace = (await client.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+        assert.equal(trace.length, 1);
         await assert.rejects(client.stepInRequest({ threadId: 1, granularity: 'word' }), /'granularity' must be/);
 
         const loaded = (await client.customRequest('loadedSources', {})).body.sources;
