@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """How fast corvel --dap answers: a whole session driven over its standard input and output (launch
-a program, stop on entry, then 500 stepIn requests, 200 continue and pause pairs, 500 stackTrace
-requests), each timed from the request written to the stopped event or the response read.
-Prints the median, the 99th percentile and the longest, in milliseconds.
+a program, stop on entry, then 500 single-instruction stepIn requests, 500 stepIn and next requests
+by source line, 200 continue and pause pairs, 500 continue requests each stopped by a breakpoint,
+500 stackTrace requests), each timed from the request written to its response or to the stopped
+event it leads to. Prints the median, the 99th
+percentile and the longest, in milliseconds.
 
     bench/dap/latency.py [BUILD_DIR]
 
@@ -64,11 +66,11 @@ def answer(command):
 
 def report(what, times):
     times.sort()
-    print(f"{what:28} median {times[len(times) // 2] * 1e3:7.3f}  p99 {times[len(times) * 99 // 100] * 1e3:7.3f}"
+    print(f"{what:34} median {times[len(times) // 2] * 1e3:7.3f}  p99 {times[len(times) * 99 // 100] * 1e3:7.3f}"
           f"  longest {times[-1] * 1e3:7.3f} ms")
 
 
-def timed(count, request, match, before=lambda: None):
+def timed(count, request, match, before=lambda: None, after=lambda: None):
     """The times of `count` requests, each from its sending to the first message `match` takes."""
     times = []
     for _ in range(count):
@@ -77,6 +79,7 @@ def timed(count, request, match, before=lambda: None):
         request()
         until(match)
         times.append(time.perf_counter() - start)
+        after()
     return times
 
 
@@ -88,9 +91,24 @@ with tempfile.TemporaryDirectory() as folder:
     until(lambda message: message.get("event") == "initialized")
     send("configurationDone")
     until(stopped)
-    report("stepIn to stopped", timed(500, lambda: send("stepIn", {"threadId": 1}), stopped))
+    instruction = {"threadId": 1, "granularity": "instruction"}
+    # The response comes before the stopped event, which is waited for after each.
+    report("stepIn (instruction) to response",
+           timed(500, lambda: send("stepIn", instruction), answer("stepIn"), after=lambda: until(stopped)))
+    report("stepIn (instruction) to stopped", timed(500, lambda: send("stepIn", instruction), stopped))
+    report("stepIn (line) to stopped", timed(500, lambda: send("stepIn", {"threadId": 1}), stopped))
+    report("next (line) to stopped", timed(500, lambda: send("next", {"threadId": 1}), stopped))
     report("pause to stopped", timed(200, lambda: send("pause", {"threadId": 1}), stopped,
                                      before=lambda: (send("continue", {"threadId": 1}), until(answer("continue")))))
+    # A breakpoint at the echo loop's first instruction: each continue runs the loop once round
+    # (three instructions at 1 MHz) into it again.
+    send("evaluate", {"expression": "echo", "context": "watch"})
+    echo = until(answer("evaluate"))["body"]["memoryReference"]
+    send("setInstructionBreakpoints", {"breakpoints": [{"instructionReference": echo}]})
+    until(answer("setInstructionBreakpoints"))
+    report("continue to breakpoint stopped", timed(500, lambda: send("continue", {"threadId": 1}), stopped))
+    send("setInstructionBreakpoints", {"breakpoints": []})
+    until(answer("setInstructionBreakpoints"))
     report("stackTrace to its response",
            timed(500, lambda: send("stackTrace", {"threadId": 1}), answer("stackTrace")))
     send("disconnect")

@@ -265,6 +265,11 @@ private:
             if (machine_.stops.stopAtBrk) [[unlikely]]
                 return WatchHit();
         }
+        // Only the undefined opcodes' own dispatch looks: the others pay nothing for it.
+        if constexpr (Watches(Watching, WatchBrk) && IsUndefinedOpcode(Opcode)) {
+            if (machine_.stops.stopAtUndefined) [[unlikely]]
+                return WatchHit();
+        }
         if constexpr (Watches(Watching, WatchBrk) && (Opcode == 0x60 || Opcode == 0x40)) {
             if (machine_.stops.stopAtReturn) [[unlikely]]
                 return WatchHit();
@@ -940,6 +945,7 @@ void StopTable::Clear() {
     dataMarked = false;
     accessesMarked = false;
     stopAtBrk = false;
+    stopAtUndefined = false;
     stopAtReturn = false;
 }
 

@@ -7,6 +7,7 @@
 #include "file_text.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 namespace corvel {
@@ -40,6 +41,16 @@ bool NameFits(std::string_view name, std::string_view wanted, bool suffix, bool 
     return anyCase ? EqualsIgnoringCase(tail, wanted) : tail == wanted;
 }
 
+// The addresses a span fills, first and past the last, cut at the end of the address space; none
+// for an empty span or one beyond it.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> SpanAddresses(const DebugInfo& info,
+                                                                     const DebugInfo::Span& span) {
+    const std::uint64_t start = std::uint64_t{info.segments[span.segment].start} + span.start;
+    if (span.size == 0 || start >= AddressSpace) return std::nullopt;
+    return std::pair{static_cast<std::uint32_t>(start),
+                     static_cast<std::uint32_t>(std::min<std::uint64_t>(start + span.size, AddressSpace))};
+}
+
 } // namespace
 
 SourceMap::SourceMap() : owner(AddressSpace, 0) {}
@@ -47,6 +58,7 @@ SourceMap::SourceMap() : owner(AddressSpace, 0) {}
 void SourceMap::Clear() {
     files.clear();
     ranges.clear();
+    scopes.clear();
     sources.clear();
     std::fill(owner.begin(), owner.end(), 0);
 }
@@ -66,6 +78,7 @@ void SourceMap::Add(const DebugInfo& info, const std::string& debugPath) {
         if (sources[index].debugPath == debugPath) sources[index].replaced = true;
     }
     std::erase_if(ranges, [this](const Range& range) { return sources[range.source].replaced; });
+    std::erase_if(scopes, [this](const ScopeRange& scope) { return sources[scope.source].replaced; });
     const auto source = static_cast<std::uint32_t>(sources.size());
     sources.push_back(Source{debugPath, false});
     const std::size_t slash = debugPath.find_last_of('/');
@@ -74,18 +87,35 @@ void SourceMap::Add(const DebugInfo& info, const std::string& debugPath) {
     std::vector<std::uint32_t> fileIndex(info.files.size(), NoDebugId);
     for (const DebugInfo::Line& line : info.lines) {
         for (const std::uint32_t spanId : info.Ids(line.spans)) {
-            const DebugInfo::Span& span = info.spans[spanId];
-            const std::uint64_t start = std::uint64_t{info.segments[span.segment].start} + span.start;
-            if (span.size == 0 || start >= AddressSpace) continue;
+            const auto addresses = SpanAddresses(info, info.spans[spanId]);
+            if (!addresses) continue;
             if (fileIndex[line.file] == NoDebugId)
                 fileIndex[line.file] = FileIndex(info.files[line.file].name, folder);
-            const auto end =
-                static_cast<std::uint32_t>(std::min<std::uint64_t>(start + span.size, AddressSpace));
-            ranges.push_back(Range{static_cast<std::uint32_t>(start), end, fileIndex[line.file], line.line,
+            ranges.push_back(Range{addresses->first, addresses->second, fileIndex[line.file], line.line,
                                    source, Rank(line.kind)});
         }
     }
+    for (const DebugInfo::Scope& scope : info.scopes) {
+        if (scope.kind != DebugInfo::ScopeKind::Scope || scope.name.empty()) continue;
+        for (const std::uint32_t spanId : info.Ids(scope.spans)) {
+            if (const auto addresses = SpanAddresses(info, info.spans[spanId]))
+                scopes.push_back(ScopeRange{addresses->first, addresses->second, source, scope.name});
+        }
+    }
     Paint();
+}
+
+std::optional<std::string_view> SourceMap::ScopeAt(std::uint16_t address) const {
+    // The latest information first, then the smallest scope: the innermost.
+    const ScopeRange* best = nullptr;
+    for (const ScopeRange& scope : scopes) {
+        if (address < scope.start || address >= scope.end) continue;
+        if (!best || scope.source > best->source ||
+            (scope.source == best->source && scope.end - scope.start < best->end - best->start))
+            best = &scope;
+    }
+    if (!best) return std::nullopt;
+    return best->name;
 }
 
 void SourceMap::Paint() {
@@ -113,15 +143,28 @@ std::optional<SourceLine> SourceMap::LineAt(std::uint16_t address) const {
     return SourceLine{range.file, range.line};
 }
 
-void SourceMap::ReadFile(const File& file) const {
-    file.read = true;
+std::vector<std::string> SourceMap::Candidates(const File& file) {
     std::vector<std::string> candidates;
     if (!file.name.empty() && file.name[0] == '/')
         candidates.push_back(file.name);
     else
         candidates.push_back(file.folder + file.name);
     candidates.push_back(file.folder + std::string(BaseName(file.name)));
+    return candidates;
+}
+
+std::string SourceMap::FilePath(std::uint32_t file) const {
+    const std::vector<std::string> candidates = Candidates(files[file]);
     for (const std::string& path : candidates) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) return path;
+    }
+    return candidates.front();
+}
+
+void SourceMap::ReadFile(const File& file) const {
+    file.read = true;
+    for (const std::string& path : Candidates(file)) {
         FileTextProblem problem = FileTextProblem::None;
         const std::optional<std::string> text = ReadFileText(path, SourceFileLimit, problem);
         if (!text) continue;
@@ -185,6 +228,17 @@ std::vector<AddressRange> SourceMap::LineAddresses(std::string_view file, std::u
         end = range.end;
     }
     return addresses;
+}
+
+std::optional<std::uint32_t> SourceMap::LineWithCode(std::string_view file, std::uint32_t line) const {
+    const std::vector<std::uint32_t> matches = MatchingFiles(file);
+    std::optional<std::uint32_t> found;
+    for (const Range& range : ranges) {
+        if (range.line >= line && (!found || range.line < *found) &&
+            std::find(matches.begin(), matches.end(), range.file) != matches.end())
+            found = range.line;
+    }
+    return found;
 }
 
 namespace {

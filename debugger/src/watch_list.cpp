@@ -1,6 +1,7 @@
 // The BP, WR and WW entries.
 #include "corvel/debugger/watch_list.h"
 
+#include "corvel/core/opcodes.h"
 #include "corvel/core/text.h"
 
 #include <algorithm>
@@ -75,6 +76,7 @@ void WatchList::RemoveAll(EntryOwner owner) {
 
 void WatchList::Clear() {
     entries.clear();
+    opcodeStops = OpcodeStops{};
     nextNumber = 1;
     lastFired.reset();
     unreported = false;
@@ -85,6 +87,13 @@ void WatchList::Clear() {
 void WatchList::MarkStops(StopTable& stops) const {
     for (const WatchEntry& entry : entries)
         stops.Mark(entry.address, entry.length, StopKinds(entry.kind));
+    stops.stopAtBrk = stops.stopAtBrk || opcodeStops.brk;
+    stops.stopAtUndefined = stops.stopAtUndefined || opcodeStops.undefined;
+}
+
+void WatchList::SetOpcodeStops(const OpcodeStops& stops) {
+    opcodeStops = stops;
+    ++version;
 }
 
 bool WatchList::Fire(WatchEntry& entry, const EntryFired& fired) {
@@ -104,8 +113,15 @@ std::optional<EntryFired> WatchList::CheckCode(const Machine& machine) {
     for (WatchEntry& entry : entries) {
         if (entry.kind != EntryKind::Breakpoint || entry.address != pc) continue;
         if (entry.condition && !entry.condition->Holds(machine)) continue;
-        const EntryFired fired{entry.number, entry.kind, pc, pc, 0, false};
+        const EntryFired fired{entry.number, entry.kind, pc, pc, 0, false, std::nullopt};
         if (Fire(entry, fired) && !stop) stop = fired;
+    }
+    const std::uint8_t opcode = machine.memory[pc];
+    if (!stop &&
+        ((opcodeStops.brk && opcode == 0x00) || (opcodeStops.undefined && IsUndefinedOpcode(opcode)))) {
+        stop = EntryFired{0, EntryKind::Breakpoint, pc, pc, 0, false, opcode};
+        ++opcodeStopsFired;
+        unreported = true;
     }
     if (stop) lastFired = stop;
     return stop;
@@ -120,8 +136,8 @@ std::optional<EntryFired> WatchList::CheckAccesses(Machine& machine) {
             const std::uint8_t wanted = access.write ? StopTable::Write : StopTable::Read;
             if ((StopKinds(entry.kind) & wanted) == 0 || !Covers(entry, access.address)) continue;
             if (entry.condition && !entry.condition->Holds(machine, {access.address, access.value})) continue;
-            const EntryFired fired{entry.number,   entry.kind,   access.instruction,
-                                   access.address, access.value, access.write};
+            const EntryFired fired{entry.number, entry.kind,   access.instruction, access.address,
+                                   access.value, access.write, std::nullopt};
             if (Fire(entry, fired) && !stop) stop = fired;
         }
     }
@@ -142,6 +158,10 @@ std::vector<EntryFired> WatchList::TakeLogged() {
 
 std::string FiredText(const EntryFired& fired) {
     std::string text = "Stopped by ";
+    if (fired.opcode) {
+        text += *fired.opcode == 0x00 ? std::string("BRK") : "the undefined opcode " + Hex(*fired.opcode, 2);
+        return text + " at " + Hex(fired.instruction, 4);
+    }
     text += EntryKindName(fired.kind);
     text += ' ' + std::to_string(fired.number);
     if (fired.kind != EntryKind::Breakpoint) {

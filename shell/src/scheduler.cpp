@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace corvel {
 
@@ -41,7 +42,7 @@ void RunScheduler::PrepareStops() {
     stopsForEntries = entriesVersion;
     if (stopBefore.address) stops.Mark(*stopBefore.address, 1, StopTable::Code);
     if (debugAt) stops.Mark(*debugAt, 1, StopTable::Code);
-    stops.stopAtBrk = stopBefore.brk;
+    stops.stopAtBrk = stops.stopAtBrk || stopBefore.brk;
     stopsForStopBefore = stopBefore;
     stopsForDebugAt = debugAt;
 }
@@ -51,7 +52,12 @@ RunOutcome RunScheduler::RunPast(std::uint64_t cycleBudget) {
     const std::uint16_t pc = machine.state.PC;
     const std::uint8_t code = stops.At(pc) & StopTable::Code;
     stops.Unmark(pc, code);
+    // An opcode stop there is passed too.
+    const bool brk = std::exchange(stops.stopAtBrk, false);
+    const bool undefined = std::exchange(stops.stopAtUndefined, false);
     const RunOutcome run = machine.RunWatched(cycleBudget, 1);
+    stops.stopAtBrk = brk;
+    stops.stopAtUndefined = undefined;
     stops.Mark(pc, 1, code);
     return run;
 }

@@ -261,6 +261,31 @@ TEST(RunWatched, AStopBeforeAnInstructionRunsNothingOfItNorTheInterruptAfterIt) 
     machine.stops.Clear();
     EXPECT_EQ(machine.RunWatched(UINT64_MAX, 1).stop, RunStop::InstructionBudget);
     EXPECT_EQ(machine.state.PC, 0x9000) << "the BRK ran";
+
+    // The undefined opcodes, each where it stands, only when asked; $EA, STP and WAI are defined.
+    std::vector<int> stopping;
+    for (const WatchedRun kind : {WatchedRun::Fast, WatchedRun::Guarded}) {
+        stopping.clear();
+        for (int opcode = 0; opcode < 256; ++opcode) {
+            machine.stops.Clear();
+            machine.stops.stopAtUndefined = true;
+            machine.memory[0x0207] = static_cast<std::uint8_t>(opcode);
+            machine.state.PC = 0x0207;
+            if (machine.RunWatched(UINT64_MAX, 1, kind).stop == RunStop::Watched) {
+                stopping.push_back(opcode);
+                EXPECT_EQ(machine.state.PC, 0x0207);
+            }
+        }
+        EXPECT_EQ(stopping.size(), 44u);
+        for (const int defined : {0xEA, 0xDB, 0xCB, 0x00, 0x07, 0x0F})
+            EXPECT_EQ(std::count(stopping.begin(), stopping.end(), defined), 0) << defined;
+        for (const int undefined : {0x02, 0x03, 0x44, 0x54, 0x5C, 0xDC, 0xFC, 0xFB})
+            EXPECT_EQ(std::count(stopping.begin(), stopping.end(), undefined), 1) << undefined;
+    }
+    machine.stops.Clear();
+    machine.memory[0x0207] = 0x03;
+    machine.state.PC = 0x0207;
+    EXPECT_EQ(machine.RunWatched(UINT64_MAX, 1).stop, RunStop::InstructionBudget) << "not asked";
 }
 
 TEST(RunWatched, AGuardedRunDropsAFailingHandlersExceptionAndCountsItsInstruction) {

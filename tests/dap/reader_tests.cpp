@@ -162,6 +162,55 @@ TEST(DapValues, Base64BothWays) {
         EXPECT_FALSE(Base64Decode(wrong)) << wrong;
 }
 
+TEST(DapValues, HitConditionsSayWhichTimesStop) {
+    struct Case {
+        const char* text;
+        std::vector<std::uint64_t> stopping; // of the times 1 to 6
+    };
+    const Case cases[] = {
+        {"3", {3}},
+        {" == 3 ", {3}},
+        {"=3", {3}},
+        {"!= 3", {1, 2, 4, 5, 6}},
+        {">= 3", {3, 4, 5, 6}},
+        {">3", {4, 5, 6}},
+        {"<= 2", {1, 2}},
+        {"< 2", {1}},
+        {"% 2", {2, 4, 6}},
+        {"%1", {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto condition = ReadHitCondition(c.text);
+        ASSERT_TRUE(condition);
+        std::vector<std::uint64_t> stopping;
+        for (std::uint64_t hit = 1; hit <= 6; ++hit)
+            if (condition->Stops(hit)) stopping.push_back(hit);
+        EXPECT_EQ(stopping, c.stopping);
+    }
+    for (const char* wrong : {"", ">=", "% 0", "3x", "-1", "=> 3", "0x10", "1 2", "99999999999999999999"})
+        EXPECT_FALSE(ReadHitCondition(wrong)) << wrong;
+}
+
+TEST(DapValues, LogMessagesSplitIntoTextAndExpressions) {
+    std::string why;
+    const auto pieces = ReadLogMessage("A={a} at {[pc]}, {{not}} }}", why);
+    ASSERT_TRUE(pieces) << why;
+    std::vector<std::pair<std::string, bool>> read;
+    for (const MessagePiece& piece : *pieces)
+        read.emplace_back(piece.text, piece.expression);
+    EXPECT_EQ(read, (std::vector<std::pair<std::string, bool>>{
+                        {"A=", false}, {"a", true}, {" at ", false}, {"[pc]", true}, {", {not} }", false}}));
+    for (const auto& [wrong, problem] :
+         std::vector<std::pair<const char*, const char*>>{{"x {a", "the brace at 3 is not closed"},
+                                                          {"{a {b}}", "the brace at 1 is not closed"},
+                                                          {"a } b", "the brace at 3 closes nothing"},
+                                                          {"{ }", "the braces at 1 hold no expression"}}) {
+        EXPECT_FALSE(ReadLogMessage(wrong, why)) << wrong;
+        EXPECT_EQ(why, problem);
+    }
+}
+
 TEST(DapValues, TheNearestLabelBelowAnAddress) {
     const SymbolTable symbols({{0x0200, "START"}, {0x0200, "MAIN"}, {0x0210, "LOOP"}});
     // At an address with two names, the one the listing shows.

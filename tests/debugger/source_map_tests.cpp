@@ -109,6 +109,13 @@ TEST(SourceMap, ALineIsFoundByTheNameAUserTypes) {
     EXPECT_TRUE(addresses("count.s", 7).empty());
     EXPECT_TRUE(addresses("other.c", 5).empty());
     EXPECT_TRUE(addresses("ain.c", 5).empty());
+
+    // A line without code leads to the next that has some, in the file the name finds.
+    EXPECT_EQ(map.LineWithCode("count.s", 1), 8u);
+    EXPECT_EQ(map.LineWithCode("count.s", 9), 9u);
+    EXPECT_EQ(map.LineWithCode("count.s", 10), std::nullopt) << "line 30 has no code";
+    EXPECT_EQ(map.LineWithCode("main.c", 3), 5u) << "not util/main.c's line 2";
+    EXPECT_EQ(map.LineWithCode("other.c", 1), std::nullopt);
 }
 
 TEST(SourceMap, ANameThatFitsTwoFilesChoosesNeither) {
@@ -125,6 +132,35 @@ TEST(SourceMap, ANameThatFitsTwoFilesChoosesNeither) {
     map.Add(*ReadDebugInfoText(text).info, "x.dbg");
     EXPECT_TRUE(map.LineAddresses("x.c", 1).empty());
     EXPECT_EQ(map.LineAddresses("b/x.c", 1), (std::vector<AddressRange>{{0x0301, 1}}));
+}
+
+TEST(SourceMap, AnAddressIsInTheInnermostNamedScopeThatHoldsIt) {
+    // A module's outermost scope (no name), _main over 0x0300-0x030F, a .proc inner within it over
+    // 0x0304-0x0307, an unnamed .scope and a struct that hold code but name no routine.
+    const std::string text = "version\tmajor=2,minor=0\n"
+                             "mod\tid=0,name=\"x.o\",file=0\n"
+                             "file\tid=0,name=\"x.c\",size=1,mtime=0,mod=0\n"
+                             "seg\tid=0,name=\"CODE\",start=0x300,size=0x20,addrsize=absolute,type=ro\n"
+                             "span\tid=0,seg=0,start=0,size=32\n"
+                             "span\tid=1,seg=0,start=0,size=16\n"
+                             "span\tid=2,seg=0,start=4,size=4\n"
+                             "span\tid=3,seg=0,start=16,size=4\n"
+                             "scope\tid=0,name=\"\",mod=0,size=32,span=0\n"
+                             "scope\tid=1,name=\"_main\",mod=0,type=scope,size=16,parent=0,span=1\n"
+                             "scope\tid=2,name=\"inner\",mod=0,type=scope,size=4,parent=1,span=2\n"
+                             "scope\tid=3,name=\"\",mod=0,type=scope,size=4,parent=0,span=3\n"
+                             "scope\tid=4,name=\"point\",mod=0,type=struct,size=4,parent=0,span=3\n";
+    const DebugInfoRead read = ReadDebugInfoText(text);
+    ASSERT_TRUE(read.info) << read.error;
+    SourceMap map;
+    map.Add(*read.info, "x.dbg");
+    EXPECT_EQ(map.ScopeAt(0x0300), "_main");
+    EXPECT_EQ(map.ScopeAt(0x0304), "inner");
+    EXPECT_EQ(map.ScopeAt(0x0308), "_main");
+    EXPECT_EQ(map.ScopeAt(0x0310), std::nullopt);
+    EXPECT_EQ(map.ScopeAt(0x0320), std::nullopt);
+    map.Clear();
+    EXPECT_EQ(map.ScopeAt(0x0300), std::nullopt);
 }
 
 TEST(SourceMap, LaterInformationTakesItsAddressesAndTheSameFileReplacesItself) {
@@ -171,6 +207,10 @@ TEST(SourceMap, ALinesTextComesFromItsFileBesideTheDebugInformation) {
     EXPECT_EQ(text(0x0218), "\tsta $10");
     EXPECT_EQ(text(0x0220), "second");
     EXPECT_EQ(text(0x0204), std::nullopt) << "main.s is not there";
+    // The path each is read from, as an editor opens it; one not there is named where it would be.
+    const auto path = [&](std::uint16_t address) { return map.FilePath(map.LineAt(address)->file); };
+    EXPECT_EQ(path(0x0220), folder.File("util/main.c"));
+    EXPECT_EQ(path(0x0204), folder.File("main.s"));
     EXPECT_EQ(map.LineText(SourceLine{99, 1}), std::nullopt);
     EXPECT_EQ(map.LineText(SourceLine{map.LineAt(0x0200)->file, 6}), std::nullopt) << "past the end";
 
@@ -190,6 +230,7 @@ TEST(SourceMap, ALinesTextComesFromItsFileBesideTheDebugInformation) {
     elsewhere.Add(*ReadDebugInfoText(moved).info, folder.File("moved.dbg"));
     EXPECT_EQ(elsewhere.LineText(*elsewhere.LineAt(0x0400)), "\tsta $10");
     EXPECT_EQ(elsewhere.LineText(*elsewhere.LineAt(0x0401)), "first");
+    EXPECT_EQ(elsewhere.FilePath(elsewhere.LineAt(0x0400)->file), folder.File("count.s"));
 }
 
 TEST(SourceMap, TheDebugInformationsLabelsAreNamedAfterWhatTheyBelongTo) {

@@ -105,5 +105,39 @@ TEST(FreeRunEntries, EntriesThatNeverFireLeaveTheRunAsARunWithoutThem) {
     EXPECT_GT(plain.simulator.Scheduler().irqPulls, 1000u) << "the handler ran, through the watched page";
 }
 
+// The opcode stops: before a BRK and before an undefined opcode, in a free run and in the
+// engine's stepping runs alike; going on runs the opcode there; off, the machine runs through.
+TEST(FreeRunEntries, OpcodeStopsHaltTheMachineBeforeABrkOrAnUndefinedOpcode) {
+    FreeRunRig rig;
+    rig.Put(0x0301, {0x03, 0x00}); // an undefined one-byte opcode, then a BRK
+    rig.simulator.Engine().EntryList().SetOpcodeStops({true, true});
+    rig.Command({});
+    rig.RunUntilDebugging();
+    EXPECT_EQ(rig.machine().state.PC, 0x0301);
+    EXPECT_EQ(rig.Line(1), " Stopped by the undefined opcode 03 at 0301");
+    rig.simulator.SubmitDebuggerLine("X");
+    rig.RunUntilDebugging();
+    EXPECT_EQ(rig.machine().state.PC, 0x0302);
+    EXPECT_EQ(rig.Line(1), " Stopped by BRK at 0302");
+    EXPECT_EQ(rig.simulator.Engine().EntryList().OpcodeStopsFired(), 2u);
+
+    // A stepping run (G) stops there too; its first step runs the BRK.
+    rig.machine().state.PC = 0x0300;
+    rig.simulator.SubmitDebuggerLine("G");
+    for (int turn = 0; turn < 100 && rig.simulator.State() == RunState::Stepping; ++turn)
+        rig.simulator.Turn();
+    ASSERT_EQ(rig.simulator.State(), RunState::Debugging);
+    EXPECT_EQ(rig.machine().state.PC, 0x0301);
+
+    // Off: the BRK runs into the IRQ handler, which counts it.
+    rig.simulator.Engine().EntryList().SetOpcodeStops({});
+    rig.machine().state.PC = 0x0302;
+    rig.simulator.SubmitDebuggerLine("X");
+    for (int turn = 0; turn < 20; ++turn)
+        rig.simulator.Turn();
+    EXPECT_EQ(rig.simulator.State(), RunState::Running);
+    EXPECT_GT(rig.machine().memory[0x0500], 0);
+}
+
 } // namespace
 } // namespace corvel

@@ -3,6 +3,7 @@
 #include "corvel/dap/dap_main.h"
 
 #include "corvel/host/command_line_options.h"
+#include "end_signals.h"
 #include "session.h"
 
 #include <arpa/inet.h>
@@ -99,8 +100,9 @@ int ServePort(std::uint16_t port, bool showWindow, const WindowFactory& windows)
         std::vector<pollfd> ready;
         for (const int listener : listeners)
             ready.push_back({listener, POLLIN, 0});
+        if (EndSignals::Descriptor() >= 0) ready.push_back({EndSignals::Descriptor(), POLLIN, 0});
         int client = -1;
-        while (client < 0) {
+        while (client < 0 && !EndSignals::Came()) {
             if (::poll(ready.data(), ready.size(), -1) < 0 && errno != EINTR) break;
             for (const pollfd& one : ready) {
                 if (client < 0 && (one.revents & POLLIN))
@@ -109,12 +111,13 @@ int ServePort(std::uint16_t port, bool showWindow, const WindowFactory& windows)
         }
         for (const int listener : listeners)
             ::close(listener);
-        if (client < 0) return 3;
+        if (client < 0) return EndSignals::Came() ? 0 : 3;
         {
             Session session(Connection{client, client}, showWindow, windows, windowHost);
             session.Run();
         }
         ::close(client);
+        if (EndSignals::Came()) return 0;
     }
 }
 
@@ -129,6 +132,7 @@ std::string DapUsage() {
            OptionHelp(FrontEnd::Dap) +
            "\n"
            "The port is reached from this computer only, by anyone on it: no password is asked.\n"
+           "SIGINT or SIGTERM ends the session as Quit ends the machine, and the program with 0.\n"
            "The launch request takes program (FILE[@ADDR], any file --load takes), start (ADDR),\n"
            "firmware, folder, labels, debugInfo, stopOnEntry and window; see the manual's chapter\n"
            "\"Debugging from your editor\".\n";
@@ -156,6 +160,7 @@ int DapMain(int argc, char** argv, const WindowFactory& windows) {
     }
     // A client gone is seen as a failed write, not as a signal that ends the program.
     std::signal(SIGPIPE, SIG_IGN);
+    const EndSignals endSignals;
     if (options.dapPort) return ServePort(*options.dapPort, options.dapWindow, windows);
     std::unique_ptr<Window> windowHost;
     Session session(Connection{STDIN_FILENO, STDOUT_FILENO}, options.dapWindow, windows, windowHost);

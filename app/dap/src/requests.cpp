@@ -3,6 +3,7 @@
 #include "arguments.h"
 #include "corvel/core/opcodes.h"
 #include "corvel/dap/values.h"
+#include "corvel/debugger/expression.h"
 #include "corvel/debugger/listing.h"
 #include "session.h"
 
@@ -15,6 +16,8 @@ namespace corvel::dap {
 namespace {
 
 constexpr std::uint8_t JsrOpcode = 0x20;
+// Frames a stack trace gives at most.
+constexpr std::size_t StackFrameLimit = 128;
 // Characters typed ahead that the machine has not taken yet, at most.
 constexpr std::size_t TypingLimit = 1 << 16;
 // Instructions one disassemble request may ask for.
@@ -26,6 +29,7 @@ enum Reference : std::int64_t {
     Flags = 2,
     ZeroPage = 3,
     StackPage = 4,
+    Symbols = 5,
     ZeroPageRows = 16, // 16 to 31
     StackRows = 32,    // 32 to 47
 };
@@ -70,12 +74,6 @@ std::uint16_t RegisterValue(const MachineState& state, DebugEngine::Register whi
 
 std::string RegisterText(const RegisterName& reg, std::uint16_t value) {
     return reg.limit == 0xFF ? HexByte(static_cast<std::uint8_t>(value)) : HexWord(value);
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 std::string Trim(const std::string& text) {
@@ -136,9 +134,9 @@ void Session::Dispatch(const std::string& command, const json& request, const js
         {"threads", [](Session& s, const json& r, const json&) { s.Threads(r); }},
         {"continue", [](Session& s, const json& r, const json&) { s.Continue(r); }},
         {"pause", [](Session& s, const json& r, const json&) { s.Pause(r); }},
-        {"next", [](Session& s, const json& r, const json&) { s.Step(r, "next"); }},
-        {"stepIn", [](Session& s, const json& r, const json&) { s.Step(r, "stepIn"); }},
-        {"stepOut", [](Session& s, const json& r, const json&) { s.Step(r, "stepOut"); }},
+        {"next", [](Session& s, const json& r, const json& a) { s.Step(r, a, "next"); }},
+        {"stepIn", [](Session& s, const json& r, const json& a) { s.Step(r, a, "stepIn"); }},
+        {"stepOut", [](Session& s, const json& r, const json& a) { s.Step(r, a, "stepOut"); }},
         {"stackTrace", [](Session& s, const json& r, const json& a) { s.StackTrace(r, a); }},
         {"scopes", [](Session& s, const json& r, const json& a) { s.Scopes(r, a); }},
         {"variables", [](Session& s, const json& r, const json& a) { s.Variables(r, a); }},
@@ -148,8 +146,15 @@ void Session::Dispatch(const std::string& command, const json& request, const js
         {"writeMemory", [](Session& s, const json& r, const json& a) { s.WriteMemory(r, a); }},
         {"disassemble", [](Session& s, const json& r, const json& a) { s.Disassemble(r, a); }},
         {"setBreakpoints", [](Session& s, const json& r, const json& a) { s.SetBreakpoints(r, a); }},
+        {"setFunctionBreakpoints",
+         [](Session& s, const json& r, const json& a) { s.SetFunctionBreakpoints(r, a); }},
+        {"setInstructionBreakpoints",
+         [](Session& s, const json& r, const json& a) { s.SetInstructionBreakpoints(r, a); }},
+        {"dataBreakpointInfo", [](Session& s, const json& r, const json& a) { s.DataBreakpointInfo(r, a); }},
+        {"setDataBreakpoints", [](Session& s, const json& r, const json& a) { s.SetDataBreakpoints(r, a); }},
         {"setExceptionBreakpoints",
          [](Session& s, const json& r, const json& a) { s.SetExceptionBreakpoints(r, a); }},
+        {"loadedSources", [](Session& s, const json& r, const json&) { s.LoadedSources(r); }},
     };
     const auto handler = handlers.find(command);
     if (handler == handlers.end()) return Refuse(request, command + ": corvel does not know this request");
@@ -162,6 +167,8 @@ void Session::Initialize(const json& request, const json& arguments) {
     if (initialized) return Refuse(request, "initialize: the session is already initialized");
     clientSupportsInvalidated = OptionalBool(arguments, "supportsInvalidatedEvent", false);
     clientSupportsMemoryEvent = OptionalBool(arguments, "supportsMemoryEvent", false);
+    lineBase = OptionalBool(arguments, "linesStartAt1", true) ? 1 : 0;
+    columnBase = OptionalBool(arguments, "columnsStartAt1", true) ? 1 : 0;
     initialized = true;
     // What this adapter does, and nothing it does not.
     Respond(request, {
@@ -173,15 +180,26 @@ void Session::Initialize(const json& request, const json& arguments) {
                          {"supportsReadMemoryRequest", true},
                          {"supportsWriteMemoryRequest", true},
                          {"supportsDisassembleRequest", true},
-                         {"supportsFunctionBreakpoints", false},
-                         {"supportsConditionalBreakpoints", false},
-                         {"supportsHitConditionalBreakpoints", false},
-                         {"supportsInstructionBreakpoints", false},
-                         {"supportsDataBreakpoints", false},
-                         {"supportsSteppingGranularity", false},
-                         {"supportsLoadedSourcesRequest", false},
+                         {"supportsFunctionBreakpoints", true},
+                         {"supportsConditionalBreakpoints", true},
+                         {"supportsHitConditionalBreakpoints", true},
+                         {"supportsLogPoints", true},
+                         {"supportsInstructionBreakpoints", true},
+                         {"supportsDataBreakpoints", true},
+                         {"supportsDataBreakpointBytes", true},
+                         {"supportsSteppingGranularity", true},
+                         {"supportsLoadedSourcesRequest", true},
                          {"supportsStepBack", false},
-                         {"exceptionBreakpointFilters", json::array()},
+                         {"exceptionBreakpointFilters",
+                          json::array({{{"filter", "brk"},
+                                        {"label", "BRK"},
+                                        {"description", "Stop before a BRK runs"},
+                                        {"default", false}},
+                                       {{"filter", "undefined"},
+                                        {"label", "Undefined opcodes"},
+                                        {"description", "Stop before an opcode the 65C02 leaves undefined "
+                                                        "(every NOP but $EA) runs"},
+                                        {"default", false}}})},
                      });
 }
 
@@ -193,6 +211,10 @@ void Session::Launch(const json& request, const json& arguments) {
         return Refuse(request, "launch: " + *why);
     }
     launched = launch;
+    clientBreakpoints.clear();
+    entryHitsSeen.clear();
+    exceptionStops = OpcodeStops{};
+    opcodeStopsSeen = 0;
     Respond(request);
     // Ready for the breakpoints and the configuration's end.
     SendEvent("initialized");
@@ -268,17 +290,23 @@ void Session::Pause(const json& request) {
     Respond(request);
 }
 
-void Session::Step(const json& request, const std::string& command) {
+void Session::Step(const json& request, const json& arguments, const std::string& command) {
     Simulator* simulator = Halted(request);
     if (!simulator) return;
-    if (command == "stepOut")
-        return Refuse(request,
-                      "stepOut: stepping out of a subroutine is not available yet; use continue and pause");
+    const std::string granularity = OptionalString(arguments, "granularity").value_or("line");
+    if (granularity != "line" && granularity != "statement" && granularity != "instruction")
+        return Refuse(request, command + ": 'granularity' must be line, statement or instruction");
     DebugEngine& engine = simulator->Engine();
     const MachineState& state = simulator->Registers();
-    // Over a JSR: the run ends where the call returns to, the next instruction.
-    if (command == "next" && simulator->Hardware().machine.memory[state.PC] == JsrOpcode)
-        engine.StartGo(static_cast<std::uint16_t>(state.PC + 3));
+    if (command == "stepOut")
+        // Until the RTS or RTI that leaves the frame (U).
+        engine.StartOut();
+    // By source lines where PC's code has one (TL and NL), else by instructions.
+    else if (granularity != "instruction" && engine.Sources().LineAt(state.PC))
+        engine.StartLineStep(command == "next" ? DebugEngine::LineStep::Over : DebugEngine::LineStep::Into);
+    // One instruction; over a call, a BRK or an interrupt taken after it, the whole of it (N).
+    else if (command == "next")
+        engine.StartOver(1);
     else
         engine.StartSteps(1);
     simulator->StartEngineRun();
@@ -289,38 +317,98 @@ void Session::Step(const json& request, const std::string& command) {
 
 // ---- The machine's state ----------------------------------------------------------------------
 
+std::string Session::FrameName(std::uint16_t address) const {
+    // The routine the debug information names (a C function, a .proc), else the nearest label.
+    const DebugEngine& engine = Sim()->Engine();
+    if (const auto scope = engine.Sources().ScopeAt(address)) return std::string(*scope);
+    const std::string label = NearestLabel(engine.Symbols(), address);
+    return label.empty() ? HexWord(address) : label;
+}
+
+std::vector<std::uint16_t> Session::CallSites(std::uint16_t stackPointer) const {
+    // Read from the stack page: each pair of bytes above S that a JSR could have pushed (the
+    // address of its own last byte, with a JSR opcode two bytes below) is taken as a call, the
+    // innermost first. Bytes pushed otherwise can look like one; an interrupt's frame is not told.
+    const Machine& machine = Sim()->Hardware().machine;
+    std::vector<std::uint16_t> sites;
+    for (unsigned at = stackPointer + 1u; at + 1 <= 0x1FF && sites.size() < StackFrameLimit;) {
+        const auto pushed = static_cast<std::uint16_t>(machine.memory[at] | machine.memory[at + 1] << 8);
+        const auto call = static_cast<std::uint16_t>(pushed - 2);
+        if (machine.memory[call] == JsrOpcode) {
+            sites.push_back(call);
+            at += 2;
+        } else {
+            ++at;
+        }
+    }
+    return sites;
+}
+
 void Session::StackTrace(const json& request, const json& arguments) {
     Simulator* simulator = Halted(request);
     if (!simulator) return;
     const std::int64_t startFrame = OptionalInteger(arguments, "startFrame", 0, 0, INT32_MAX);
-    const std::uint16_t pc = simulator->Registers().PC;
-    const std::string label = NearestLabel(simulator->Engine().Symbols(), pc);
-    json frames = json::array();
-    if (startFrame == 0) {
-        frames.push_back({{"id", 1},
-                          {"name", label.empty() ? HexWord(pc) : label},
-                          {"line", 0},
-                          {"column", 0},
-                          {"instructionPointerReference", AddressReference(pc)}});
+    const std::int64_t levels = OptionalInteger(arguments, "levels", 0, 0, INT32_MAX);
+    // PC's frame, then the calls that led to it, each where it was made: those the engine's steps
+    // followed, and those from before them found on the stack page.
+    std::vector<std::uint16_t> addresses{simulator->Registers().PC};
+    const std::vector<CallFrame>& followed = simulator->Engine().CallFrames();
+    std::uint16_t above = simulator->Registers().S;
+    for (auto frame = followed.rbegin(); frame != followed.rend(); ++frame) {
+        addresses.push_back(frame->caller);
+        above = frame->stackPointer;
     }
-    Respond(request, {{"stackFrames", frames}, {"totalFrames", 1}});
+    for (const std::uint16_t site : CallSites(above))
+        addresses.push_back(site);
+    json frames = json::array();
+    for (std::size_t k = static_cast<std::size_t>(std::min<std::int64_t>(startFrame, INT32_MAX));
+         k < addresses.size() && (levels == 0 || static_cast<std::int64_t>(frames.size()) < levels); ++k) {
+        const std::uint16_t at = addresses[k];
+        json frame = {{"id", static_cast<std::int64_t>(k) + 1},
+                      {"name", FrameName(at)},
+                      {"line", 0},
+                      {"column", 0},
+                      {"instructionPointerReference", AddressReference(at)}};
+        AddPosition(frame, at, "source");
+        frames.push_back(std::move(frame));
+    }
+    Respond(request, {{"stackFrames", frames}, {"totalFrames", addresses.size()}});
 }
 
 void Session::Scopes(const json& request, const json& arguments) {
     if (!Halted(request)) return;
-    RequiredInteger(arguments, "frameId", 1, 1);
-    const auto scope = [](const char* name, std::int64_t reference, int count, const char* hint) {
+    // Every frame shows the machine as it stands: its registers are the ones there are.
+    RequiredInteger(arguments, "frameId", 1, INT32_MAX);
+    const auto scope = [](const char* name, std::int64_t reference, std::size_t count, const char* hint,
+                          bool expensive = false) {
         json entry = {{"name", name},
                       {"variablesReference", reference},
                       {"namedVariables", count},
-                      {"expensive", false}};
+                      {"expensive", expensive}};
         if (hint) entry["presentationHint"] = hint;
         return entry;
     };
-    Respond(request, {{"scopes", json::array({scope("Registers", Registers, 6, "registers"),
-                                              scope("Flags", Flags, 7, nullptr),
-                                              scope("Zero page", ZeroPage, 16, nullptr),
-                                              scope("Stack page", StackPage, 16, nullptr)})}});
+    // The symbols are many (the firmware's too): the client opens them when asked.
+    Respond(
+        request,
+        {{"scopes",
+          json::array({scope("Registers", Registers, 6, "registers"), scope("Flags", Flags, 7, nullptr),
+                       scope("Zero page", ZeroPage, 16, nullptr), scope("Stack page", StackPage, 16, nullptr),
+                       scope("Symbols", Symbols, SymbolVariables().size(), nullptr, true)})}});
+}
+
+std::vector<const Symbol*> Session::SymbolVariables() const {
+    // Each name once, at the address a search by name finds.
+    const SymbolTable& symbols = Sim()->Engine().Symbols();
+    std::vector<const Symbol*> shown;
+    for (const Symbol& symbol : symbols.Entries()) {
+        if (symbols.FindSymbolValue(symbol.name) == symbol.address) shown.push_back(&symbol);
+    }
+    std::sort(shown.begin(), shown.end(), [](const Symbol* a, const Symbol* b) { return a->name < b->name; });
+    shown.erase(std::unique(shown.begin(), shown.end(),
+                            [](const Symbol* a, const Symbol* b) { return a->name == b->name; }),
+                shown.end());
+    return shown;
 }
 
 json Session::VariablesOf(std::int64_t reference) const {
@@ -343,6 +431,14 @@ json Session::VariablesOf(std::int64_t reference) const {
         for (const auto& [name, bit] : FlagBits) {
             json variable = plain(name, state.P & bit ? "1" : "0");
             variable["evaluateName"] = name;
+            variables.push_back(variable);
+        }
+    } else if (reference == Symbols) {
+        // Each label with the byte at its address.
+        for (const Symbol* symbol : SymbolVariables()) {
+            json variable = plain(symbol->name, HexByte(machine.memory[symbol->address]));
+            variable["type"] = "byte at " + HexWord(symbol->address);
+            variable["memoryReference"] = AddressReference(symbol->address);
             variables.push_back(variable);
         }
     } else if (reference == ZeroPage || reference == StackPage) {
@@ -407,6 +503,19 @@ std::optional<std::string> Session::SetValue(std::int64_t reference, const std::
         }
         return "there is no flag " + name;
     }
+    if (reference == Symbols) {
+        const std::vector<const Symbol*> shown = SymbolVariables();
+        const auto symbol =
+            std::find_if(shown.begin(), shown.end(), [&](const Symbol* s) { return s->name == name; });
+        if (symbol == shown.end()) return "there is no symbol " + name;
+        const std::uint16_t address = (*symbol)->address;
+        const auto byte = ReadNumber(value, 0xFF);
+        if (!byte) return "a byte takes a hexadecimal value from 0 to FF";
+        const auto stored = static_cast<std::uint8_t>(*byte);
+        engine.WriteMemory(address, std::span(&stored, 1));
+        body["value"] = HexByte(stored);
+        return std::nullopt;
+    }
     if (reference == ZeroPage || reference == StackPage) {
         const auto first = ReadNumber(name);
         const std::uint16_t page = reference == ZeroPage ? 0x0000 : 0x0100;
@@ -445,33 +554,23 @@ void Session::SetVariable(const json& request, const json& arguments) {
         SendEvent("invalidated", {{"areas", json::array({"variables", "stacks"})}});
 }
 
-std::optional<std::uint16_t> Session::EvaluateText(const std::string& expression, bool& isByte,
-                                                   std::string& why) const {
-    const Simulator& simulator = *Sim();
-    const MachineState& state = simulator.Registers();
-    const std::string upper = Upper(expression);
-    isByte = false;
-    for (const RegisterName& reg : RegisterNames) {
-        if (upper == reg.name || (upper == "S" && reg.which == DebugEngine::Register::S)) {
-            isByte = reg.limit == 0xFF;
-            return RegisterValue(state, reg.which);
-        }
+std::optional<std::pair<std::uint16_t, std::uint32_t>>
+Session::WatchableVariable(std::int64_t reference, const std::string& name) const {
+    if (reference == Symbols) {
+        for (const Symbol* symbol : SymbolVariables())
+            if (symbol->name == name) return std::pair{symbol->address, 1u};
+        return std::nullopt;
     }
-    for (const auto& [name, bit] : FlagBits) {
-        if (upper == name) {
-            isByte = true;
-            return state.P & bit ? 1 : 0;
-        }
+    const auto address = ReadNumber(name);
+    if (!address) return std::nullopt;
+    if (reference == ZeroPage || reference == StackPage) {
+        // A row of 16 bytes.
+        const std::uint16_t page = reference == ZeroPage ? 0x0000 : 0x0100;
+        if ((*address & 0xFF0F) != page) return std::nullopt;
+        return std::pair{*address, 16u};
     }
-    const SymbolTable& symbols = simulator.DebuggerState().Symbols();
-    // A name that reads as a number is written with a full stop before it.
-    if (!expression.empty() && expression[0] == '.') {
-        if (const std::uint16_t address = symbols.FindSymbolValue(expression.substr(1))) return address;
-    } else {
-        if (const auto number = ReadNumber(expression)) return number;
-        if (const std::uint16_t address = symbols.FindSymbolValue(expression)) return address;
-    }
-    why = expression + " is neither a register, a flag, a hexadecimal number nor a label";
+    if (const auto first = RowAddress(reference); first && *address >= *first && *address < *first + 16)
+        return std::pair{*address, 1u};
     return std::nullopt;
 }
 
@@ -487,15 +586,36 @@ void Session::Evaluate(const json& request, const json& arguments) {
         simulator->Type(expression.substr(1) + "\n");
         return Respond(request, {{"result", ""}, {"variablesReference", 0}});
     }
-    bool isByte = false;
-    std::string why;
-    const auto value = EvaluateText(expression, isByte, why);
-    if (!value) return Refuse(request, why);
-    json body = {{"result", (isByte ? HexByte(static_cast<std::uint8_t>(*value)) : HexWord(*value)) + " (" +
-                                std::to_string(*value) + ")"},
-                 {"variablesReference", 0}};
-    if (!isByte) body["memoryReference"] = AddressReference(*value);
+    // In the debugger's expression language.
+    auto compiled = Expression::Compile(expression, simulator->Engine().Symbols());
+    if (const auto* error = std::get_if<ExpressionError>(&compiled))
+        return Refuse(request, "evaluate: " + expression + ": " + error->Text());
+    const Expression& compiledExpression = std::get<Expression>(compiled);
+    const std::int64_t value = compiledExpression.Evaluate(simulator->Hardware().machine);
+    json body = {{"result", ValueText(compiledExpression, value, true)}, {"variablesReference", 0}};
+    if (value >= 0 && value <= 0xFFFF && !IsByteValued(compiledExpression))
+        body["memoryReference"] = AddressReference(static_cast<std::uint16_t>(value));
     Respond(request, std::move(body));
+}
+
+bool IsByteValued(const Expression& expression) {
+    // A register of a byte, a flag, a byte of memory: what the expression gives last.
+    if (expression.Steps().empty()) return false;
+    using Op = Expression::Op;
+    const Op last = expression.Steps().back().op;
+    return last == Op::A || last == Op::X || last == Op::Y || last == Op::P || last == Op::Flag ||
+           last == Op::Byte;
+}
+
+std::string ValueText(const Expression& expression, std::int64_t value, bool withDecimal) {
+    std::string text;
+    if (value >= 0 && value <= 0xFF && IsByteValued(expression))
+        text = HexByte(static_cast<std::uint8_t>(value));
+    else if (value >= 0 && value <= 0xFFFF)
+        text = HexWord(static_cast<std::uint16_t>(value));
+    else
+        return std::to_string(value);
+    return withDecimal ? text + " (" + std::to_string(value) + ")" : text;
 }
 
 // ---- Memory and the listing -------------------------------------------------------------------
@@ -607,34 +727,11 @@ void Session::Disassemble(const json& request, const json& arguments) {
         json instruction = {
             {"address", AddressReference(at)}, {"instructionBytes", bytes}, {"instruction", text}};
         if (const Symbol* symbol = symbols.At(at)) instruction["symbol"] = symbol->name;
+        AddPosition(instruction, at, "location");
         instructions.push_back(std::move(instruction));
         address += length;
     }
     Respond(request, {{"instructions", std::move(instructions)}});
-}
-
-// ---- Breakpoints, which come with the engine's full-speed entries -----------------------------
-
-void Session::SetBreakpoints(const json& request, const json& arguments) {
-    json breakpoints = json::array();
-    for (const json& given : OptionalArray(arguments, "breakpoints")) {
-        json breakpoint = {{"verified", false}, {"message", "corvel does not stop at breakpoints yet"}};
-        if (given.is_object() && given.contains("line") && given["line"].is_number_integer())
-            breakpoint["line"] = given["line"];
-        breakpoints.push_back(std::move(breakpoint));
-    }
-    Respond(request, {{"breakpoints", std::move(breakpoints)}});
-}
-
-void Session::SetExceptionBreakpoints(const json& request, const json& arguments) {
-    // None is offered: a filter a client names anyway stays unverified.
-    json breakpoints = json::array();
-    const std::size_t named =
-        OptionalArray(arguments, "filters").size() + OptionalArray(arguments, "filterOptions").size();
-    for (std::size_t k = 0; k < named; ++k)
-        breakpoints.push_back(
-            {{"verified", false}, {"message", "corvel offers no exception breakpoints yet"}});
-    Respond(request, {{"breakpoints", std::move(breakpoints)}});
 }
 
 } // namespace corvel::dap

@@ -5,6 +5,7 @@
 #include "arguments.h"
 #include "corvel/debugger/symbols.h"
 #include "corvel/shell/main_loop.h"
+#include "end_signals.h"
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +42,17 @@ public:
 private:
     std::function<void(const std::string&)> toClient;
 };
+
+// True when `debugInfo` is the program's PROG.dbg, which loading the program reads anyway.
+bool BesideProgram(const std::string& debugInfo, const std::string& program, const ProgramFolder& folder) {
+    if (program.empty()) return false;
+    std::filesystem::path beside = folder.ResolveCommandLine(program);
+    for (const char* extension : {".dbg", ".DBG"}) {
+        std::error_code error;
+        if (std::filesystem::equivalent(debugInfo, beside.replace_extension(extension), error)) return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -130,6 +142,15 @@ void Session::AfterLoop() {
         simulator->StartupPass();
         if (target->window) target->window->Show(*simulator);
         toldState.reset();
+        RemakeBreakpoints();
+        return;
+    }
+    if (simulator->LimitReached() == RunLimit::Stopped) {
+        // STP ends the program, as the cc65 kit's exit does, with A as its status.
+        const int status = simulator->Registers().A;
+        CloseTarget();
+        SendEvent("exited", {{"exitCode", status}});
+        SendEvent("terminated");
         return;
     }
     if (!simulator->PassActive()) {
@@ -157,6 +178,12 @@ void Session::PerformEnding() {
         Respond(request);
         gone = true;
         return;
+    case Ending::Signal:
+        // As if the user quit; the client learns that the session is over.
+        CloseTarget();
+        SendEvent("terminated");
+        gone = true;
+        return;
     case Ending::Restart:
         CloseTarget();
         if (const auto why = OpenTarget(restartLaunch)) {
@@ -167,6 +194,7 @@ void Session::PerformEnding() {
         }
         launched = restartLaunch;
         Respond(request);
+        RemakeBreakpoints();
         StartTarget();
         return;
     }
@@ -182,9 +210,10 @@ void Session::Wait(const LoopWait* wait) {
         target->window->HandleEvents(wait ? *wait : idle, clock, connection.input);
         return;
     }
-    pollfd ready{connection.input, POLLIN, 0};
+    pollfd ready[2] = {{connection.input, POLLIN, 0}, {EndSignals::Descriptor(), POLLIN, 0}};
+    const nfds_t count = ready[1].fd >= 0 ? 2 : 1;
     if (!wait) {
-        ::poll(&ready, 1, -1);
+        ::poll(ready, count, -1);
         return;
     }
     if (!wait->wait || !target) return;
@@ -192,10 +221,14 @@ void Session::Wait(const LoopWait* wait) {
     if (nanoseconds <= 0) return;
     const timespec until{static_cast<time_t>(nanoseconds / 1000000000),
                          static_cast<long>(nanoseconds % 1000000000)};
-    ::ppoll(&ready, 1, &until, nullptr);
+    ::ppoll(ready, count, &until, nullptr);
 }
 
 void Session::ReadInput() {
+    if (EndSignals::Came() && ending == Ending::None && !gone) {
+        ending = Ending::Signal;
+        if (Simulator* simulator = Sim()) simulator->LeaveLoop();
+    }
     for (int piece = 0; piece < ReadPiecesPerLook && !gone && !reader.Broken(); ++piece) {
         pollfd ready{connection.input, POLLIN, 0};
         if (::poll(&ready, 1, 0) <= 0) return;
@@ -333,27 +366,41 @@ void Session::Report() {
     const RunState state = simulator->State();
     const std::uint64_t cycles = simulator->CyclesRun();
     if (state == RunState::Debugging) {
-        std::optional<std::string> reason;
+        std::optional<json> stopped;
         if (toldState != RunState::Debugging) {
-            reason = nextStopReason.value_or("pause");
+            const bool asked = nextStopReason.has_value();
+            // The entries reached are looked at on every stop, so that their hits are counted.
+            const std::optional<EntryStop> entry = TakeEntryStop(!asked && toldState == RunState::Running);
+            if (entry && entry->resumed) {
+                toldState = simulator->State();
+                toldCycles = simulator->CyclesRun();
+                return;
+            }
+            stopped = json{{"reason", nextStopReason.value_or("pause")}};
             const std::optional<StopReason> why = simulator->Engine().LastStop();
-            if (!nextStopReason && toldState == RunState::Stepping && why) {
+            if (!asked && entry) {
+                (*stopped)["reason"] = entry->reason;
+                if (!entry->description.empty()) (*stopped)["description"] = entry->description;
+                if (!entry->hitIds.empty()) (*stopped)["hitBreakpointIds"] = entry->hitIds;
+            } else if (!asked && toldState == RunState::Stepping && why) {
                 switch (*why) {
                 case StopReason::Steps:
                 case StopReason::StopAddress:
-                case StopReason::SourceLine: reason = "step"; break;
+                case StopReason::SourceLine: (*stopped)["reason"] = "step"; break;
                 case StopReason::Breakpoint:
-                case StopReason::Entry: reason = "breakpoint"; break;
-                case StopReason::Pause: reason = "pause"; break;
+                case StopReason::Entry: (*stopped)["reason"] = "breakpoint"; break;
+                case StopReason::Pause: (*stopped)["reason"] = "pause"; break;
                 }
             }
         } else if (cycles != toldCycles) {
             // A step made in the window's debugger.
-            reason = "step";
+            stopped = json{{"reason", "step"}};
         }
-        if (reason) {
+        if (stopped) {
             nextStopReason.reset();
-            SendEvent("stopped", {{"reason", *reason}, {"threadId", 1}, {"allThreadsStopped", true}});
+            (*stopped)["threadId"] = 1;
+            (*stopped)["allThreadsStopped"] = true;
+            SendEvent("stopped", std::move(*stopped));
         }
     } else if ((state == RunState::Running || state == RunState::Stepping) &&
                toldState == RunState::Debugging) {
@@ -425,6 +472,18 @@ std::optional<std::string> Session::OpenTarget(const LaunchArguments& launch) {
             return "The label file " + *launch.labels + " cannot be opened.";
     }
 
+    std::string debugInfoPath;
+    if (launch.debugInfo) {
+        debugInfoPath = files.Folder().ResolveCommandLine(*launch.debugInfo);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(debugInfoPath, error))
+            return "The debug information file " + *launch.debugInfo + " cannot be opened.";
+    }
+
+    // STP ends the program (AfterLoop).
+    RunLimits limits;
+    limits.exitOnStp = true;
+    simulator.SetLimits(limits);
     messages.lastError.clear();
     const StartupPassResult pass = simulator.StartupPass();
     if (!pass.firmware.firmwareOpened && !launch.program) return lastError("The firmware cannot be loaded.");
@@ -435,6 +494,12 @@ std::optional<std::string> Session::OpenTarget(const LaunchArguments& launch) {
             messages.ShowMessage(MessageIcon::Warning, SimulatorCaption,
                                  *launch.labels + ": " + *labels.message);
         simulator.Engine().AddSymbols(labels.table);
+    }
+    // So are the debug information's source lines, and its labels when no label file was given;
+    // the program's own PROG.dbg beside it is read as the program loads.
+    if (launch.debugInfo && !BesideProgram(debugInfoPath, start.loadFile.value_or(""), files.Folder())) {
+        if (const auto refused = simulator.Engine().LoadDebugInfo(debugInfoPath, !launch.labels))
+            return *refused;
     }
     switch (files.ApplyStart(start)) {
     case SimulatorFiles::StartResult::Started: break;

@@ -115,6 +115,83 @@ std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text) {
     return bytes;
 }
 
+bool HitCondition::Stops(std::uint64_t hit) const {
+    switch (test) {
+    case Test::Equal: return hit == count;
+    case Test::NotEqual: return hit != count;
+    case Test::AtLeast: return hit >= count;
+    case Test::More: return hit > count;
+    case Test::AtMost: return hit <= count;
+    case Test::Less: return hit < count;
+    case Test::Every: return hit % count == 0;
+    }
+    return true;
+}
+
+std::optional<HitCondition> ReadHitCondition(std::string_view text) {
+    const auto skipBlanks = [&text] {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            text.remove_suffix(1);
+    };
+    skipBlanks();
+    // The longer operators first, so that ">=" is not read as ">".
+    static constexpr std::pair<std::string_view, HitCondition::Test> Operators[] = {
+        {"==", HitCondition::Test::Equal},   {"!=", HitCondition::Test::NotEqual},
+        {">=", HitCondition::Test::AtLeast}, {"<=", HitCondition::Test::AtMost},
+        {">", HitCondition::Test::More},     {"<", HitCondition::Test::Less},
+        {"%", HitCondition::Test::Every},    {"=", HitCondition::Test::Equal},
+    };
+    HitCondition condition{HitCondition::Test::Equal, 0};
+    for (const auto& [name, test] : Operators) {
+        if (!text.starts_with(name)) continue;
+        condition.test = test;
+        text.remove_prefix(name.size());
+        break;
+    }
+    skipBlanks();
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos || text.size() > 18)
+        return std::nullopt;
+    std::from_chars(text.data(), text.data() + text.size(), condition.count);
+    if (condition.test == HitCondition::Test::Every && condition.count == 0) return std::nullopt;
+    return condition;
+}
+
+std::optional<std::vector<MessagePiece>> ReadLogMessage(std::string_view text, std::string& why) {
+    std::vector<MessagePiece> pieces;
+    const auto literal = [&pieces](char c) {
+        if (pieces.empty() || pieces.back().expression) pieces.push_back(MessagePiece{});
+        pieces.back().text += c;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if ((c == '{' || c == '}') && at + 1 < text.size() && text[at + 1] == c) {
+            literal(c);
+            ++at;
+        } else if (c == '{') {
+            const std::size_t close = text.find_first_of("{}", at + 1);
+            if (close == std::string_view::npos || text[close] != '}') {
+                why = "the brace at " + std::to_string(at + 1) + " is not closed";
+                return std::nullopt;
+            }
+            const std::string_view inside = text.substr(at + 1, close - at - 1);
+            if (inside.find_first_not_of(" \t") == std::string_view::npos) {
+                why = "the braces at " + std::to_string(at + 1) + " hold no expression";
+                return std::nullopt;
+            }
+            pieces.push_back(MessagePiece{std::string(inside), true});
+            at = close;
+        } else if (c == '}') {
+            why = "the brace at " + std::to_string(at + 1) + " closes nothing";
+            return std::nullopt;
+        } else {
+            literal(c);
+        }
+    }
+    return pieces;
+}
+
 std::string NearestLabel(const SymbolTable& symbols, std::uint16_t address, std::uint16_t reach) {
     const std::vector<Symbol>& entries = symbols.Entries();
     auto above =

@@ -3,97 +3,41 @@
 // expressions), written to, typed into, run, paused, restarted and ended; then the protocol's
 // faults on the raw stream, a client that vanishes, and the loopback port.
 'use strict';
-const { test, describe, beforeEach, afterEach } = require('node:test');
+const { test, describe } = require('node:test');
 const assert = require('node:assert/strict');
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
-const os = require('node:os');
 const path = require('node:path');
-const { DebugClient } = require('@vscode/debugadapter-testsupport');
 
-const corvel = process.env.CORVEL;
-const firmware = process.env.CORVEL_FIRMWARE;
-const programs = process.env.CORVEL_DAP_PROGRAMS;
+const { corvel, firmware, programs, readLabels, reference, freshFolder, freshSessions, withEvent, outputContaining,
+    pc, launchStopped: launchWith, RawAdapter } = require('./support.js');
+
 const program = path.join(programs, 'session.prg');
-
-// The addresses of the program's labels, from its label file ("al 000200 .start").
-const labels = Object.fromEntries(
-    fs.readFileSync(path.join(programs, 'session.lbl'), 'utf8').trim().split('\n').map(line => {
-        const [, address, name] = line.split(' ');
-        return [name.slice(1), parseInt(address, 16)];
-    }));
-const reference = address => '0x' + address.toString(16).toUpperCase().padStart(4, '0');
-
-function freshFolder() {
-    return fs.mkdtempSync(path.join(os.tmpdir(), 'corvel-dap-'));
-}
+const labels = readLabels(path.join(programs, 'session.lbl'));
 
 function launchArguments(folder, more = {}) {
     return { program, start: 'start', firmware, folder, stopOnEntry: true, ...more };
 }
 
-// The response to `request` and the event it leads to, waited for from before the request.
-async function withEvent(client, event, request) {
-    const [happened, response] = await Promise.all([client.waitForEvent(event), request()]);
-    return { event: happened, response };
-}
-
-// Output events until their text holds `expected`.
-function outputContaining(client, expected, timeout = 5000) {
-    return new Promise((resolve, reject) => {
-        let seen = '';
-        const timer = setTimeout(() => reject(new Error(`no output "${expected}" in "${seen}"`)), timeout);
-        const listener = event => {
-            if (event.body.category !== 'stdout') return;
-            seen += event.body.output;
-            if (seen.includes(expected)) {
-                clearTimeout(timer);
-                client.removeListener('output', listener);
-                resolve(seen);
-            }
-        };
-        client.on('output', listener);
-    });
-}
-
-async function pc(client) {
-    const trace = await client.stackTraceRequest({ threadId: 1 });
-    return trace.body.stackFrames[0];
-}
-
 describe('a session', () => {
     let client;
     let folder;
-    beforeEach(async () => {
-        folder = freshFolder();
-        client = new DebugClient(corvel, '--dap', 'corvel');
-        await client.start();
-    });
-    afterEach(async () => {
-        await client.stop();
-        fs.rmSync(folder, { recursive: true, force: true });
-    });
+    freshSessions((c, f) => { client = c; folder = f; });
 
     // Launched and configured, stopped at the program's first instruction.
-    async function launchStopped(more = {}) {
-        const initialized = await client.initializeRequest({ adapterID: 'corvel', supportsInvalidatedEvent: true });
-        const stopped = client.waitForEvent('stopped');
-        const configured = client.waitForEvent('initialized').then(() => client.configurationDoneRequest());
-        await Promise.all([configured, client.launchRequest(launchArguments(folder, more))]);
-        assert.equal((await stopped).body.reason, 'entry');
-        return initialized.body;
-    }
+    const launchStopped = (more = {}) => launchWith(client, launchArguments(folder, more));
 
     test('announces what it does and nothing it does not', async () => {
         const capabilities = await launchStopped();
         for (const yes of ['supportsConfigurationDoneRequest', 'supportsSetVariable', 'supportsReadMemoryRequest',
             'supportsWriteMemoryRequest', 'supportsDisassembleRequest', 'supportsRestartRequest',
-            'supportsTerminateRequest', 'supportsEvaluateForHovers'])
+            'supportsTerminateRequest', 'supportsEvaluateForHovers', 'supportsSteppingGranularity',
+            'supportsLoadedSourcesRequest', 'supportsFunctionBreakpoints', 'supportsConditionalBreakpoints',
+            'supportsHitConditionalBreakpoints', 'supportsLogPoints', 'supportsInstructionBreakpoints',
+            'supportsDataBreakpoints', 'supportsDataBreakpointBytes'])
             assert.equal(capabilities[yes], true, yes);
-        for (const no of ['supportsFunctionBreakpoints', 'supportsConditionalBreakpoints',
-            'supportsInstructionBreakpoints', 'supportsDataBreakpoints', 'supportsSteppingGranularity',
-            'supportsLoadedSourcesRequest'])
+        for (const no of ['supportsStepBack', 'supportsGotoTargetsRequest', 'supportsCompletionsRequest'])
             assert.ok(!capabilities[no], no);
         const threads = await client.threadsRequest();
         assert.deepEqual(threads.body.threads, [{ id: 1, name: '65C02' }]);
@@ -120,14 +64,17 @@ describe('a session', () => {
         await withEvent(client, 'stopped', () => client.stepInRequest({ threadId: 1 }));
         frame = await pc(client);
         assert.equal(frame.name, 'count');
-        await assert.rejects(client.stepOutRequest({ threadId: 1 }), /stepOut: stepping out .* not available yet/);
+        // Out of count: back after its call, where the echo loop begins.
+        const { event } = await withEvent(client, 'stopped', () => client.stepOutRequest({ threadId: 1 }));
+        assert.equal(event.body.reason, 'step');
+        assert.equal((await pc(client)).name, 'echo');
     });
 
     test('registers, flags and pages read and written as variables', async () => {
         await launchStopped();
         const scopes = (await client.scopesRequest({ frameId: 1 })).body.scopes;
-        assert.deepEqual(scopes.map(scope => scope.name), ['Registers', 'Flags', 'Zero page', 'Stack page']);
-        const [registers, flags, zeroPage, stackPage] = scopes.map(scope => scope.variablesReference);
+        assert.deepEqual(scopes.map(scope => scope.name), ['Registers', 'Flags', 'Zero page', 'Stack page', 'Symbols']);
+        const [registers, flags, zeroPage, stackPage, symbols] = scopes.map(scope => scope.variablesReference);
         const values = async ref => Object.fromEntries(
             (await client.variablesRequest({ variablesReference: ref })).body.variables.map(v => [v.name, v]));
 
@@ -161,6 +108,13 @@ describe('a session', () => {
         const memory = await client.customRequest('readMemory', { memoryReference: '0x0010', count: 16 });
         assert.deepEqual([...Buffer.from(memory.body.data, 'base64')],
             [0x11, 0x22, 0x33, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xEE]);
+        // The labels with the bytes at them: count's first is INC $10 (E6 10).
+        assert.deepEqual((await values(symbols)).count, { name: 'count', value: '$E6', type: `byte at $${reference(labels.count).slice(2)}`,
+            memoryReference: reference(labels.count), variablesReference: 0 });
+        await client.setVariableRequest({ variablesReference: symbols, name: 'shown', value: '44' });
+        assert.equal((await values(symbols)).shown.value, '$44');
+        await assert.rejects(client.setVariableRequest({ variablesReference: symbols, name: 'nowhere', value: '1' }),
+            /there is no symbol nowhere/);
         const stackRows = await values(stackPage);
         assert.ok('$01F0' in stackRows);
         await assert.rejects(client.variablesRequest({ variablesReference: 999 }), /no variables have the reference 999/);
@@ -204,7 +158,13 @@ describe('a session', () => {
         assert.equal((await value('$1F')).result, '$001F (31)');
         assert.equal((await value('#31')).result, '$001F (31)');
         assert.equal((await value('ADD')).result, '$0ADD (2781)');
-        await assert.rejects(value('nowhere'), /nowhere is neither a register, a flag, a hexadecimal number nor a label/);
+        // The debugger's expression language: memory, arithmetic, comparisons.
+        assert.equal((await value('[count]')).result, '$E6 (230)');
+        assert.equal((await value('[count].W')).result, '$10E6 (4326)');
+        assert.equal((await value('count + 2 * 3')).result, '$' + reference(labels.count + 6).slice(2) + ` (${labels.count + 6})`);
+        assert.equal((await value('[count] == #230 && !C')).result, '$0001 (1)');
+        await assert.rejects(value('nowhere'), /evaluate: nowhere: unknown name NOWHERE at 1/);
+        await assert.rejects(value('(1'), /'\)' expected/);
     });
 
     test('runs, is typed into, pauses, restarts and terminates', async () => {
@@ -266,57 +226,13 @@ describe('a session', () => {
         await stopped;
         assert.equal((await pc(client)).instructionPointerReference, '0x0200');
         await assert.rejects(client.launchRequest(launchArguments(folder)), /already launched/);
+        // A source named without its folder is found by its name.
         const breakpoints = await client.setBreakpointsRequest({ source: { path: 'session.s' }, breakpoints: [{ line: 12 }] });
-        assert.deepEqual(breakpoints.body.breakpoints.map(b => [b.verified, b.line]), [[false, 12]]);
+        assert.deepEqual(breakpoints.body.breakpoints.map(b => [b.verified, b.line]), [[true, 12]]);
     });
 });
 
 // ---- The raw stream ------------------------------------------------------------------------------
-
-// corvel --dap with its standard streams in the test's hands.
-class RawAdapter {
-    constructor(args = ['--dap']) {
-        this.child = childProcess.spawn(corvel, args, { stdio: ['pipe', 'pipe', 'pipe'] });
-        this.buffer = Buffer.alloc(0);
-        this.messages = [];
-        this.errors = '';
-        this.waiters = [];
-        this.exited = new Promise(resolve => this.child.on('exit', (code, signal) => resolve({ code, signal })));
-        this.child.stderr.on('data', data => { this.errors += data; });
-        this.child.stdout.on('data', data => {
-            this.buffer = Buffer.concat([this.buffer, data]);
-            for (;;) {
-                const end = this.buffer.indexOf('\r\n\r\n');
-                if (end < 0) return;
-                const length = Number(/Content-Length: (\d+)/.exec(this.buffer.subarray(0, end).toString())[1]);
-                if (this.buffer.length < end + 4 + length) return;
-                this.messages.push(JSON.parse(this.buffer.subarray(end + 4, end + 4 + length).toString()));
-                this.buffer = this.buffer.subarray(end + 4 + length);
-                this.waiters = this.waiters.filter(waiter => !waiter());
-            }
-        });
-    }
-    write(bytes) { this.child.stdin.write(bytes); }
-    request(seq, command, args) {
-        const body = JSON.stringify({ seq, type: 'request', command, arguments: args });
-        this.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
-    }
-    // The first message that `match` takes, waited for.
-    next(match, timeout = 5000) {
-        return new Promise((resolve, reject) => {
-            const timer = setTimeout(() => reject(new Error('no such message in ' + JSON.stringify(this.messages))), timeout);
-            const look = () => {
-                const found = this.messages.find(match);
-                if (!found) return false;
-                clearTimeout(timer);
-                resolve(found);
-                return true;
-            };
-            if (!look()) this.waiters.push(look);
-        });
-    }
-    response(seq) { return this.next(m => m.type === 'response' && m.request_seq === seq); }
-}
 
 describe('the raw stream', () => {
     test('requests before initialize, malformed ones and wrong types are answered with errors', async () => {
@@ -373,6 +289,7 @@ describe('the raw stream', () => {
 
 test('--dap-port serves one client at a time on 127.0.0.1 and ::1', async () => {
     const server = childProcess.spawn(corvel, ['--dap-port', '0'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const ended = new Promise(resolve => server.on('exit', (code, signal) => resolve({ code, signal })));
     let errors = '';
     const port = await new Promise((resolve, reject) => {
         const timer = setTimeout(() => reject(new Error('no port in: ' + errors)), 5000);
@@ -408,4 +325,6 @@ test('--dap-port serves one client at a time on 127.0.0.1 and ::1', async () => 
     } finally {
         server.kill();
     }
+    // SIGTERM while it waits for the next client ends it cleanly.
+    assert.deepEqual(await ended, { code: 0, signal: null });
 });

@@ -114,7 +114,8 @@ struct RunOutcome {
 
 // Where a watched run (Machine::RunWatched) stops, looked up by address before every instruction:
 // an instruction that starts at an address marked Code, one whose operand reaches an address
-// marked Data, and, with stopAtBrk, a BRK. The operand addresses are those the debugger shows:
+// marked Data, with stopAtBrk a BRK, and with stopAtUndefined an opcode the 65C02 leaves undefined
+// (a NOP of the table other than $EA). The operand addresses are those the debugger shows:
 // the address an operand names and, for the indexed and indirect modes, the pointer or base
 // besides the data address; none for immediate operands, branches and the stack, and not the
 // target of JMP and JSR (a jump through a marked pointer stops). Any number of addresses may be
@@ -135,7 +136,7 @@ public:
 
     // Marks `count` addresses from `first` upward (those past 0xFFFF are left out) with `kinds`.
     void Mark(std::uint16_t first, std::uint32_t count, std::uint8_t kinds);
-    // Nothing marked, BRK not watched.
+    // Nothing marked, neither BRK nor the undefined opcodes watched.
     void Clear();
     // Takes `kinds` off the mark at `address` (a run passing a stop once puts it back with Mark).
     void Unmark(std::uint16_t address, std::uint8_t kinds) {
@@ -150,6 +151,7 @@ public:
     bool PageWatched(std::uint16_t address) const { return pages[address >> 8] != 0; }
 
     bool stopAtBrk = false;
+    bool stopAtUndefined = false;
     // RTS and RTI are watched as BRK is (a debugger stepping out of a subroutine takes each alone).
     bool stopAtReturn = false;
     // Who filled the table (any object its user chooses; Clear leaves it), so that users of one

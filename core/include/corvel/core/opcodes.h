@@ -209,6 +209,12 @@ inline constexpr std::array<OpcodeEntry, 256> OpcodeTable = [] {
     }};
 }();
 
+// Whether the 65C02 leaves `opcode` undefined: the table runs it as a NOP of its length, and $EA
+// is the one NOP it defines.
+constexpr bool IsUndefinedOpcode(std::uint8_t opcode) {
+    return OpcodeTable[opcode].operation == Operation::Nop && opcode != 0xEA;
+}
+
 // CycleTable: the base cycle count of each opcode. A taken conditional branch (BBR and BBS
 // included) adds 1, ADC and SBC in decimal mode add 1, an interrupt entry adds 7; nothing else
 // changes the count: there is no page-crossing cycle anywhere.

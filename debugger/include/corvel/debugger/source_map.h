@@ -63,6 +63,19 @@ public:
     // else either way with letters in any case. Empty when no line of that number has code there,
     // or when the name fits files of different names.
     std::vector<AddressRange> LineAddresses(std::string_view file, std::uint32_t line) const;
+    // The first line from `line` on, of the file named as LineAddresses takes it, that has code;
+    // none when no line from there on has.
+    std::optional<std::uint32_t> LineWithCode(std::string_view file, std::uint32_t line) const;
+
+    // The name of the innermost named scope (a C function, a ca65 .proc) whose code holds
+    // `address`, as the debug information gives it ("_main"); none outside them.
+    std::optional<std::string_view> ScopeAt(std::uint16_t address) const;
+
+    // How many files the map knows: the numbers below it name them.
+    std::uint32_t FileCount() const { return static_cast<std::uint32_t>(files.size()); }
+    // Where the file's text is read from: its name when that is absolute, else its name beside
+    // the debug information file, else its name alone there; the first of them when none exists.
+    std::string FilePath(std::uint32_t file) const;
 
 private:
     struct File {
@@ -85,15 +98,24 @@ private:
         std::string debugPath;
         bool replaced = false;
     };
+    // A named scope's span of code.
+    struct ScopeRange {
+        std::uint32_t start;
+        std::uint32_t end;
+        std::uint32_t source;
+        std::string name;
+    };
 
     std::uint32_t FileIndex(const std::string& name, const std::string& folder);
     // Gives every address the best range of the latest information that holds it.
     void Paint();
     void ReadFile(const File& file) const;
+    static std::vector<std::string> Candidates(const File& file);
     std::vector<std::uint32_t> MatchingFiles(std::string_view file) const;
 
     std::vector<File> files;
     std::vector<Range> ranges;
+    std::vector<ScopeRange> scopes;
     std::vector<Source> sources;
     // For each address, 1 + the index of the range it belongs to; 0 for none.
     std::vector<std::uint32_t> owner;

@@ -47,14 +47,23 @@ struct WatchEntry {
     bool logOnly = false;
 };
 
+// Stops made by opcode rather than by address, wherever the machine runs: before a BRK, and
+// before an opcode the 65C02 leaves undefined (every NOP of the table but $EA).
+struct OpcodeStops {
+    bool brk = false;
+    bool undefined = false;
+    bool Any() const { return brk || undefined; }
+};
+
 // What fired, for the line the debugger shows and the debug-protocol front end.
 struct EntryFired {
-    int number = 0;
+    int number = 0; // 0 for an opcode stop
     EntryKind kind = EntryKind::Breakpoint;
     std::uint16_t instruction = 0; // where the instruction starts (for a breakpoint, PC)
     std::uint16_t address = 0;     // a watch: the address accessed
     std::uint8_t value = 0;        // a watch: the byte read or written
     bool write = false;
+    std::optional<std::uint8_t> opcode; // an opcode stop: the BRK or undefined opcode at instruction
 };
 
 // What making an entry asks.
@@ -85,15 +94,24 @@ public:
     void Clear();
 
     const std::vector<WatchEntry>& Entries() const { return entries; }
-    bool Empty() const { return entries.empty(); }
+    // No entry, and no opcode stop.
+    bool Empty() const { return entries.empty() && !opcodeStops.Any(); }
+
+    // The opcode stops, off until set (and again at every pass).
+    void SetOpcodeStops(const OpcodeStops& stops);
+    const OpcodeStops& GetOpcodeStops() const { return opcodeStops; }
+    // How many times an opcode stop has stopped a run.
+    std::uint64_t OpcodeStopsFired() const { return opcodeStopsFired; }
     // Changes whenever an entry is made or removed, so that a user of the StopTable knows when to
     // mark it again.
     std::uint64_t Version() const { return version; }
 
-    // Marks the entries in `stops`: breakpoints Code, watches Read and/or Write.
+    // Marks the entries in `stops`: breakpoints Code, watches Read and/or Write; and the opcode
+    // stops.
     void MarkStops(StopTable& stops) const;
     // The machine stands before the instruction at PC, which a breakpoint marked: the first whose
-    // condition holds there fires (counted). None fires where none holds.
+    // condition holds there fires (counted). None fires where none holds; then an opcode stop
+    // fires when the opcode at PC is one it stops at.
     std::optional<EntryFired> CheckCode(const Machine& machine);
     // After an instruction that made watched accesses (Machine::WatchedAccessesBegin): the first
     // watch that covers one of them and whose condition holds fires. The notes are cleared.
@@ -116,10 +134,13 @@ private:
     std::optional<EntryFired> lastFired;
     bool unreported = false;
     std::vector<EntryFired> logged;
+    OpcodeStops opcodeStops;
+    std::uint64_t opcodeStopsFired = 0;
 };
 
 // The line the debugger shows when an entry stopped the machine: "Stopped by BP 2 at 0213",
-// "Stopped by WW 1: 0300 written with 5A at 0215".
+// "Stopped by WW 1: 0300 written with 5A at 0215", "Stopped by BRK at 0213", "Stopped by the
+// undefined opcode 03 at 0213".
 std::string FiredText(const EntryFired& fired);
 
 } // namespace corvel
