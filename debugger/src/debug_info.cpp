@@ -4,6 +4,7 @@
 // reader never holds more than the file does; then every id a record names is checked.
 #include "corvel/debugger/debug_info.h"
 
+#include "corvel/core/text.h"
 #include "file_text.h"
 
 #include <algorithm>
@@ -24,12 +25,6 @@ constexpr bool IsWordStart(char c) {
 }
 constexpr bool IsWordPart(char c) {
     return IsWordStart(c) || IsDigit(c);
-}
-constexpr int HexValue(char c) {
-    if (IsDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // The record types read, each with the index of its table of ids.
@@ -212,7 +207,7 @@ private:
         const std::size_t start = at;
         std::uint64_t value = 0;
         while (at < line.size()) {
-            const int digit = HexValue(line[at]);
+            const int digit = HexDigitValue(line[at]);
             if (digit < 0 || static_cast<unsigned>(digit) >= base) break;
             value = value * base + static_cast<unsigned>(digit);
             if (value > 0xFFFFFFFFu) {

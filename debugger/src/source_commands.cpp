@@ -2,8 +2,7 @@
 // firmware and of the programs loaded (the engine's source map), and the steps by source lines
 // (TL, NL), runs of the engine that end at the next line.
 #include "commands.h"
-
-#include <cstdio>
+#include "corvel/core/text.h"
 
 namespace corvel {
 
@@ -32,13 +31,10 @@ std::string Shown(std::string_view text) {
 std::optional<std::string> SourceLineText(const SourceMap& sources, std::uint16_t address) {
     const std::optional<SourceLine> source = sources.LineAt(address);
     if (!source) return std::nullopt;
-    char where[8];
-    std::snprintf(where, sizeof where, "%04X", address);
     // The file by its own name, as FILE:LINE takes it, without the folders it was built in.
     std::string_view file = sources.FileName(source->file);
     file.remove_prefix(file.find_last_of('/') + 1); // npos + 1 is 0
-    std::string text =
-        std::string(where) + " " + std::string(file) + ":" + std::to_string(source->line) + "  ";
+    std::string text = Hex(address, 4) + " " + std::string(file) + ":" + std::to_string(source->line) + "  ";
     const std::optional<std::string> lineText = sources.LineText(*source);
     text += lineText ? Shown(*lineText) : "(the source file cannot be read)";
     return text;
@@ -50,11 +46,7 @@ DebuggerResult ShowSourceLine(CommandContext& debugger, const CommandCall& call)
     if (line.count > 0) address = debugger.ResolveAddress(line[0]);
     if (!address) return debugger.Message("No such address: " + line[0].text);
     const std::optional<std::string> text = SourceLineText(debugger.engine.Sources(), *address);
-    if (!text) {
-        char where[8];
-        std::snprintf(where, sizeof where, "%04X", *address);
-        return debugger.Message(std::string("No source line holds the code at ") + where);
-    }
+    if (!text) return debugger.Message("No source line holds the code at " + Hex(*address, 4));
     debugger.commandArea.ShowText(*text);
     return {};
 }

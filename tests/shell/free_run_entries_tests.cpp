@@ -10,24 +10,13 @@
 namespace corvel {
 namespace {
 
-// The fallback image (RESET to 0x0300) with a program that counts in X for ever, and an IRQ
-// handler at 0x0400 that counts its entries at 0x0500: INC $0500 / RTI.
-struct FreeRunRig : test::PassStarted {
+// The counting program on the fallback image, and an IRQ handler at 0x0400 that counts its entries
+// at 0x0500: INC $0500 / RTI.
+struct FreeRunRig : test::CountingRig {
     FreeRunRig() {
-        messages.shown.clear();
-        Put(0x0300, {0xE8, 0xEA, 0xEA, 0x80, 0xFB}); // INX / NOP / NOP / BRA 0x0300
-        Put(0x0400, {0xEE, 0x00, 0x05, 0x40});       // INC $0500 / RTI
+        Put(0x0400, {0xEE, 0x00, 0x05, 0x40}); // INC $0500 / RTI
         Put(0xFFFE, {0x00, 0x04});
-        RunLimits limits;
-        limits.unpaced = true;
-        simulator.SetLimits(limits);
-        simulator.EndTitle();
     }
-    void Put(std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
-        for (std::uint8_t byte : bytes)
-            machine().memory[address++] = byte;
-    }
-    Machine& machine() { return simulator.Hardware().machine; }
     const std::string& Line(std::size_t index) const {
         return simulator.DebuggerState().Commands().Line(index);
     }

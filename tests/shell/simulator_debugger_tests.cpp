@@ -9,21 +9,8 @@
 namespace corvel {
 namespace {
 
-// A pass on the fallback image (RESET to 0x0300) with a program there: X counts up for ever.
-struct DebuggerRig : test::PassStarted {
-    DebuggerRig() {
-        messages.shown.clear();
-        Put(0x0300, {0xE8, 0xEA, 0xEA, 0x80, 0xFB}); // INX / NOP / NOP / BRA 0x0300
-        limits.unpaced = true;
-        simulator.SetLimits(limits);
-        simulator.EndTitle();
-    }
-    void Put(std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
-        for (std::uint8_t byte : bytes)
-            machine().memory[address++] = byte;
-    }
-    Machine& machine() { return simulator.Hardware().machine; }
-    RunLimits limits;
+// The counting program on the fallback image, debugged.
+struct DebuggerRig : test::CountingRig {
     // Debugging, then a go run that never ends by itself.
     void StartGoRun() {
         simulator.Debug();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -179,6 +180,24 @@ struct SimulatorRig {
 // A SimulatorRig whose first start-up pass has begun, so a window made after it binds to the pass.
 struct PassStarted : SimulatorRig {
     PassStarted() { simulator.StartupPass(); }
+};
+
+// A pass on the fallback image (RESET to 0x0300) past its title, unpaced, with a program there:
+// X counts up for ever.
+struct CountingRig : PassStarted {
+    CountingRig() {
+        messages.shown.clear();
+        Put(0x0300, {0xE8, 0xEA, 0xEA, 0x80, 0xFB}); // INX / NOP / NOP / BRA 0x0300
+        limits.unpaced = true;
+        simulator.SetLimits(limits);
+        simulator.EndTitle();
+    }
+    void Put(std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
+        for (std::uint8_t byte : bytes)
+            machine().memory[address++] = byte;
+    }
+    Machine& machine() { return simulator.Hardware().machine; }
+    RunLimits limits;
 };
 
 // A simulator running the firmware at `firmwarePath` past its title, shown in a window of fakes.
