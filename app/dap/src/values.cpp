@@ -1,6 +1,8 @@
 // Values as the protocol front end writes and reads them.
 #include "corvel/dap/values.h"
 
+#include "corvel/core/text.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -9,7 +11,6 @@ namespace corvel::dap {
 
 namespace {
 
-constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr std::string_view Base64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::optional<std::uint32_t> Parse(std::string_view text, int base) {
@@ -22,16 +23,21 @@ std::optional<std::uint32_t> Parse(std::string_view text, int base) {
 } // namespace
 
 std::string HexByte(std::uint8_t value) {
-    return {'$', HexDigits[value >> 4], HexDigits[value & 0xF]};
+    std::string text = "$";
+    AppendHex(text, value, 2);
+    return text;
 }
 
 std::string HexWord(std::uint16_t value) {
-    return {'$', HexDigits[value >> 12], HexDigits[(value >> 8) & 0xF], HexDigits[(value >> 4) & 0xF],
-            HexDigits[value & 0xF]};
+    std::string text = "$";
+    AppendHex(text, value, 4);
+    return text;
 }
 
 std::string AddressReference(std::uint16_t address) {
-    return "0x" + HexWord(address).substr(1);
+    std::string text = "0x";
+    AppendHex(text, address, 4);
+    return text;
 }
 
 std::optional<std::uint16_t> ReadReference(std::string_view text) {
